@@ -1,0 +1,63 @@
+#include "SetupApp.h"
+
+#include "../components/UtilityCatalogue.h"
+#include "../engine/FileVersion.h"
+#include "../foundation/SystemLibrary.h"
+#include "../foundation/TextLayer.h"
+
+const wchar_t kProductVersion[] = L"8.0";
+const wchar_t kUninstallerName[] = L"QSUnInstall.exe";
+const wchar_t kUninstallLogName[] = L"UnInstall.log";
+
+SetupState g_setup;
+
+namespace {
+
+// Windows Me can report itself as another 9x version to old programs: its kernel says 4.90.
+bool KernelSaysWinMe() {
+  wchar_t path[kPathChars];
+  const UINT length = Sys::GetSystemDirectoryW(path, kPathChars);
+  if (length == 0 || length + 14 >= static_cast<UINT>(kPathChars)) return false;
+  lstrcpyW(path + length, L"\\kernel32.dll");
+  wchar_t version[80];
+  DWORD capacity = 80;
+  if (!GetFileVersionString(path, version, &capacity, L"FileVersion", 0)) return false;
+  return version[0] == L'4' && version[1] == L'.' && version[2] == L'9' && version[3] == L'0';
+}
+
+}  // namespace
+
+CSetupApp::CSetupApp(const wchar_t* modulePath) {
+  FillOsFlags();
+  wchar_t path[kPathChars] = {};
+  if (modulePath) lstrcpynW(path, modulePath, kPathChars);
+  else Sys::GetModuleFileNameW(nullptr, path, kPathChars);
+  // The source folder is the program's folder, with its trailing backslash.
+  wchar_t* lastSlash = nullptr;
+  for (wchar_t* p = path; *p; ++p)
+    if (*p == L'\\' || *p == L'/') lastSlash = p;
+  if (lastSlash) lastSlash[1] = L'\0';
+  lstrcpynW(sourceFolder, path, kPathChars);
+}
+
+CSetupApp::~CSetupApp() {
+  if (headerFont) DeleteObject(headerFont);
+}
+
+void CSetupApp::FillOsFlags() {
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  GetVersionExA(&info);
+  osMajorVersion = info.dwMajorVersion;
+  isNT = info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+  isWin9x = !isNT;
+  const char letter = info.szCSDVersion[0] == ' ' ? info.szCSDVersion[1] : info.szCSDVersion[0];
+  isWin95Gold = isWin9x && info.dwMajorVersion == 4 && info.dwMinorVersion == 0 && letter != 'C' && letter != 'B';
+  isWin2000OrLater = isNT && info.dwMajorVersion >= 5;
+  isWinXPOrLater = isNT && (info.dwMajorVersion > 5 || (info.dwMajorVersion == 5 && info.dwMinorVersion != 0));
+  isVistaOrLater = isNT && info.dwMajorVersion >= 6;
+  isWin98 = isWin9x && info.dwMajorVersion == 4 && info.dwMinorVersion == 10;
+  isWin98SE = isWin98 && letter == 'A';
+  isWinMe = isWin9x && info.dwMajorVersion == 4 && info.dwMinorVersion == 90;
+  if (isWin9x && !isWinMe) isWinMe = KernelSaysWinMe();
+}

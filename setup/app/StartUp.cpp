@@ -1,0 +1,179 @@
+#include "StartUp.h"
+
+#include <shlobj.h>
+
+#include "../components/PreviousInstallation.h"
+#include "../engine/FileVersion.h"
+#include "../engine/UninstallLog.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/ShellFolders.h"
+#include "../foundation/TextLayer.h"
+#include "../localization/Translation.h"
+#include "../management/ServerClient.h"
+#include "../resources/resource.h"
+#include "../system/AdminCheck.h"
+#include "../ui/MessageBox.h"
+#include "../ui/ResourceStrings.h"
+#include "CommandLine.h"
+#include "ExitCode.h"
+#include "MainWindow.h"
+#include "RunLoop.h"
+#include "SetupApp.h"
+
+namespace {
+
+constexpr DWORD kLogKindAdminRequired = 8;
+constexpr DWORD kLogKindNote = 12;
+constexpr DWORD kLogKindServerComputer = 13;
+const wchar_t kInstallErrorTitle[] = L"Quellsafe Install Error";
+const wchar_t kWin9xMainProgram[] = L"QS8_W95.exe";
+
+// Clears the process-wide state on every exit path, so the entry can run again in the same process.
+class StateScope {
+ public:
+  explicit StateScope(CSetupApp& app) {
+    g_setup = SetupState{};
+    g_setup.app = &app;
+  }
+  ~StateScope() {
+    if (g_setup.mainWindow) DestroyWindow(g_setup.mainWindow);
+    g_setup = SetupState{};
+  }
+};
+
+void LoadIdentity(CSetupApp& app) {
+  lstrcpynW(app.setupTitle, LoadResourceString(g_setup.languageInstance, IDS_SETUP_TITLE, 0), kIdentityChars);
+  lstrcpynW(app.makerName, LoadResourceString(g_setup.languageInstance, IDS_MAKER_NAME, 0), kIdentityChars);
+  lstrcpynW(app.productName, LoadResourceString(g_setup.languageInstance, IDS_PRODUCT_NAME, 0), kIdentityChars);
+  lstrcpynW(app.mainProgramName, LoadResourceString(g_setup.languageInstance, IDS_MAIN_PROGRAM, 0), kIdentityChars);
+}
+
+// " - v <FileVersion>" of the main program in the distribution, or nothing.
+void FormTitleSuffix(CSetupApp& app) {
+  wchar_t path[kPathChars], version[80];
+  app.titleSuffix[0] = L'\0';
+  if (FormatToBufferF(path, kPathChars, L"%sProgram Files\\%s", app.sourceFolder, app.mainProgramName) >=
+      kPathChars - 1)
+    return;
+  DWORD capacity = 80;
+  if (GetFileVersionString(path, version, &capacity, L"FileVersion", 0))
+    FormatToBufferF(app.titleSuffix, kPathChars, L" - v %s", version);
+}
+
+// "<ProgramFilesDir>\<maker>\<product>\", with "C:" when the value cannot be read.
+void SetDefaultDestination(CSetupApp& app) {
+  wchar_t programFiles[kPathChars] = L"C:";
+  HKEY key = nullptr;
+  if (Sys::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0, KEY_READ, &key) ==
+      ERROR_SUCCESS) {
+    DWORD type = 0, size = sizeof programFiles - sizeof(wchar_t);
+    wchar_t value[kPathChars] = {};
+    if (Sys::RegQueryValueExW(key, L"ProgramFilesDir", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+            ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ) && value[0])
+      lstrcpynW(programFiles, value, kPathChars);
+    RegCloseKey(key);
+  }
+  wchar_t folder[kPathChars];
+  if (FormatToBufferF(folder, kPathChars, L"%s\\%s\\%s\\", programFiles, app.makerName, app.productName) >=
+      kPathChars - 1)
+    FormatToBufferF(folder, kPathChars, L"C:\\%s\\%s\\", app.makerName, app.productName);
+  lstrcpyW(app.destinationFolder, folder);
+}
+
+void StartUp(CSetupApp& app) {
+  LoadIdentity(app);
+  FormTitleSuffix(app);
+  wchar_t programs[kPathChars];
+  if (GetShellFolderPath(app.isWin9x ? CSIDL_PROGRAMS : CSIDL_COMMON_PROGRAMS, programs))
+    lstrcpyW(app.programsFolder, programs);
+  DetectPreviousInstallation(app);
+  InstallExtraSwitches(app);
+  lstrcpyW(app.programGroupName, app.productName);
+  if (!app.isWin9x) CollectTranslations(app);
+  if (!app.upgrade) {
+    SetDefaultDestination(app);
+    FormatToBufferF(app.uninstallLogPath, kPathChars, L"%s%s", app.sourceFolder, kUninstallLogName);
+  }
+}
+
+// The distribution must carry the main program of this platform family; on 95/98/Me it is renamed
+// into place. False when it is missing or cannot be put in place.
+bool CheckPackage(const CSetupApp& app) {
+  wchar_t path[kPathChars];
+  if (app.isWin9x) {
+    wchar_t target[kPathChars];
+    if (FormatToBufferF(path, kPathChars, L"%sProgram Files\\%s", app.sourceFolder, kWin9xMainProgram) >=
+            kPathChars - 1 ||
+        FormatToBufferF(target, kPathChars, L"%sProgram Files\\%s", app.sourceFolder, app.mainProgramName) >=
+            kPathChars - 1)
+      return false;
+    if (Sys::GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return false;
+    return Sys::MoveFileExW(path, target, MOVEFILE_REPLACE_EXISTING) != FALSE;
+  }
+  if (FormatToBufferF(path, kPathChars, L"%sProgram Files\\%s", app.sourceFolder, app.mainProgramName) >=
+      kPathChars - 1)
+    return false;
+  const DWORD attributes = Sys::GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* commandLine, const wchar_t* modulePath) {
+  CSetupApp app(modulePath);
+  StateScope state(app);
+  g_setup.languageInstance = instance;
+
+  StartUp(app);
+  if (app.abortSetup) return 0;
+  if (!app.isWin9x) InitTranslationSupport(app);
+  if (!previousInstance && !RegisterMainWindowClass(instance)) return 0;
+  g_setup.mainWindow = CreateMainWindow(instance, app.setupTitle);
+  if (!g_setup.mainWindow) return 0;
+  g_setup.wizardOwner = g_setup.mainWindow;
+
+  auto fail = [&app]() { return ShapeExitCode(0, g_setup.rebootRequired, app.zeroSuccess); };
+  if (commandLine && *commandLine && !ParseCommandLine(app, commandLine)) return fail();
+
+  ShowWindow(g_setup.mainWindow, SW_SHOW);
+  Sys::SetWindowTextW(g_setup.mainWindow, app.setupTitle);
+
+  if (!CheckPackage(app)) {
+    WString text;
+    FormatW(text,
+            L"This installation package does not support the version of Windows.\n"
+            L"Please get the %s package that matches your system from the %s web site.",
+            app.productName, app.makerName);
+    SetupMessageBox(g_setup.wizardOwner, text.c_str(), kInstallErrorTitle, MB_OK | MB_ICONHAND);
+    return fail();
+  }
+  if (app.serverMode) {
+    if (!AcquireServerPrivilege(app.serverComputer)) {
+      WString text;
+      FormatW(text, L"Error in setting of administrator privilege\nfor computer %s", app.serverComputer);
+      SetupMessageBox(g_setup.wizardOwner, text.c_str(), kInstallErrorTitle, MB_OK | MB_ICONHAND);
+      return fail();
+    }
+    LogAddRecord(kLogKindServerComputer, 0, app.serverComputer);
+  }
+  if (app.zeroSuccess) LogAddRecord(kLogKindNote, 0, L"ZeroSuccess");
+
+  const bool isAdministrator = app.isWin9x || CheckAdministratorPrivileges();
+  if (isAdministrator && !app.upgrade) LogAddRecord(kLogKindAdminRequired, 0, L"AdmPrivRequired");
+  if (!isAdministrator && !app.skipAdminCheck) {
+    SetupMessageBox(g_setup.wizardOwner, FormatResourceString(IDS_ADMIN_REQUIRED, app.productName), app.setupTitle,
+                    kErrorBoxFlags);
+    return fail();
+  }
+
+  const HRESULT com = CoInitialize(nullptr);
+  if (com != S_OK && com != S_FALSE) {
+    SetupMessageBox(g_setup.wizardOwner, LoadResourceString(g_setup.languageInstance, IDS_COM_INIT_FAILED, 0),
+                    L"Setup error", kErrorBoxFlags);
+    return fail();
+  }
+  const int result = RunLoop();
+  if (com == S_OK) CoUninitialize();
+  return ShapeExitCode(result, g_setup.rebootRequired, app.zeroSuccess);
+}

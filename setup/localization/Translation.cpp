@@ -1,0 +1,13 @@
+#include "Translation.h"
+
+#include "../app/SetupApp.h"
+
+void CollectTranslations(CSetupApp&) {
+  // No translation files are read yet: languageIndex stays as it is (-1, none offered).
+}
+
+bool InitTranslationSupport(CSetupApp&) { return false; }
+
+bool TranslationReadsRightToLeft() { return false; }
+
+void TranslateResourceString(UINT, wchar_t*, int) {}

@@ -1,0 +1,3 @@
+#pragma once
+// Whether the user may install: the right to manage services.
+bool CheckAdministratorPrivileges();

@@ -1,0 +1,38 @@
+#include "ResourceStrings.h"
+
+#include <cstdarg>
+
+#include "../app/SetupApp.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/TextLayer.h"
+#include "../localization/Translation.h"
+
+namespace {
+
+wchar_t g_slots[2][kLoadedStringChars];
+wchar_t g_formatted[kFormattedStringChars];
+
+// Loads the text and passes it through the active translation.
+bool LoadTranslated(HINSTANCE module, UINT id, wchar_t* buffer, int capacity) {
+  if (Sys::LoadStringW(module, id, buffer, capacity) <= 0) return false;
+  TranslateResourceString(id, buffer, capacity);
+  return true;
+}
+
+}  // namespace
+
+const wchar_t* LoadResourceString(HINSTANCE module, UINT id, int slot) {
+  if (slot < 0 || slot > 1) return kNullText;
+  if (!LoadTranslated(module, id, g_slots[slot], kLoadedStringChars)) return kNullText;
+  return g_slots[slot];
+}
+
+const wchar_t* FormatResourceString(UINT id, ...) {
+  wchar_t format[kLoadedStringChars];
+  if (!LoadTranslated(g_setup.languageInstance, id, format, kLoadedStringChars)) return kNullText;
+  va_list args;
+  va_start(args, id);
+  FormatToBuffer(g_formatted, kFormattedStringChars, format, args);
+  va_end(args);
+  return g_formatted;
+}
