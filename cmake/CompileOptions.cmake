@@ -1,12 +1,11 @@
 # Options shared by every program: wide-text Win32, static runtime, warnings.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX)
-add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wall> $<$<COMPILE_LANGUAGE:CXX>:-Wextra>
-                    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>)
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wall> $<$<COMPILE_LANGUAGE:CXX>:-Wextra>)
 # Programs may bring no runtime DLL of their own: link everything statically.
-add_link_options(-static -static-libgcc -static-libstdc++ -municode)
+add_link_options(-static -static-libgcc -static-libstdc++)
 
 # qs_gui_program(target sources...): a wide-entry GUI program.
 function(qs_gui_program target)
   add_executable(${target} WIN32 ${ARGN})
-  target_link_options(${target} PRIVATE -mwindows)
+  target_link_options(${target} PRIVATE -mwindows -municode)
 endfunction()

@@ -81,7 +81,9 @@ void SetDefaultDestination(CSetupApp& app) {
   lstrcpyW(app.destinationFolder, folder);
 }
 
-void StartUp(CSetupApp& app) {
+}  // namespace
+
+void PrepareApplication(CSetupApp& app) {
   LoadIdentity(app);
   FormTitleSuffix(app);
   wchar_t programs[kPathChars];
@@ -96,6 +98,8 @@ void StartUp(CSetupApp& app) {
     FormatToBufferF(app.uninstallLogPath, kPathChars, L"%s%s", app.sourceFolder, kUninstallLogName);
   }
 }
+
+namespace {
 
 // The distribution must carry the main program of this platform family; on 95/98/Me it is renamed
 // into place. False when it is missing or cannot be put in place.
@@ -125,7 +129,7 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
   StateScope state(app);
   g_setup.languageInstance = instance;
 
-  StartUp(app);
+  PrepareApplication(app);
   if (app.abortSetup) return 0;
   if (!app.isWin9x) InitTranslationSupport(app);
   if (!previousInstance && !RegisterMainWindowClass(instance)) return 0;

@@ -1,0 +1,109 @@
+// Runs the built setup.exe under Wine, watched by the robot: exit codes, messages and the usage viewer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Robot.h"
+#include "TestSupport.h"
+
+namespace {
+
+struct RunCase {
+  const wchar_t* arguments;
+  bool withMainProgram;
+  int exitCode;
+  const wchar_t* firstShown;  // "KIND|title" of the first window shown, "" for none
+};
+
+class SetupRun : public testing::TestWithParam<RunCase> {};
+
+TEST_P(SetupRun, ExitCodeAndWhatWasShown) {
+  const RunCase& c = GetParam();
+  ScratchFolder dist;
+  ASSERT_TRUE(MakeDistribution(dist.Path(), c.withMainProgram, false));
+  Robot robot;
+  const int code = RunWatched(L"\"" + dist.Path() + L"setup.exe\" " + c.arguments, robot);
+  EXPECT_EQ(code, c.exitCode);
+  std::wstring first;
+  if (!robot.Shown().empty()) first = robot.Shown()[0].kind + L"|" + robot.Shown()[0].title;
+  EXPECT_EQ(first, c.firstShown);
+  EXPECT_LE(robot.Shown().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SetupRun,
+    testing::Values(RunCase{L"-s", true, 0, L"NOTEPAD|Quellsafe Usage"},
+                    RunCase{L"-Z -s", true, 1, L"NOTEPAD|Quellsafe Usage"},
+                    RunCase{L"-P -S", true, 0, L"NOTEPAD|Invalid value"},
+                    RunCase{L"-Z -I", true, 1, L"MSGBOX|Invalid value"},
+                    RunCase{L"", false, 0, L"MSGBOX|Quellsafe Install Error"},
+                    RunCase{L"-Z", false, 1, L"MSGBOX|Quellsafe Install Error"},
+                    RunCase{L"-S", true, 0, L""},     // nothing can be installed yet: "failed"
+                    RunCase{L"-S -Z", true, 1, L""},
+                    RunCase{L"-NO \"Wipe utilities\" -S", true, 0, L""}));
+
+TEST(UsageViewer, NotepadReceivesTheExactUsageFileWhichIsThenDeleted) {
+  ScratchFolder dist;
+  ASSERT_TRUE(MakeDistribution(dist.Path(), true, false));
+  Robot robot;
+  ASSERT_EQ(RunWatched(L"\"" + dist.Path() + L"setup.exe\" -s", robot), 0);
+  ASSERT_EQ(robot.Shown().size(), 1u);
+  const std::vector<BYTE>& bytes = robot.Shown()[0].fileBytes;
+  ASSERT_GE(bytes.size(), 4u);
+  ASSERT_EQ(bytes[0], 0xFF);
+  ASSERT_EQ(bytes[1], 0xFE);
+  ASSERT_EQ(bytes.size() % 2, 0u);
+  const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+  const std::wstring start =
+      L"Usage :\r\n> SETUP [-S] [[-Switch <Switch Value>] ...]\r\n\r\n   -S -  Silent setup with default values...\r\n";
+  const std::wstring end =
+      L"           In both case exit code 3 means - reboot is required.\r\n\r\n"
+      L"Use next switches to change default values... \r\n\r\n"
+      L"  Switch        Switch value           Example Value\r\n"
+      L"   -P         \"Program folder\"      \"C:\\Program Files\\Vendor\\\"\r\n"
+      L"   -G         \"Group folder\"        \"Product name\"\r\n\r\n"
+      L"Use next option to disable installation of embedded utilites... \r\n\r\n"
+      L"  Switch        Switch value           Example Value\r\n"
+      L"   -NO         \"Utility name\"      -NO \"Wipe utilities\"\r\n\r\n"
+      L"  List of embedded utilities:\r\n"
+      L"       \"Swap file encryption\"\r\n"
+      L"       \"Wipe utilities\"\r\n"
+      L"       \"Encrypted Archive\"\r\n"
+      L"       \"Volume encryption\"\r\n";
+  EXPECT_EQ(text.substr(0, start.size()), start);
+  ASSERT_GE(text.size(), end.size());
+  EXPECT_EQ(text.substr(text.size() - end.size()), end);
+  // Every line break is CR LF.
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == L'\n') EXPECT_EQ(text[i - 1], L'\r') << "at " << i;
+  // The editor showed the same text.
+  EXPECT_EQ(robot.Shown()[0].text + L"", text);
+
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  EXPECT_FALSE(FileExists(std::wstring(temp) + L"Quellsafe Usage"));
+}
+
+TEST(SetupMessages, TooLargeValueShowsTheUsageText) {
+  ScratchFolder dist;
+  ASSERT_TRUE(MakeDistribution(dist.Path(), true, false));
+  Robot robot;
+  EXPECT_EQ(RunWatched(L"\"" + dist.Path() + L"setup.exe\" -G " + std::wstring(260, L'g'), robot), 0);
+  ASSERT_EQ(robot.Shown().size(), 1u);
+  const ShownWindow& box = robot.Shown()[0];
+  EXPECT_EQ(box.title, L"Too large value");
+  EXPECT_EQ(box.text.rfind(L"Usage :\n> SETUP", 0), 0u);
+}
+
+TEST(SetupWindow, MainWindowCarriesTheSetupTitle) {
+  ScratchFolder dist;
+  ASSERT_TRUE(MakeDistribution(dist.Path(), false, false));
+  Robot robot;
+  // While the package message is up, the taskbar window exists with its class and title.
+  HWND found = nullptr;
+  robot.onShown = [&found](const ShownWindow&) { found = FindWindowW(L"QSSetupWndClass", L"Quellsafe Setup"); };
+  EXPECT_EQ(RunWatched(L"\"" + dist.Path() + L"setup.exe\"", robot), 0);
+  EXPECT_NE(found, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// Scratch folders and distributions for tests.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// A new folder under the temporary folder, removed with its contents when the object goes.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::wstring& Path() const { return path_; }  // with a trailing backslash
+
+ private:
+  std::wstring path_;
+};
+
+// The built sample distribution (QS_DIST_DIR), with a trailing backslash.
+std::wstring BuiltDistribution();
+// Copies setup.exe and License.txt of the built distribution to folder, and the main programs asked for.
+bool MakeDistribution(const std::wstring& folder, bool withMainProgram, bool with9xProgram);
+bool FileExists(const std::wstring& path);
+std::vector<BYTE> ReadWholeFile(const std::wstring& path);
+void RemoveTree(const std::wstring& folder);
+// Sets (or with an empty version removes) the Windows version Wine reports to one program.
+void SetWineVersionFor(const std::wstring& program, const std::wstring& version);

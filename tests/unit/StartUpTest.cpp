@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Robot.h"
+#include "TestSupport.h"
+#include "app/MainWindow.h"
+#include "app/SetupApp.h"
+#include "app/StartUp.h"
+#include "foundation/OsVersion.h"
+
+namespace {
+
+// Runs the whole entry sequence inside this process, against a scratch distribution, with the
+// service-manager probe answering as an administrator or not.
+class EntryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = ActiveOsProbes();
+    static bool classRegistered = RegisterMainWindowClass(GetModuleHandleW(nullptr));
+    ASSERT_TRUE(classRegistered);
+  }
+  void TearDown() override {
+    ActiveOsProbes() = saved_;
+    ResetOsPredicateCache();
+  }
+  int Run(bool administrator, bool withPackage, const wchar_t* commandLine) {
+    ActiveOsProbes().openServiceManagerWithAllAccess = administrator ? [] { return true; } : [] { return false; };
+    ResetOsPredicateCache();
+    EXPECT_TRUE(MakeDistribution(dist_.Path(), withPackage, false));
+    robot_.StartInProcess();
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const int code = RunSetup(instance, instance, commandLine, (dist_.Path() + L"setup.exe").c_str());
+    robot_.Stop();
+    return code;
+  }
+  ScratchFolder dist_;
+  Robot robot_;
+  OsProbes saved_{};
+};
+
+const wchar_t kAdminText[] =
+    L"Administrator privileges are required to install Quellsafe software.\n"
+    L"Please contact administrator of the machine to properly install the software.";
+
+TEST_F(EntryTest, NonAdministratorIsStoppedWithStringOne) {
+  EXPECT_EQ(Run(false, true, L""), 0);
+  ASSERT_EQ(robot_.Shown().size(), 1u);
+  const ShownWindow& box = robot_.Shown()[0];
+  EXPECT_EQ(box.title, L"Quellsafe Setup");
+  EXPECT_EQ(box.text, kAdminText);
+  EXPECT_EQ(box.icon, L"stop");
+}
+
+TEST_F(EntryTest, NonAdministratorUnderZeroSuccessEndsWithOne) {
+  EXPECT_EQ(Run(false, true, L"-Z"), 1);
+  ASSERT_EQ(robot_.Shown().size(), 1u);
+  EXPECT_EQ(robot_.Shown()[0].text, kAdminText);
+}
+
+TEST_F(EntryTest, SkipAdminCheckLetsANonAdministratorThrough) {
+  // The run loop installs nothing yet, so the run ends as "failed" without any message.
+  EXPECT_EQ(Run(false, true, L"-A"), 0);
+  EXPECT_TRUE(robot_.Shown().empty());
+  EXPECT_EQ(Run(false, true, L"-A -Z"), 1);
+}
+
+TEST_F(EntryTest, MissingPackageFileIsReportedNotTopmost) {
+  EXPECT_EQ(Run(true, false, L""), 0);
+  ASSERT_EQ(robot_.Shown().size(), 1u);
+  const ShownWindow& box = robot_.Shown()[0];
+  EXPECT_EQ(box.title, L"Quellsafe Install Error");
+  EXPECT_EQ(box.text.rfind(L"This installation package does not support the version of Windows.\n", 0), 0u);
+  EXPECT_EQ(box.icon, L"stop");
+}
+
+TEST(PrepareApplication, IdentityDefaultsAndTitleSuffix) {
+  ScratchFolder dist;
+  ASSERT_TRUE(MakeDistribution(dist.Path(), true, false));
+  CSetupApp app((dist.Path() + L"setup.exe").c_str());
+  g_setup = SetupState{};
+  g_setup.app = &app;
+  g_setup.languageInstance = GetModuleHandleW(nullptr);
+  PrepareApplication(app);
+
+  EXPECT_STREQ(app.setupTitle, L"Quellsafe Setup");
+  EXPECT_STREQ(app.makerName, L"Tarvel");
+  EXPECT_STREQ(app.productName, L"Quellsafe");
+  EXPECT_STREQ(app.mainProgramName, L"Quellsafe.exe");
+  EXPECT_STREQ(app.titleSuffix, L" - v 8.0.1");
+  EXPECT_STREQ(app.programGroupName, L"Quellsafe");
+  EXPECT_EQ(app.sourceFolder, dist.Path());
+  EXPECT_EQ(app.uninstallLogPath, dist.Path() + L"UnInstall.log");
+  EXPECT_EQ(app.languageIndex, -1);
+  EXPECT_EQ(app.pageX, -1);
+  EXPECT_EQ(app.agreementPageId, 104u);
+
+  wchar_t programFiles[MAX_PATH] = {};
+  DWORD size = sizeof programFiles;
+  ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", L"ProgramFilesDir",
+                         RRF_RT_REG_SZ, nullptr, programFiles, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::wstring(app.destinationFolder), std::wstring(programFiles) + L"\\Tarvel\\Quellsafe\\");
+  EXPECT_NE(app.programsFolder[0], L'\0');
+  g_setup = SetupState{};
+}
+
+TEST(PrepareApplication, NoVersionResourceMeansNoSuffix) {
+  ScratchFolder dist;
+  ASSERT_TRUE(MakeDistribution(dist.Path(), false, false));
+  // A main program without a version resource.
+  ASSERT_TRUE(CopyFileW((dist.Path() + L"License.txt").c_str(), (dist.Path() + L"Program Files\\Quellsafe.exe").c_str(),
+                        FALSE));
+  CSetupApp app((dist.Path() + L"setup.exe").c_str());
+  g_setup = SetupState{};
+  g_setup.app = &app;
+  g_setup.languageInstance = GetModuleHandleW(nullptr);
+  PrepareApplication(app);
+  EXPECT_STREQ(app.titleSuffix, L"");
+  g_setup = SetupState{};
+}
+
+}  // namespace
