@@ -76,7 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{L"vista", "IsWin2000OrLater=1\nIsXPOrLater=1\nIsVistaOrLater=1\nisVistaOrLater=1\n"
                               "diag=OS: PlatformId 2, Major 6, Minor 0, Build "},
         VersionCase{L"win7", "IsVistaOrLater=1\nIsLimitedToken=0\nisVistaOrLater=1\n"
-                             "diag=OS: PlatformId 2, Major 6, Minor 1, Build "}));
+                             "diag=OS: PlatformId 2, Major 6, Minor 1, Build "}),
+    [](const testing::TestParamInfo<VersionCase>& info) {
+      const std::wstring version = info.param.wineVersion;
+      return std::string(version.begin(), version.end());
+    });
 
 // NT versions share the same text-layer expectations.
 TEST(PlatformVersionNT, NoNarrowCallOnNT) {

@@ -40,7 +40,14 @@ INSTANTIATE_TEST_SUITE_P(
                     RunCase{L"-Z", false, 1, L"MSGBOX|Quellsafe Install Error"},
                     RunCase{L"-S", true, 0, L""},     // nothing can be installed yet: "failed"
                     RunCase{L"-S -Z", true, 1, L""},
-                    RunCase{L"-NO \"Wipe utilities\" -S", true, 0, L""}));
+                    RunCase{L"-NO \"Wipe utilities\" -S", true, 0, L""}),
+    [](const testing::TestParamInfo<RunCase>& info) {
+      // "03_Z_s_package": position, then the letters of the arguments.
+      std::string name = (info.index < 10 ? "0" : "") + std::to_string(info.index) + "_";
+      for (const wchar_t* p = info.param.arguments; *p; ++p)
+        if ((*p >= L'A' && *p <= L'Z') || (*p >= L'a' && *p <= L'z')) name += static_cast<char>(*p);
+      return name + (info.param.withMainProgram ? "_package" : "_nopackage");
+    });
 
 TEST(UsageViewer, NotepadReceivesTheExactUsageFileWhichIsThenDeleted) {
   ScratchFolder dist;
