@@ -30,52 +30,52 @@ class Sink {
   int written_ = 0;
 };
 
-struct Spec {
+struct Directive {
   bool left = false, plus = false, space = false, alternate = false, zero = false;
   int width = 0;
   int precision = -1;
   enum Size { kDefault, kShort, kLong, kLongLong, kLongDouble, kWide } size = kDefault;
 };
 
-void PadAndPut(Sink& out, const Spec& spec, const wchar_t* text, int length) {
-  const int pad = spec.width > length ? spec.width - length : 0;
-  if (!spec.left) out.Repeat(L' ', pad);
+void PadAndPut(Sink& out, const Directive& directive, const wchar_t* text, int length) {
+  const int pad = directive.width > length ? directive.width - length : 0;
+  if (!directive.left) out.Repeat(L' ', pad);
   for (int i = 0; i < length; ++i) out.Put(text[i]);
-  if (spec.left) out.Repeat(L' ', pad);
+  if (directive.left) out.Repeat(L' ', pad);
 }
 
-void PutWideText(Sink& out, const Spec& spec, const wchar_t* text) {
+void PutWideText(Sink& out, const Directive& directive, const wchar_t* text) {
   if (!text) text = L"(null)";
   int length = 0;
-  while (text[length] && (spec.precision < 0 || length < spec.precision)) ++length;
-  PadAndPut(out, spec, text, length);
+  while (text[length] && (directive.precision < 0 || length < directive.precision)) ++length;
+  PadAndPut(out, directive, text, length);
 }
 
-void PutNarrowText(Sink& out, const Spec& spec, const char* text) {
+void PutNarrowText(Sink& out, const Directive& directive, const char* text) {
   if (!text) text = "(null)";
   int length = 0;
-  while (text[length] && (spec.precision < 0 || length < spec.precision)) ++length;
-  const int pad = spec.width > length ? spec.width - length : 0;
-  if (!spec.left) out.Repeat(L' ', pad);
+  while (text[length] && (directive.precision < 0 || length < directive.precision)) ++length;
+  const int pad = directive.width > length ? directive.width - length : 0;
+  if (!directive.left) out.Repeat(L' ', pad);
   for (int i = 0; i < length; ++i) out.Put(static_cast<wchar_t>(static_cast<unsigned char>(text[i])));
-  if (spec.left) out.Repeat(L' ', pad);
+  if (directive.left) out.Repeat(L' ', pad);
 }
 
-void PutInteger(Sink& out, const Spec& spec, uint64_t magnitude, bool negative, int base, bool upper) {
+void PutInteger(Sink& out, const Directive& directive, uint64_t magnitude, bool negative, int base, bool upper) {
   wchar_t digits[72];
   int count = 0;
   const wchar_t* symbols = upper ? L"0123456789ABCDEF" : L"0123456789abcdef";
   for (uint64_t v = magnitude; v != 0; v /= base) digits[count++] = symbols[v % base];
   // Precision is the minimum number of digits; precision 0 prints nothing for 0.
-  const int minDigits = spec.precision >= 0 ? (spec.precision > 64 ? 64 : spec.precision) : 1;
+  const int minDigits = directive.precision >= 0 ? (directive.precision > 64 ? 64 : directive.precision) : 1;
   while (count < minDigits) digits[count++] = L'0';
 
   wchar_t prefix[3] = {};
   int prefixLength = 0;
   if (negative) prefix[prefixLength++] = L'-';
-  else if (spec.plus && base == 10) prefix[prefixLength++] = L'+';
-  else if (spec.space && base == 10) prefix[prefixLength++] = L' ';
-  if (spec.alternate && magnitude != 0) {
+  else if (directive.plus && base == 10) prefix[prefixLength++] = L'+';
+  else if (directive.space && base == 10) prefix[prefixLength++] = L' ';
+  if (directive.alternate && magnitude != 0) {
     if (base == 16) {
       prefix[prefixLength++] = L'0';
       prefix[prefixLength++] = upper ? L'X' : L'x';
@@ -84,33 +84,33 @@ void PutInteger(Sink& out, const Spec& spec, uint64_t magnitude, bool negative, 
     }
   }
   const int length = prefixLength + count;
-  const int pad = spec.width > length ? spec.width - length : 0;
-  const bool zeroPad = spec.zero && !spec.left && spec.precision < 0;
-  if (!spec.left && !zeroPad) out.Repeat(L' ', pad);
+  const int pad = directive.width > length ? directive.width - length : 0;
+  const bool zeroPad = directive.zero && !directive.left && directive.precision < 0;
+  if (!directive.left && !zeroPad) out.Repeat(L' ', pad);
   for (int i = 0; i < prefixLength; ++i) out.Put(prefix[i]);
   if (zeroPad) out.Repeat(L'0', pad);
   while (count > 0) out.Put(digits[--count]);
-  if (spec.left) out.Repeat(L' ', pad);
+  if (directive.left) out.Repeat(L' ', pad);
 }
 
-void PutFloat(Sink& out, const Spec& spec, double value, char conversion) {
+void PutFloat(Sink& out, const Directive& directive, double value, char conversion) {
   // Digits of a double come from the C runtime; width, flags and bounds stay ours.
   char format[16];
   int f = 0;
   format[f++] = '%';
-  if (spec.left) format[f++] = '-';
-  if (spec.plus) format[f++] = '+';
-  if (spec.space) format[f++] = ' ';
-  if (spec.alternate) format[f++] = '#';
-  if (spec.zero) format[f++] = '0';
+  if (directive.left) format[f++] = '-';
+  if (directive.plus) format[f++] = '+';
+  if (directive.space) format[f++] = ' ';
+  if (directive.alternate) format[f++] = '#';
+  if (directive.zero) format[f++] = '0';
   format[f++] = '*';
   format[f++] = '.';
   format[f++] = '*';
   format[f++] = conversion;
   format[f] = '\0';
   char text[512];
-  const int width = spec.width > 400 ? 400 : spec.width;
-  const int precision = spec.precision < 0 ? 6 : (spec.precision > 80 ? 80 : spec.precision);
+  const int width = directive.width > 400 ? 400 : directive.width;
+  const int precision = directive.precision < 0 ? 6 : (directive.precision > 80 ? 80 : directive.precision);
   int length = snprintf(text, sizeof text, format, width, precision, value);
   if (length < 0) length = 0;
   if (length >= static_cast<int>(sizeof text)) length = sizeof text - 1;
@@ -141,58 +141,58 @@ int FormatToBuffer(wchar_t* buffer, int capacity, const wchar_t* format, va_list
       out.Put(L'%');
       continue;
     }
-    Spec spec;
+    Directive directive;
     for (;; ++p) {
-      if (*p == L'-') spec.left = true;
-      else if (*p == L'+') spec.plus = true;
-      else if (*p == L' ') spec.space = true;
-      else if (*p == L'#') spec.alternate = true;
-      else if (*p == L'0') spec.zero = true;
+      if (*p == L'-') directive.left = true;
+      else if (*p == L'+') directive.plus = true;
+      else if (*p == L' ') directive.space = true;
+      else if (*p == L'#') directive.alternate = true;
+      else if (*p == L'0') directive.zero = true;
       else break;
     }
     if (*p == L'*') {
-      spec.width = va_arg(args, int);
-      if (spec.width < 0) {
-        spec.left = true;
-        spec.width = spec.width == INT32_MIN ? 0 : -spec.width;
+      directive.width = va_arg(args, int);
+      if (directive.width < 0) {
+        directive.left = true;
+        directive.width = directive.width == INT32_MIN ? 0 : -directive.width;
       }
       ++p;
     } else {
-      spec.width = ReadNumber(p);
+      directive.width = ReadNumber(p);
     }
-    if (spec.width > 4096) spec.width = 4096;
+    if (directive.width > 4096) directive.width = 4096;
     if (*p == L'.') {
       ++p;
       if (*p == L'*') {
-        spec.precision = va_arg(args, int);
-        if (spec.precision < 0) spec.precision = -1;
+        directive.precision = va_arg(args, int);
+        if (directive.precision < 0) directive.precision = -1;
         ++p;
       } else {
-        spec.precision = ReadNumber(p);
+        directive.precision = ReadNumber(p);
       }
     }
     if (p[0] == L'I' && p[1] == L'6' && p[2] == L'4') {
-      spec.size = Spec::kLongLong;
+      directive.size = Directive::kLongLong;
       p += 3;
     } else if (p[0] == L'I' && p[1] == L'3' && p[2] == L'2') {
-      spec.size = Spec::kDefault;
+      directive.size = Directive::kDefault;
       p += 3;
     } else if (*p == L'I') {
       ++p;  // pointer-sized: 32 bits here
     } else if (p[0] == L'l' && p[1] == L'l') {
-      spec.size = Spec::kLongLong;
+      directive.size = Directive::kLongLong;
       p += 2;
     } else if (*p == L'l') {
-      spec.size = Spec::kLong;
+      directive.size = Directive::kLong;
       ++p;
     } else if (*p == L'h') {
-      spec.size = Spec::kShort;
+      directive.size = Directive::kShort;
       ++p;
     } else if (*p == L'L') {
-      spec.size = Spec::kLongDouble;
+      directive.size = Directive::kLongDouble;
       ++p;
     } else if (*p == L'w') {
-      spec.size = Spec::kWide;
+      directive.size = Directive::kWide;
       ++p;
     }
     const wchar_t conversion = *p;
@@ -201,29 +201,29 @@ int FormatToBuffer(wchar_t* buffer, int capacity, const wchar_t* format, va_list
       case L'c':
       case L'C': {
         const int code = va_arg(args, int);
-        const bool narrow = conversion == L'C' ? (spec.size != Spec::kLong && spec.size != Spec::kWide)
-                                               : spec.size == Spec::kShort;
+        const bool narrow = conversion == L'C' ? (directive.size != Directive::kLong && directive.size != Directive::kWide)
+                                               : directive.size == Directive::kShort;
         const wchar_t ch = narrow ? static_cast<wchar_t>(static_cast<unsigned char>(code))
                                   : static_cast<wchar_t>(code);
-        PadAndPut(out, spec, &ch, 1);
+        PadAndPut(out, directive, &ch, 1);
         break;
       }
       case L's':
       case L'S': {
-        const bool narrow = conversion == L'S' ? (spec.size != Spec::kLong && spec.size != Spec::kWide)
-                                               : spec.size == Spec::kShort;
-        if (narrow) PutNarrowText(out, spec, va_arg(args, const char*));
-        else PutWideText(out, spec, va_arg(args, const wchar_t*));
+        const bool narrow = conversion == L'S' ? (directive.size != Directive::kLong && directive.size != Directive::kWide)
+                                               : directive.size == Directive::kShort;
+        if (narrow) PutNarrowText(out, directive, va_arg(args, const char*));
+        else PutWideText(out, directive, va_arg(args, const wchar_t*));
         break;
       }
       case L'd':
       case L'i': {
         int64_t value;
-        if (spec.size == Spec::kLongLong) value = va_arg(args, long long);
-        else if (spec.size == Spec::kShort) value = static_cast<short>(va_arg(args, int));
+        if (directive.size == Directive::kLongLong) value = va_arg(args, long long);
+        else if (directive.size == Directive::kShort) value = static_cast<short>(va_arg(args, int));
         else value = va_arg(args, int);
         const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-        PutInteger(out, spec, magnitude, value < 0, 10, false);
+        PutInteger(out, directive, magnitude, value < 0, 10, false);
         break;
       }
       case L'o':
@@ -231,18 +231,18 @@ int FormatToBuffer(wchar_t* buffer, int capacity, const wchar_t* format, va_list
       case L'x':
       case L'X': {
         uint64_t value;
-        if (spec.size == Spec::kLongLong) value = va_arg(args, unsigned long long);
-        else if (spec.size == Spec::kShort) value = static_cast<unsigned short>(va_arg(args, unsigned));
+        if (directive.size == Directive::kLongLong) value = va_arg(args, unsigned long long);
+        else if (directive.size == Directive::kShort) value = static_cast<unsigned short>(va_arg(args, unsigned));
         else value = va_arg(args, unsigned);
         const int base = conversion == L'o' ? 8 : conversion == L'u' ? 10 : 16;
-        PutInteger(out, spec, value, false, base, conversion == L'X');
+        PutInteger(out, directive, value, false, base, conversion == L'X');
         break;
       }
       case L'p': {
-        Spec pointerSpec = spec;
-        pointerSpec.precision = 2 * static_cast<int>(sizeof(void*));
-        pointerSpec.alternate = false;
-        PutInteger(out, pointerSpec, reinterpret_cast<uintptr_t>(va_arg(args, void*)), false, 16, true);
+        Directive pointerDirective = directive;
+        pointerDirective.precision = 2 * static_cast<int>(sizeof(void*));
+        pointerDirective.alternate = false;
+        PutInteger(out, pointerDirective, reinterpret_cast<uintptr_t>(va_arg(args, void*)), false, 16, true);
         break;
       }
       case L'e':
@@ -250,9 +250,9 @@ int FormatToBuffer(wchar_t* buffer, int capacity, const wchar_t* format, va_list
       case L'f':
       case L'g':
       case L'G': {
-        const double value = spec.size == Spec::kLongDouble ? static_cast<double>(va_arg(args, long double))
+        const double value = directive.size == Directive::kLongDouble ? static_cast<double>(va_arg(args, long double))
                                                             : va_arg(args, double);
-        PutFloat(out, spec, value, static_cast<char>(conversion));
+        PutFloat(out, directive, value, static_cast<char>(conversion));
         break;
       }
       case L'n':
