@@ -41,6 +41,11 @@ class StateScope {
   }
 };
 
+// "<source folder>Program Files\<name>"; false when it does not fit a path buffer.
+bool DistributionProgramPath(const CSetupApp& app, const wchar_t* name, wchar_t (&path)[kPathChars]) {
+  return FormatToBufferF(path, kPathChars, L"%sProgram Files\\%s", app.sourceFolder, name) < kPathChars - 1;
+}
+
 void LoadIdentity(CSetupApp& app) {
   lstrcpynW(app.setupTitle, LoadResourceString(g_setup.languageInstance, IDS_SETUP_TITLE, 0), kIdentityChars);
   lstrcpynW(app.makerName, LoadResourceString(g_setup.languageInstance, IDS_MAKER_NAME, 0), kIdentityChars);
@@ -52,9 +57,7 @@ void LoadIdentity(CSetupApp& app) {
 void FormTitleSuffix(CSetupApp& app) {
   wchar_t path[kPathChars], version[80];
   app.titleSuffix[0] = L'\0';
-  if (FormatToBufferF(path, kPathChars, L"%sProgram Files\\%s", app.sourceFolder, app.mainProgramName) >=
-      kPathChars - 1)
-    return;
+  if (!DistributionProgramPath(app, app.mainProgramName, path)) return;
   DWORD capacity = 80;
   if (GetFileVersionString(path, version, &capacity, L"FileVersion", 0))
     FormatToBufferF(app.titleSuffix, kPathChars, L" - v %s", version);
@@ -107,17 +110,13 @@ bool CheckPackage(const CSetupApp& app) {
   wchar_t path[kPathChars];
   if (app.isWin9x) {
     wchar_t target[kPathChars];
-    if (FormatToBufferF(path, kPathChars, L"%sProgram Files\\%s", app.sourceFolder, kWin9xMainProgram) >=
-            kPathChars - 1 ||
-        FormatToBufferF(target, kPathChars, L"%sProgram Files\\%s", app.sourceFolder, app.mainProgramName) >=
-            kPathChars - 1)
+    if (!DistributionProgramPath(app, kWin9xMainProgram, path) ||
+        !DistributionProgramPath(app, app.mainProgramName, target))
       return false;
     if (Sys::GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return false;
     return Sys::MoveFileExW(path, target, MOVEFILE_REPLACE_EXISTING) != FALSE;
   }
-  if (FormatToBufferF(path, kPathChars, L"%sProgram Files\\%s", app.sourceFolder, app.mainProgramName) >=
-      kPathChars - 1)
-    return false;
+  if (!DistributionProgramPath(app, app.mainProgramName, path)) return false;
   const DWORD attributes = Sys::GetFileAttributesW(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -17,27 +17,32 @@ std::wstring ProbePath() {
   return folder + L"os_probe.exe";
 }
 
+// Runs os_probe.exe with Wine reporting `version` to it and returns its report ("" when it failed).
+std::string ProbeReportUnder(const wchar_t* version) {
+  const std::wstring probe = ProbePath();
+  if (!FileExists(probe)) return "";
+  SetWineVersionFor(L"os_probe.exe", version);
+  ScratchFolder folder;
+  const std::wstring report = folder.Path() + L"report.txt";
+  Robot robot;
+  const int code = RunWatched(L"\"" + probe + L"\" \"" + report + L"\"", robot);
+  SetWineVersionFor(L"os_probe.exe", L"");
+  if (code != 0) return "";
+  const std::vector<BYTE> bytes = ReadWholeFile(report);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 struct VersionCase {
   const wchar_t* wineVersion;
   const char* expected;  // lines the probe must report
 };
 
-class PlatformVersion : public testing::TestWithParam<VersionCase> {
- protected:
-  void TearDown() override { SetWineVersionFor(L"os_probe.exe", L""); }
-};
+class PlatformVersion : public testing::TestWithParam<VersionCase> {};
 
 TEST_P(PlatformVersion, PredicatesAndFlags) {
   const VersionCase& c = GetParam();
-  const std::wstring probe = ProbePath();
-  ASSERT_TRUE(FileExists(probe));
-  SetWineVersionFor(L"os_probe.exe", c.wineVersion);
-  ScratchFolder folder;
-  const std::wstring report = folder.Path() + L"report.txt";
-  Robot robot;
-  ASSERT_EQ(RunWatched(L"\"" + probe + L"\" \"" + report + L"\"", robot), 0);
-  const std::vector<BYTE> bytes = ReadWholeFile(report);
-  const std::string text(bytes.begin(), bytes.end());
+  const std::string text = ProbeReportUnder(c.wineVersion);
+  ASSERT_FALSE(text.empty());
   std::string expected = c.expected;
   size_t start = 0;
   while (start < expected.size()) {
@@ -84,19 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // NT versions share the same text-layer expectations.
 TEST(PlatformVersionNT, NoNarrowCallOnNT) {
-  const std::wstring probe = ProbePath();
-  ASSERT_TRUE(FileExists(probe));
   for (const wchar_t* version : {L"nt40", L"win2k", L"winxp", L"win7", L"win10"}) {
-    SetWineVersionFor(L"os_probe.exe", version);
-    ScratchFolder folder;
-    const std::wstring report = folder.Path() + L"report.txt";
-    Robot robot;
-    ASSERT_EQ(RunWatched(L"\"" + probe + L"\" \"" + report + L"\"", robot), 0);
-    const std::vector<BYTE> bytes = ReadWholeFile(report);
-    const std::string text(bytes.begin(), bytes.end());
+    const std::string text = ProbeReportUnder(version);
+    ASSERT_FALSE(text.empty());
     EXPECT_NE(text.find(kCommonNT), std::string::npos) << "under " << std::string(version, version + 5) << "\n" << text;
   }
-  SetWineVersionFor(L"os_probe.exe", L"");
 }
 
 class Win98Setup : public testing::Test {

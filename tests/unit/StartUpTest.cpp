@@ -74,14 +74,27 @@ TEST_F(EntryTest, MissingPackageFileIsReportedNotTopmost) {
   EXPECT_EQ(box.icon, L"stop");
 }
 
+// Builds the application object of a setup.exe in `dist` and runs its start-up preparation.
+class PreparedApp {
+ public:
+  explicit PreparedApp(const std::wstring& dist) : app_((dist + L"setup.exe").c_str()) {
+    g_setup = SetupState{};
+    g_setup.app = &app_;
+    g_setup.languageInstance = GetModuleHandleW(nullptr);
+    PrepareApplication(app_);
+  }
+  ~PreparedApp() { g_setup = SetupState{}; }
+  CSetupApp& App() { return app_; }
+
+ private:
+  CSetupApp app_;
+};
+
 TEST(PrepareApplication, IdentityDefaultsAndTitleSuffix) {
   ScratchFolder dist;
   ASSERT_TRUE(MakeDistribution(dist.Path(), true, false));
-  CSetupApp app((dist.Path() + L"setup.exe").c_str());
-  g_setup = SetupState{};
-  g_setup.app = &app;
-  g_setup.languageInstance = GetModuleHandleW(nullptr);
-  PrepareApplication(app);
+  PreparedApp prepared(dist.Path());
+  CSetupApp& app = prepared.App();
 
   EXPECT_STREQ(app.setupTitle, L"Quellsafe Setup");
   EXPECT_STREQ(app.makerName, L"Tarvel");
@@ -102,7 +115,6 @@ TEST(PrepareApplication, IdentityDefaultsAndTitleSuffix) {
             ERROR_SUCCESS);
   EXPECT_EQ(std::wstring(app.destinationFolder), std::wstring(programFiles) + L"\\Tarvel\\Quellsafe\\");
   EXPECT_NE(app.programsFolder[0], L'\0');
-  g_setup = SetupState{};
 }
 
 TEST(PrepareApplication, NoVersionResourceMeansNoSuffix) {
@@ -111,13 +123,8 @@ TEST(PrepareApplication, NoVersionResourceMeansNoSuffix) {
   // A main program without a version resource.
   ASSERT_TRUE(CopyFileW((dist.Path() + L"License.txt").c_str(), (dist.Path() + L"Program Files\\Quellsafe.exe").c_str(),
                         FALSE));
-  CSetupApp app((dist.Path() + L"setup.exe").c_str());
-  g_setup = SetupState{};
-  g_setup.app = &app;
-  g_setup.languageInstance = GetModuleHandleW(nullptr);
-  PrepareApplication(app);
-  EXPECT_STREQ(app.titleSuffix, L"");
-  g_setup = SetupState{};
+  PreparedApp prepared(dist.Path());
+  EXPECT_STREQ(prepared.App().titleSuffix, L"");
 }
 
 }  // namespace
