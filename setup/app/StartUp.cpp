@@ -22,9 +22,6 @@
 
 namespace {
 
-constexpr DWORD kLogKindAdminRequired = 8;
-constexpr DWORD kLogKindNote = 12;
-constexpr DWORD kLogKindServerComputer = 13;
 const wchar_t kInstallErrorTitle[] = L"Quellsafe Install Error";
 const wchar_t kWin9xMainProgram[] = L"QS8_W95.exe";
 
@@ -158,12 +155,12 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
       SetupMessageBox(g_setup.wizardOwner, text.c_str(), kInstallErrorTitle, MB_OK | MB_ICONHAND);
       return fail();
     }
-    LogAddRecord(kLogKindServerComputer, 0, app.serverComputer);
+    LogAddRecord(kLogKindServerComputer, app.serverComputer, 0);
   }
-  if (app.zeroSuccess) LogAddRecord(kLogKindNote, 0, L"ZeroSuccess");
+  if (app.zeroSuccess) LogAddRecord(kLogKindText, L"ZeroSuccess", 1);
 
   const bool isAdministrator = app.isWin9x || CheckAdministratorPrivileges();
-  if (isAdministrator && !app.upgrade) LogAddRecord(kLogKindAdminRequired, 0, L"AdmPrivRequired");
+  if (isAdministrator && !app.upgrade) LogAddRecord(kLogKindAdminRequired, L"AdmPrivRequired", 0);
   if (!isAdministrator && !app.skipAdminCheck) {
     SetupMessageBox(g_setup.wizardOwner, FormatResourceString(IDS_ADMIN_REQUIRED, app.productName), app.setupTitle,
                     kErrorBoxFlags);

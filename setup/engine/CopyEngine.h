@@ -1,0 +1,16 @@
+#pragma once
+// The copy plan: moves the distribution's files to the machine, folder by folder, for the running system.
+#include <windows.h>
+
+// The copy phase, run once by the copy worker; `dialog` is the copy-progress dialog (may be nullptr).
+bool CopyAllFiles(HWND dialog);
+// Bytes in all files below `folder` (which ends in a backslash); a folder that cannot be listed counts 0.
+ULONGLONG GetDistributionSize(const wchar_t* folder);
+// Copies every entry of sourceFolder matching `pattern` into destinationFolder, recursively. Both folders end in a
+// backslash. With `quiet` no message is shown.
+bool CopyTree(const wchar_t* sourceFolder, const wchar_t* destinationFolder, bool checkShared, bool wow64,
+              const wchar_t* pattern, bool quiet);
+// Copies the maker's shared folders next to the install folder.
+bool CopySharedFolder(const wchar_t* installFolder, const wchar_t* sourceRoot);
+// One file of the plan. False stops the whole copy phase.
+bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, bool checkShared, bool wow64);
