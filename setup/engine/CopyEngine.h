@@ -12,5 +12,7 @@ bool CopyTree(const wchar_t* sourceFolder, const wchar_t* destinationFolder, boo
               const wchar_t* pattern, bool quiet);
 // Copies the maker's shared folders next to the install folder.
 bool CopySharedFolder(const wchar_t* installFolder, const wchar_t* sourceRoot);
-// One file of the plan. False stops the whole copy phase.
-bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, bool checkShared, bool wow64);
+// One file of the plan. False stops the whole copy phase. `knownSource` (optional) is the source's entry from the
+// folder search that found it.
+bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, bool checkShared, bool wow64,
+                          const WIN32_FIND_DATAW* knownSource = nullptr);

@@ -1,5 +1,6 @@
 #include "FileVersion.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "../foundation/FormatW.h"
@@ -119,4 +120,20 @@ bool GetFileVersionString(const wchar_t* file, wchar_t* out, DWORD* capacity, co
   CopyMemory(out, value.c_str(), (value.Length() + 1) * sizeof(wchar_t));
   *capacity = static_cast<DWORD>(value.Length());
   return true;
+}
+
+int CompareVersionStrings(const wchar_t* a, const wchar_t* b) {
+  int numbersA[3] = {};
+  int numbersB[3] = {};
+  char narrow[128];
+  if (a && WideCharToMultiByte(CP_ACP, 0, a, -1, narrow, sizeof narrow, nullptr, nullptr)) {
+    sscanf(narrow, "%d.%d.%d", &numbersA[0], &numbersA[1], &numbersA[2]);
+  }
+  if (b && WideCharToMultiByte(CP_ACP, 0, b, -1, narrow, sizeof narrow, nullptr, nullptr)) {
+    sscanf(narrow, "%d.%d.%d", &numbersB[0], &numbersB[1], &numbersB[2]);
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (numbersA[i] != numbersB[i]) return numbersA[i] < numbersB[i] ? -1 : 1;
+  }
+  return 0;
 }

@@ -174,6 +174,23 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
   return ::SetFileAttributesA(NarrowArg(path), attributes);
 }
 
+BOOL GetFileAttributesExW(LPCWSTR path, WIN32_FILE_ATTRIBUTE_DATA* data) {
+  if (!IsNarrowPlatform()) return ::GetFileAttributesExW(path, GetFileExInfoStandard, data);
+  // Windows 95 lacks GetFileAttributesExA; a search for the one name answers on every version.
+  CountNarrowCall();
+  WIN32_FIND_DATAA narrow{};
+  HANDLE find = ::FindFirstFileA(NarrowArg(path), &narrow);
+  if (find == INVALID_HANDLE_VALUE) return FALSE;
+  ::FindClose(find);
+  data->dwFileAttributes = narrow.dwFileAttributes;
+  data->ftCreationTime = narrow.ftCreationTime;
+  data->ftLastAccessTime = narrow.ftLastAccessTime;
+  data->ftLastWriteTime = narrow.ftLastWriteTime;
+  data->nFileSizeHigh = narrow.nFileSizeHigh;
+  data->nFileSizeLow = narrow.nFileSizeLow;
+  return TRUE;
+}
+
 HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
   if (!IsNarrowPlatform()) return ::FindFirstFileW(pattern, data);
   CountNarrowCall();

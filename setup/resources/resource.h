@@ -53,3 +53,5 @@
 #define IDS_REGISTRY_SETTINGS 80
 #define IDS_WIPE_RECYCLE_BIN 81
 #define IDS_DOWNLOAD_WAIT 96
+// Our own strings, beyond the numbered ones translations know.
+#define IDS_COPY_DATA_FAILED 200

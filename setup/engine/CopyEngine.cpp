@@ -1,0 +1,337 @@
+#include "CopyEngine.h"
+
+#include "../app/SetupApp.h"
+#include "../components/UtilityCatalogue.h"
+#include "../components/WipeActions.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/Handles.h"
+#include "../foundation/TextLayer.h"
+#include "../resources/resource.h"
+#include "../system/Wow64.h"
+#include "../ui/MessageBox.h"
+#include "../ui/ResourceStrings.h"
+#include "CopyFilter.h"
+#include "CopyProgress.h"
+#include "FileCopy.h"
+#include "Folders.h"
+#include "LongPath.h"
+#include "SharedFiles.h"
+#include "UninstallLog.h"
+
+namespace {
+
+constexpr wchar_t kWipeUtilities[] = L"Wipe utilities";
+constexpr wchar_t kVersionFile[] = L"qslock8.ver";
+
+bool IsDotEntry(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+}
+
+// folder + name (+ a backslash), refused when it would not fit.
+bool JoinPath(wchar_t* out, const wchar_t* folder, const wchar_t* name, bool addBackslash) {
+  const int folderLength = lstrlenW(folder);
+  const int nameLength = lstrlenW(name);
+  if (folderLength + nameLength + (addBackslash ? 1 : 0) >= kCopyPathChars) return false;
+  CopyMemory(out, folder, folderLength * sizeof(wchar_t));
+  CopyMemory(out + folderLength, name, nameLength * sizeof(wchar_t));
+  int end = folderLength + nameLength;
+  if (addBackslash) out[end++] = L'\\';
+  out[end] = L'\0';
+  return true;
+}
+
+void ShowPathTooLong(const wchar_t* folder, const wchar_t* name) {
+  WString path(folder);
+  path.Append(name);
+  SetupMessageBox(g_copy.dialog, FormatResourceString(IDS_COPY_DATA_FAILED, path.c_str(), L"The path is too long."),
+                  LoadResourceString(g_setup.languageInstance, IDS_ERROR_COPYING, 1), kErrorBoxFlags);
+}
+
+bool FolderExists(const wchar_t* folder) {
+  const DWORD attributes = Sys::GetFileAttributesW(folder);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+const EmbeddedUtility* WipeUtility() {
+  const int index = FindUtility(kWipeUtilities);
+  return index == kUtilityNotFound ? nullptr : &UtilityTable()[index];
+}
+
+// System folder with a trailing backslash, and `sub` + backslash after it when given.
+bool SystemFolder(wchar_t* out, const wchar_t* sub) {
+  const UINT length = Sys::GetSystemDirectoryW(out, MAX_PATH);
+  if (length == 0 || length + 2 >= MAX_PATH) return false;
+  out[length] = L'\\';
+  out[length + 1] = L'\0';
+  return !sub || JoinPath(out, WString(out).c_str(), sub, true);
+}
+
+// Step 5 of an upgrade: the running product programs let go of their files.
+void NotifyRunningPrograms() {
+  static const char* const kClasses[] = {"QSResidentClass", "Quellsafe Control Panel", "QSWipeTMWndClass",
+                                         "QSArchWndClass"};
+  for (const char* windowClass : kClasses) {
+    HWND window = FindWindowA(windowClass, nullptr);
+    if (window) SendMessageA(window, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("UnInstall"));
+  }
+}
+
+struct DriverPlan {
+  const wchar_t* sourceFolder = nullptr;  // nullptr: no driver folder for this system
+  bool intoDriversFolder = false;
+  bool wow64 = false;
+};
+
+DriverPlan DriverPlanFor(const CSetupApp& app, DWORD processor) {
+  if (!app.isNT) return {L"Drivers95", false, false};
+  if (app.osMajorVersion <= 4) return {L"Drivers", true, false};
+  switch (processor) {
+    case kProcessorIntel386:
+    case kProcessorIntel486:
+    case kProcessorIntelPentium:
+      return {L"Drivers2000", true, false};
+    case kProcessorAmd64:
+      return {L"DriversXP_amd64", true, true};
+    case kProcessorItanium:
+      return {L"DriversXP_ia64", true, true};
+    default:
+      return {};
+  }
+}
+
+const wchar_t* ProgramFolder64(DWORD processor) {
+  if (processor == kProcessorAmd64) return L"Program files XP_amd64";
+  if (processor == kProcessorItanium) return L"Program files XP_ia64";
+  return nullptr;
+}
+
+const wchar_t* SystemFolder64(DWORD processor) {
+  if (processor == kProcessorAmd64) return L"SystemXP_amd64";
+  if (processor == kProcessorItanium) return L"SystemXP_ia64";
+  return nullptr;
+}
+
+// Source root + folder name + backslash.
+bool SourceFolder(wchar_t* out, const wchar_t* name) { return JoinPath(out, App().sourceFolder, name, true); }
+
+bool CopyFolderInto(const wchar_t* folderName, const wchar_t* destination, bool checkShared, bool wow64) {
+  wchar_t source[kCopyPathChars];
+  if (!SourceFolder(source, folderName)) return false;
+  return CopyTree(source, destination, checkShared, wow64, L"*", false);
+}
+
+}  // namespace
+
+ULONGLONG GetDistributionSize(const wchar_t* folder) {
+  wchar_t pattern[kCopyPathChars];
+  if (!JoinPath(pattern, folder, L"*", false)) return 0;
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(Sys::FindFirstFileW(pattern, &entry));
+  if (!find) return 0;
+  ULONGLONG total = 0;
+  do {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (IsDotEntry(entry.cFileName)) continue;
+      wchar_t sub[kCopyPathChars];
+      if (JoinPath(sub, folder, entry.cFileName, true)) total += GetDistributionSize(sub);
+    } else {
+      total += (static_cast<ULONGLONG>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+    }
+  } while (Sys::FindNextFileW(find.Get(), &entry));
+  return total;
+}
+
+bool CopyTree(const wchar_t* sourceFolder, const wchar_t* destinationFolder, bool checkShared, bool wow64,
+              const wchar_t* pattern, bool quiet) {
+  for (;;) {  // a Retry after a failed folder creation walks the folder again from its first entry
+    wchar_t search[kCopyPathChars];
+    WIN32_FIND_DATAW entry;
+    UniqueFindHandle find;
+    if (JoinPath(search, sourceFolder, pattern, false)) find.Reset(Sys::FindFirstFileW(search, &entry));
+    if (!find) {
+      if (!quiet) {
+        SetupMessageBox(g_setup.wizardOwner, sourceFolder,
+                        LoadResourceString(g_setup.languageInstance, IDS_INVALID_SOURCE_FOLDER, 1), kErrorBoxFlags);
+      }
+      return false;
+    }
+    bool result = true;
+    bool retry = false;
+    do {
+      wchar_t source[kCopyPathChars];
+      wchar_t destination[kCopyPathChars];
+      const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      if (isFolder && IsDotEntry(entry.cFileName)) continue;
+      if (!JoinPath(source, sourceFolder, entry.cFileName, false) ||
+          !JoinPath(destination, destinationFolder, entry.cFileName, false) ||
+          (isFolder && (lstrlenW(source) + 1 >= kCopyPathChars || lstrlenW(destination) + 1 >= kCopyPathChars))) {
+        ShowPathTooLong(sourceFolder, entry.cFileName);
+        result = false;
+        break;
+      }
+      if (!isFolder) {
+        result = CopyDistributionFile(source, destination, checkShared, wow64, &entry);
+        continue;
+      }
+      if (!PassesCopyFilter(destination, source)) continue;
+      lstrcatW(source, L"\\");
+      lstrcatW(destination, L"\\");
+      {
+        WowRedirectionGuard redirection(wow64);
+        if (!FolderExists(destination)) LongPath::CreateDirectoryW(destination);
+        result = FolderExists(destination);
+      }
+      if (!result && !quiet) {
+        const int answer =
+            SetupMessageBox(g_copy.dialog, destination,
+                            LoadResourceString(g_setup.languageInstance, IDS_CREATE_DIRECTORY_ERROR, 1),
+                            MB_RETRYCANCEL | MB_ICONHAND | MB_TOPMOST);
+        if (answer == IDRETRY) {
+          retry = true;
+          break;
+        }
+      }
+      if (result) result = CopyTree(source, destination, checkShared, wow64, L"*", false);
+    } while (result && Sys::FindNextFileW(find.Get(), &entry));
+    if (!retry) return result;
+  }
+}
+
+bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, bool checkShared, bool wow64,
+                          const WIN32_FIND_DATAW* knownSource) {
+  if (!PassesCopyFilter(destination, source)) return true;
+  ShowCopyFile(source, destination);
+  g_copy.bytesDoneFile = 0;
+  RefreshCopyProgress();
+
+  if (checkShared) {
+    bool terminate = false;
+    if (!CheckSharedFile(source, destination, &terminate, wow64)) return !terminate;
+  }
+  // A file just found by the folder search exists; only a file named by a caller is looked for.
+  if (!knownSource && Sys::GetFileAttributesW(source) == INVALID_FILE_ATTRIBUTES) {
+    SetupMessageBox(g_copy.dialog, source, LoadResourceString(g_setup.languageInstance, IDS_SOURCE_MISSING, 1),
+                    kErrorBoxFlags);
+    return false;
+  }
+  DataCopyOutcome outcome;
+  if (!WriteFileCopy(source, destination, &outcome, wow64, knownSource)) {
+    if (!g_setup.rebootRequired) {
+      if (!App().silent) {
+        SetupMessageBox(g_copy.dialog, FormatResourceString(IDS_COPY_AFTER_REBOOT, destination),
+                        LoadResourceString(g_setup.languageInstance, IDS_WARNING, 1),
+                        MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST);
+      }
+      g_setup.rebootRequired = 1;
+    }
+    if (!CopyAtReboot(source, destination, wow64)) return false;
+  }
+  return !outcome.cancelled && !outcome.failed;
+}
+
+bool CopySharedFolder(const wchar_t* installFolder, const wchar_t* sourceRoot) {
+  // The shared folders sit beside the install folder: ...\Tarvel\Quellsafe\ -> ...\Tarvel\Shared\ and Shared64\.
+  wchar_t parent[kCopyPathChars];
+  if (lstrlenW(installFolder) >= kCopyPathChars) return false;
+  lstrcpyW(parent, installFolder);
+  int end = lstrlenW(parent);
+  while (end > 0 && parent[end - 1] == L'\\') --end;
+  while (end > 0 && parent[end - 1] != L'\\') --end;
+  if (end == 0) return false;
+  parent[end] = L'\0';  // keeps the backslash before the last component
+
+  wchar_t source32[kCopyPathChars], destination32[kCopyPathChars];
+  wchar_t parentFolder[kCopyPathChars];
+  if (!JoinPath(source32, sourceRoot, L"Shared\\i386\\", false) ||
+      !JoinPath(destination32, parent, L"Shared\\", false)) {
+    return false;
+  }
+  lstrcpyW(parentFolder, parent);
+  if (end > 1) parentFolder[end - 1] = L'\0';
+  bool result = LFCreateDirectory(parentFolder, kLogKindParentFolder) &&
+                LFCreateDirectory(destination32, kLogKindParentFolder);
+  if (result) result = CopyTree(source32, destination32, true, false, L"*", false);
+
+  const DWORD processor = GetNativeProcessorType();
+  const wchar_t* folder64 = processor == kProcessorAmd64     ? L"Shared\\amd64\\"
+                            : processor == kProcessorItanium ? L"Shared\\ia64\\"
+                                                             : nullptr;
+  if (folder64) {
+    wchar_t source64[kCopyPathChars], destination64[kCopyPathChars];
+    if (!JoinPath(source64, sourceRoot, folder64, false) || !JoinPath(destination64, parent, L"Shared64\\", false)) {
+      return false;
+    }
+    if (!LFCreateDirectory(destination64, kLogKindParentFolder)) result = false;
+    if (result) result = CopyTree(source64, destination64, true, true, L"*", false);
+  }
+  return result;
+}
+
+bool CopyAllFiles(HWND dialog) {
+  CSetupApp& app = App();
+  AttachCopyDialog(dialog);
+
+  g_copy.distributionSize = GetDistributionSize(app.sourceFolder);
+  if (g_copy.distributionSize == 0) {
+    SetupMessageBox(g_copy.dialog, L"Error:: Get distributive total space",
+                    LoadResourceString(g_setup.languageInstance, IDS_ERROR_COPYING, 1), kErrorBoxFlags);
+    AttachCopyDialog(nullptr);
+    return false;
+  }
+  const EmbeddedUtility* wipe = WipeUtility();
+  const bool wipeSeparatelyInstalled = wipe && wipe->wasSeparatelyInstalled;
+  if (!wipeSeparatelyInstalled) PrepareWipeUtilityCopy();
+
+  wchar_t path[kCopyPathChars];
+  if (JoinPath(path, app.destinationFolder, L"qsclient.dll", false)) LongPath::DeleteFileW(path);
+  if (app.upgrade && !app.compactCopyDialog) NotifyRunningPrograms();
+
+  const DWORD processor = GetNativeProcessorType();
+  bool result = true;
+  wchar_t systemFolder[kCopyPathChars];
+  result = SystemFolder(systemFolder, nullptr) && CopyFolderInto(L"SYSTEM", systemFolder, true, false);
+  if (result && SystemFolder64(processor)) result = CopyFolderInto(SystemFolder64(processor), systemFolder, true, true);
+
+  const DriverPlan drivers = DriverPlanFor(app, processor);
+  if (drivers.sourceFolder) {
+    wchar_t driverDestination[kCopyPathChars];
+    if (result) {
+      result = SystemFolder(driverDestination, drivers.intoDriversFolder ? L"drivers" : nullptr) &&
+               CopyFolderInto(drivers.sourceFolder, driverDestination, true, drivers.wow64);
+    }
+    wchar_t filterFile[kCopyPathChars];
+    wchar_t driverSource[kCopyPathChars];
+    if (SourceFolder(driverSource, drivers.sourceFolder) && JoinPath(filterFile, driverSource, L"MftWipeFilter.sys", false)) {
+      g_copy.mftWipeFilterPresent = Sys::GetFileAttributesW(filterFile) != INVALID_FILE_ATTRIBUTES;
+    }
+  }
+
+  if (result) result = CopyFolderInto(L"Program files", app.destinationFolder, false, false);
+  if (result && app.isNT && app.osMajorVersion >= 5) {
+    result = CopyFolderInto(L"Program files XP", app.destinationFolder, false, false);
+  }
+  if (result && ProgramFolder64(processor)) {
+    result = CopyFolderInto(ProgramFolder64(processor), app.destinationFolder, false, false);
+  }
+
+  wchar_t versionSource[kCopyPathChars];
+  if (result && JoinPath(versionSource, app.sourceFolder, kVersionFile, false) &&
+      Sys::GetFileAttributesW(versionSource) != INVALID_FILE_ATTRIBUTES) {
+    result = JoinPath(path, app.destinationFolder, kVersionFile, false);
+    if (result) {
+      LongPath::DeleteFileW(path);
+      result = Sys::CopyFileW(versionSource, path, FALSE) != FALSE;
+    }
+  }
+  if (result) result = CopySharedFolder(app.destinationFolder, app.sourceFolder);
+
+  // The steps below are not copies: they run whatever happened above, but a failure above stays a failure.
+  if (!wipeSeparatelyInstalled && !FinishWipeUtilityCopy()) result = false;
+  if (wipe && wipe->isChecked) {
+    wchar_t command[kCopyPathChars];
+    FormatToBufferF(command, kCopyPathChars, L"\"%s%s\" %s", app.destinationFolder, L"QSWipeTM.exe", L"uninstall");
+    if (!LogAddRecord(kLogKindUninstallCommand, command, 0, true)) result = false;
+  }
+  AttachCopyDialog(nullptr);
+  return result;
+}

@@ -1,0 +1,54 @@
+#include "CopyProgress.h"
+
+#include <commctrl.h>
+
+#include "../app/SetupApp.h"
+#include "../foundation/TextLayer.h"
+#include "../resources/resource.h"
+#include "../ui/MessageBox.h"
+#include "../ui/ResourceStrings.h"
+
+CopyState g_copy;
+
+void AttachCopyDialog(HWND dialog) {
+  g_copy.dialog = dialog;
+  g_copy.fileBar = dialog ? GetDlgItem(dialog, kCopyFileBar) : nullptr;
+  g_copy.totalBar = dialog ? GetDlgItem(dialog, kCopyTotalBar) : nullptr;
+  g_copy.shownFilePercent = -1;
+  g_copy.shownTotalPercent = -1;
+}
+
+void RefreshCopyProgress() {
+  if (!g_copy.fileBar || !g_copy.totalBar || g_copy.currentFileSize == 0) return;
+  const int total = g_copy.distributionSize ? static_cast<int>(g_copy.bytesDoneTotal * 100 / g_copy.distributionSize) : 0;
+  const int file = static_cast<int>(g_copy.bytesDoneFile * 100 / g_copy.currentFileSize);
+  // Every 8 KB block lands here; a message to the dialog thread is sent only when a bar would move.
+  if (total != g_copy.shownTotalPercent) {
+    g_copy.shownTotalPercent = total;
+    Sys::SendMessageW(g_copy.totalBar, PBM_SETPOS, total, 0);
+  }
+  if (file != g_copy.shownFilePercent) {
+    g_copy.shownFilePercent = file;
+    Sys::SendMessageW(g_copy.fileBar, PBM_SETPOS, file, 0);
+  }
+}
+
+void ShowCopyFile(const wchar_t* source, const wchar_t* destination) {
+  if (!g_copy.dialog) return;
+  const wchar_t* name = wcsrchr(source, L'\\');
+  Sys::SetDlgItemTextW(g_copy.dialog, kCopyFileNameControl, name ? name + 1 : source);
+  Sys::SetDlgItemTextW(g_copy.dialog, kCopyDestinationControl, destination);
+}
+
+bool AskTermination(bool force) {
+  if (!g_setup.copyCancelRequested && !force) return false;
+  HWND owner = g_copy.dialog && IsWindow(g_copy.dialog) ? g_copy.dialog : nullptr;
+  const wchar_t* caption = LoadResourceString(g_setup.languageInstance, IDS_TERMINATION, 1);
+  const wchar_t* text = LoadResourceString(g_setup.languageInstance, IDS_TERMINATION_QUESTION, 0);
+  return SetupMessageBox(owner, text, caption, kQuestionBoxFlags) == IDYES;
+}
+
+int ShowCopyMessage(HWND owner, const wchar_t* text, UINT captionId, UINT flags) {
+  const wchar_t* caption = LoadResourceString(g_setup.languageInstance, captionId, 1);
+  return SetupMessageBox(owner, text, caption, flags);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// State of the copy phase shared by its operations, the progress bars and the termination question.
+#include <windows.h>
+
+// Control ids of the copy-progress dialogs.
+constexpr int kCopyFileNameControl = 1003;
+constexpr int kCopyDestinationControl = 1002;
+constexpr int kCopyFileBar = 1004;
+constexpr int kCopyTotalBar = 1005;
+
+// One instance, written only by the copy worker.
+struct CopyState {
+  HWND dialog = nullptr;
+  HWND fileBar = nullptr;
+  HWND totalBar = nullptr;
+  ULONGLONG distributionSize = 0;
+  ULONGLONG currentFileSize = 0;
+  ULONGLONG bytesDoneTotal = 0;
+  ULONGLONG bytesDoneFile = 0;
+  bool mftWipeFilterPresent = false;
+  // Last positions sent to the bars, so a bar is only told about a change it shows.
+  int shownFilePercent = -1;
+  int shownTotalPercent = -1;
+};
+extern CopyState g_copy;
+
+// Attaches the copy phase to its dialog (nullptr detaches it).
+void AttachCopyDialog(HWND dialog);
+// Moves the bars to the done counters; only positions that changed are sent.
+void RefreshCopyProgress();
+// Shows the current file's name and destination in the dialog.
+void ShowCopyFile(const wchar_t* source, const wchar_t* destination);
+
+// The termination question, asked when the user asked to cancel (or when forced). True: terminate.
+bool AskTermination(bool force);
+
+// Message of the copy phase: text with a caption from the string table.
+int ShowCopyMessage(HWND owner, const wchar_t* text, UINT captionId, UINT flags);

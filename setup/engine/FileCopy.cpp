@@ -1,0 +1,302 @@
+#include "FileCopy.h"
+
+#include <cstdio>
+
+#include "../app/SetupApp.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/Handles.h"
+#include "../foundation/SystemErrorText.h"
+#include "../foundation/TextLayer.h"
+#include "../resources/resource.h"
+#include "../system/Wow64.h"
+#include "../ui/MessageBox.h"
+#include "../ui/ResourceStrings.h"
+#include "CopyProgress.h"
+#include "LongPath.h"
+#include "UninstallLog.h"
+
+namespace {
+
+constexpr DWORD kCopyBlockBytes = 8192;
+constexpr DWORD kSequentialFileFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+constexpr DWORD kMoveReplaceExisting = MOVEFILE_REPLACE_EXISTING;
+constexpr DWORD kMoveDelayUntilReboot = MOVEFILE_DELAY_UNTIL_REBOOT;
+constexpr wchar_t kSideNameSuffix[] = L"_toBeDeleted";
+// Files are compared through views of this size, so that large files fit a 32-bit address space.
+constexpr DWORD kCompareWindowBytes = 16 * 1024 * 1024;
+
+struct ViewTraits {
+  using Handle = const BYTE*;
+  static Handle Invalid() { return nullptr; }
+  static bool IsValid(Handle h) { return h != nullptr; }
+  static void Close(Handle h) { UnmapViewOfFile(h); }
+};
+using UniqueView = UniqueResource<ViewTraits>;
+
+struct HeapBlockTraits {
+  using Handle = BYTE*;
+  static Handle Invalid() { return nullptr; }
+  static bool IsValid(Handle h) { return h != nullptr; }
+  static void Close(Handle h) { HeapFree(GetProcessHeap(), 0, h); }
+};
+using UniqueHeapBlock = UniqueResource<HeapBlockTraits>;
+
+ULONGLONG SizeOf(DWORD high, DWORD low) { return (static_cast<ULONGLONG>(high) << 32) | low; }
+
+HANDLE OpenForSequentialWrite(const wchar_t* path) {
+  return LongPath::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, kSequentialFileFlags);
+}
+
+// A file opened and mapped read-only, viewed one window at a time.
+class MappedFile {
+ public:
+  explicit MappedFile(const wchar_t* path) {
+    file_.Reset(LongPath::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+    if (!file_) return;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file_.Get(), &size)) return;
+    size_ = static_cast<ULONGLONG>(size.QuadPart);
+    // An empty file cannot be mapped; it has no bytes to compare either.
+    if (size_ == 0 || (mapping_.Reset(CreateFileMappingW(file_.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr)),
+                       mapping_.Valid())) {
+      ok_ = true;
+    }
+  }
+  bool Ok() const { return ok_; }
+  ULONGLONG Size() const { return size_; }
+  // Maps bytes [offset, offset + length) of the file; offset is a multiple of the window size.
+  const BYTE* View(ULONGLONG offset, DWORD length) {
+    view_.Reset(static_cast<const BYTE*>(MapViewOfFile(mapping_.Get(), FILE_MAP_READ, static_cast<DWORD>(offset >> 32),
+                                                       static_cast<DWORD>(offset), length)));
+    return view_.Get();
+  }
+
+ private:
+  UniqueHandle file_;
+  UniqueHandle mapping_;
+  UniqueView view_;
+  ULONGLONG size_ = 0;
+  bool ok_ = false;
+};
+
+// Shows the mended failure of a data copy: the file is not copied and the copy phase stops.
+void ShowDataCopyError(const wchar_t* path, DWORD error) {
+  wchar_t reason[512];
+  SystemErrorText(error, reason, 512);
+  const wchar_t* text = FormatResourceString(IDS_COPY_DATA_FAILED, path, reason);
+  const wchar_t* caption = LoadResourceString(g_setup.languageInstance, IDS_ERROR_COPYING, 1);
+  SetupMessageBox(g_copy.dialog, text, caption, kErrorBoxFlags);
+}
+
+// The source's directory entry, when the caller did not have it.
+bool FindSourceEntry(const wchar_t* source, WIN32_FIND_DATAW* entry) {
+  UniqueFindHandle find(Sys::FindFirstFileW(source, entry));
+  return find.Valid();
+}
+
+bool CopyData(HANDLE in, HANDLE out, const wchar_t* source, const wchar_t* destination, ULONGLONG size,
+              DataCopyOutcome* outcome) {
+  UniqueHeapBlock buffer(static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, kCopyBlockBytes)));
+  if (!buffer) {
+    ShowDataCopyError(destination, ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(in, buffer.Get(), kCopyBlockBytes, &read, nullptr)) {
+      ShowDataCopyError(source, GetLastError());
+      return false;
+    }
+    if (read == 0) break;
+    DWORD written = 0;
+    if (!WriteFile(out, buffer.Get(), read, &written, nullptr) || written != read) {
+      ShowDataCopyError(destination, written != read && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL
+                                                                                         : GetLastError());
+      return false;
+    }
+    g_copy.bytesDoneFile += read;
+    g_copy.bytesDoneTotal += read;
+    RefreshCopyProgress();
+    if (AskTermination(false)) {
+      outcome->cancelled = true;
+      break;
+    }
+    // A short read of a disk file is its end; the zero-byte read that would follow tells nothing new.
+    if (read < kCopyBlockBytes && g_copy.bytesDoneFile >= size) break;
+  }
+  return true;
+}
+
+// Appends "NUL=<short path>" to wininit.ini: the 95/98/Me way to delete a file at the next start.
+bool ScheduleDeleteInWininit(const wchar_t* path) {
+  wchar_t windows[MAX_PATH];
+  wchar_t shortPath[MAX_PATH];
+  const UINT length = Sys::GetWindowsDirectoryW(windows, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH - 14) return false;
+  if (!Sys::GetShortPathNameW(path, shortPath, MAX_PATH)) return false;
+  char iniPath[MAX_PATH * 2];
+  char narrowPath[MAX_PATH * 2];
+  WString iniWide(windows);
+  iniWide.Append(L"\\wininit.ini");
+  if (!WideCharToMultiByte(CP_ACP, 0, iniWide.c_str(), -1, iniPath, sizeof iniPath, nullptr, nullptr) ||
+      !WideCharToMultiByte(CP_ACP, 0, shortPath, -1, narrowPath, sizeof narrowPath, nullptr, nullptr)) {
+    return false;
+  }
+  FILE* ini = fopen(iniPath, "r+");
+  if (ini) {
+    fseek(ini, 0, SEEK_END);
+  } else {
+    ini = fopen(iniPath, "w");
+    if (!ini) return false;
+    fputs("[rename]\n", ini);
+  }
+  fprintf(ini, "NUL=%s\n", narrowPath);
+  return fclose(ini) == 0;
+}
+
+}  // namespace
+
+bool MoveFileWithFallback(const wchar_t* existing, const wchar_t* newName, DWORD flags) {
+  if (!Sys::IsNarrowPlatform()) return LongPath::MoveFileExW(existing, newName, flags) != FALSE;
+  if (!(flags & kMoveDelayUntilReboot) || newName) return Sys::MoveFileExW(existing, newName, 0) != FALSE;
+  return ScheduleDeleteInWininit(existing);
+}
+
+int CompareFiles(const wchar_t* fileA, const wchar_t* fileB, int mode) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  WIN32_FILE_ATTRIBUTE_DATA b;
+  if (!Sys::GetFileAttributesExW(fileA, &a)) return -1;
+  if (!Sys::GetFileAttributesExW(fileB, &b)) return 1;
+  if (mode & 1) {
+    if (a.nFileSizeHigh != b.nFileSizeHigh) return a.nFileSizeHigh < b.nFileSizeHigh ? -1 : 1;
+    if (a.nFileSizeLow != b.nFileSizeLow) return a.nFileSizeLow < b.nFileSizeLow ? -1 : 1;
+  }
+  if (mode & 2) {
+    const LONG order = CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime);
+    if (order != 0) return order < 0 ? -1 : 1;
+  }
+  if (!(mode & 3)) return 0;
+  MappedFile mappedA(fileA);
+  if (!mappedA.Ok()) return -1;
+  MappedFile mappedB(fileB);
+  if (!mappedB.Ok()) return 1;
+  // B shorter than A cannot be read over A's length: its missing bytes count as a difference.
+  const ULONGLONG common = mappedA.Size() < mappedB.Size() ? mappedA.Size() : mappedB.Size();
+  for (ULONGLONG offset = 0; offset < common; offset += kCompareWindowBytes) {
+    const ULONGLONG left = common - offset;
+    const DWORD length = left < kCompareWindowBytes ? static_cast<DWORD>(left) : kCompareWindowBytes;
+    const BYTE* viewA = mappedA.View(offset, length);
+    if (!viewA) return -1;
+    const BYTE* viewB = mappedB.View(offset, length);
+    if (!viewB) return 1;
+    if (memcmp(viewA, viewB, length) != 0) {
+      for (DWORD i = 0; i < length; ++i) {
+        if (viewA[i] != viewB[i]) return static_cast<int>(viewA[i]) - static_cast<int>(viewB[i]);
+      }
+    }
+  }
+  return mappedA.Size() > mappedB.Size() ? 1 : 0;
+}
+
+bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOutcome* outcome, bool wow64,
+                   const WIN32_FIND_DATAW* knownSource) {
+  *outcome = DataCopyOutcome{};
+  if (AskTermination(false)) {
+    outcome->cancelled = true;
+    return true;
+  }
+  WowRedirectionGuard redirection(wow64);
+
+  const DWORD attributes = Sys::GetFileAttributesW(destination);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (CompareFiles(destination, source, 3) == 0) return true;
+    constexpr DWORD kHiding = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+    if (attributes & kHiding) LongPath::SetFileAttributesW(destination, attributes & ~kHiding);
+  }
+
+  UniqueHandle out(OpenForSequentialWrite(destination));
+  if (!out) {
+    // In use: move the old file aside (deleted at the next restart) and write a new one under its name.
+    WString sideName(destination);
+    sideName.Append(kSideNameSuffix);
+    LongPath::DeleteFileW(sideName.c_str());
+    if (MoveFileWithFallback(destination, sideName.c_str(), kMoveReplaceExisting)) {
+      MoveFileWithFallback(sideName.c_str(), nullptr, kMoveDelayUntilReboot);
+      out.Reset(OpenForSequentialWrite(destination));
+    }
+    if (!out) return false;
+  }
+
+  WIN32_FIND_DATAW entry;
+  if (knownSource) {
+    entry = *knownSource;
+  } else if (!FindSourceEntry(source, &entry)) {
+    ShowDataCopyError(source, GetLastError());
+    outcome->failed = true;
+    return true;
+  }
+  UniqueHandle in(LongPath::CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, kSequentialFileFlags));
+  if (!in) {
+    ShowDataCopyError(source, GetLastError());
+    outcome->failed = true;
+    return true;
+  }
+  g_copy.currentFileSize = SizeOf(entry.nFileSizeHigh, entry.nFileSizeLow);
+  RefreshCopyProgress();
+
+  if (!CopyData(in.Get(), out.Get(), source, destination, g_copy.currentFileSize, outcome)) {
+    outcome->failed = true;
+    return true;
+  }
+  // The copy carries the source's times. (The source's own last-access time is not restored: that needs
+  // write access to a distribution that may be on read-only media.)
+  SetFileTime(out.Get(), &entry.ftCreationTime, &entry.ftLastAccessTime, &entry.ftLastWriteTime);
+  return true;
+}
+
+bool CopyAtReboot(const wchar_t* source, const wchar_t* destination, bool wow64) {
+  WowRedirectionGuard redirection(wow64);
+  wchar_t tempFolder[MAX_PATH];
+  wchar_t tempFile[MAX_PATH];
+  const DWORD length = Sys::GetTempPathW(MAX_PATH, tempFolder);
+  if (length == 0 || length >= MAX_PATH) return false;
+  if (!Sys::GetTempFileNameW(tempFolder, L"QSS", 0, tempFile)) return false;
+  if (!Sys::CopyFileW(source, tempFile, FALSE)) {
+    Sys::DeleteFileW(tempFile);
+    return false;
+  }
+  if (Sys::IsNarrowPlatform()) {
+    wchar_t windows[MAX_PATH];
+    wchar_t shortDestination[MAX_PATH];
+    wchar_t shortTemp[MAX_PATH];
+    const UINT windowsLength = Sys::GetWindowsDirectoryW(windows, MAX_PATH);
+    if (windowsLength == 0 || windowsLength >= MAX_PATH - 14) return false;
+    if (!Sys::GetShortPathNameW(destination, shortDestination, MAX_PATH)) lstrcpynW(shortDestination, destination, MAX_PATH);
+    if (!Sys::GetShortPathNameW(tempFile, shortTemp, MAX_PATH)) return false;
+    WString ini(windows);
+    ini.Append(L"\\WININIT.INI");
+    char narrowIni[MAX_PATH * 2], narrowKey[MAX_PATH * 2], narrowValue[MAX_PATH * 2];
+    WideCharToMultiByte(CP_ACP, 0, ini.c_str(), -1, narrowIni, sizeof narrowIni, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, shortDestination, -1, narrowKey, sizeof narrowKey, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, shortTemp, -1, narrowValue, sizeof narrowValue, nullptr, nullptr);
+    WritePrivateProfileStringA("Rename", narrowKey, narrowValue, narrowIni);
+  } else {
+    MoveFileWithFallback(destination, nullptr, kMoveDelayUntilReboot);
+    MoveFileWithFallback(tempFile, destination, kMoveDelayUntilReboot);
+  }
+  return true;
+}
+
+bool CopyIfMissing(const wchar_t* destination, const wchar_t* source, bool wow64) {
+  WowRedirectionGuard redirection(wow64);
+  if (Sys::GetFileAttributesW(destination) != INVALID_FILE_ATTRIBUTES) return true;
+  const BOOL copied = Sys::CopyFileW(source, destination, FALSE);
+  LogAddRecord(wow64 ? kLogKindFileCopiedMissing | kLogKind64BitSide : kLogKindFileCopiedMissing, destination, 0,
+               true);
+  if (!copied) {
+    CopyAtReboot(source, destination, wow64);
+    g_setup.rebootRequired = 1;
+    return false;
+  }
+  return true;
+}

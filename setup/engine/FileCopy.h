@@ -1,0 +1,27 @@
+#pragma once
+// Copying one file: the data copy, the comparison that skips identical files, and replacement at restart.
+#include <windows.h>
+
+// What the data copy did when it returned true.
+struct DataCopyOutcome {
+  bool cancelled = false;  // the user confirmed the termination question
+  bool failed = false;     // a read or write failed midway; the error was shown
+};
+
+// Copies source over destination in 8192-byte blocks unless both are already equal. False only when the destination
+// cannot be opened for writing, even after moving it aside. `knownSource` (optional) is the source's entry from the
+// folder search that found it, which saves looking it up again.
+bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOutcome* outcome, bool wow64,
+                   const WIN32_FIND_DATAW* knownSource = nullptr);
+
+// 0 when A and B are equal under mode (bit 0: size, bit 1: last-write time; either bit also compares contents).
+int CompareFiles(const wchar_t* fileA, const wchar_t* fileB, int mode);
+
+// Puts a copy of source in place of destination at the next restart.
+bool CopyAtReboot(const wchar_t* source, const wchar_t* destination, bool wow64);
+
+// Copies source to destination when the destination is missing, recording the copy for the uninstaller.
+bool CopyIfMissing(const wchar_t* destination, const wchar_t* source, bool wow64);
+
+// MoveFileEx on NT; on 95/98/Me a plain rename, or "wininit.ini" for a delete at the next restart.
+bool MoveFileWithFallback(const wchar_t* existing, const wchar_t* newName, DWORD flags);

@@ -1,0 +1,7 @@
+#pragma once
+// Folders the installation creates, recorded so that the uninstaller removes them.
+#include <windows.h>
+
+// Creates `folder` (no trailing backslash needed) and its missing parents, recording each created folder in the
+// uninstall log with `logKind`. True when the folder exists afterwards.
+bool LFCreateDirectory(const wchar_t* folder, DWORD logKind);

@@ -1,0 +1,170 @@
+#include "SharedFiles.h"
+
+#include "../app/SetupApp.h"
+#include "../foundation/FileTimeText.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/TextLayer.h"
+#include "../resources/resource.h"
+#include "../system/Wow64.h"
+#include "../ui/MessageBox.h"
+#include "../ui/ResourceStrings.h"
+#include "CopyProgress.h"
+#include "FileVersion.h"
+#include "SharedCount.h"
+#include "UninstallLog.h"
+
+ComparisonRecord g_comparison;
+SharedFileChoices g_sharedChoices;
+
+namespace {
+
+constexpr wchar_t kUndefinedText[] = L"Undefined";
+
+int AskRecommended(HWND) { return ConflictAnswer(RecommendedConflictChoice()); }
+VersionConflictAsker g_asker = AskRecommended;
+
+void DecimalSeparator(wchar_t* out, int capacity) {
+  out[0] = L'\0';
+  if (!Sys::IsNarrowPlatform()) {
+    if (!GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, out, capacity)) lstrcpynW(out, L".", capacity);
+    return;
+  }
+  char narrow[8];
+  if (!GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, narrow, sizeof narrow) ||
+      !MultiByteToWideChar(CP_ACP, 0, narrow, -1, out, capacity)) {
+    lstrcpynW(out, L".", capacity);
+  }
+}
+
+bool FileExists(const wchar_t* path, bool wow64) {
+  WowRedirectionGuard redirection(wow64);
+  return Sys::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Version, date and size of one file for the question; false when the file cannot be read.
+bool Describe(const wchar_t* path, bool wow64, FileDescription* description) {
+  *description = FileDescription{};
+  lstrcpynW(description->path, path, MAX_PATH);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  BOOL found;
+  {
+    // Only the file calls see the native folders; the message below must load its libraries normally.
+    WowRedirectionGuard redirection(wow64);
+    DWORD capacity = kComparisonTextChars;
+    if (!GetFileVersionString(path, description->version, &capacity, L"FileVersion", 0)) description->version[0] = 0;
+    found = Sys::GetFileAttributesExW(path, &data);
+  }
+  if (!found) {
+    SetupMessageBox(g_setup.wizardOwner, FormatResourceString(IDS_FILE_NOT_ACCESSIBLE, path),
+                    LoadResourceString(g_setup.languageInstance, IDS_ERROR_COPYING, 1),
+                    MB_OK | MB_ICONASTERISK | MB_TOPMOST);
+    lstrcpynW(description->date, kUndefinedText, kComparisonTextChars);
+    lstrcpynW(description->size, kUndefinedText, kComparisonTextChars);
+    return false;
+  }
+  FormatFileTimeText(data.ftLastWriteTime, description->date, kComparisonTextChars);
+  FormatSizeText((static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, description->size,
+                 kComparisonTextChars);
+  return true;
+}
+
+// The decision for a file already on the machine (count >= 1).
+bool DecideForExistingFile(const wchar_t* distributionFile, const wchar_t* existingFile, bool* terminate, bool wow64) {
+  if (g_sharedChoices.overwriteAll || App().silent) return true;
+  if (g_sharedChoices.skipAll) return false;
+  Describe(existingFile, wow64, &g_comparison.existing);
+  Describe(distributionFile, false, &g_comparison.distribution);
+  if (lstrcmpW(g_comparison.existing.version, g_comparison.distribution.version) == 0 &&
+      lstrcmpW(g_comparison.existing.date, g_comparison.distribution.date) == 0) {
+    return false;
+  }
+  const int answer = g_asker(g_copy.dialog);
+  if (answer == kConflictTerminate) {
+    *terminate = true;
+    return false;
+  }
+  switch (answer >> 16) {
+    case kChoiceOverwriteAll:
+      g_sharedChoices.overwriteAll = true;
+      return true;
+    case kChoiceSkip:
+      return false;
+    case kChoiceSkipAll:
+      g_sharedChoices.skipAll = true;
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+void SetVersionConflictAsker(VersionConflictAsker asker) { g_asker = asker ? asker : AskRecommended; }
+
+int RecommendedConflictChoice() {
+  return CompareVersionStrings(g_comparison.distribution.version, g_comparison.existing.version) < 0 ? kChoiceSkip
+                                                                                                     : kChoiceOverwrite;
+}
+
+void FormatSizeText(ULONGLONG size, wchar_t* out, int capacity) {
+  static const wchar_t* const kUnits[] = {L"B", L"KB", L"MB", L"GB", L"TB"};
+  int unit = 0;
+  ULONGLONG lastRemainder = 0;
+  bool anyRemainder = false;
+  while (size >= 1024 && unit < 4) {
+    lastRemainder = size % 1024;
+    if (lastRemainder) anyRemainder = true;
+    size /= 1024;
+    ++unit;
+  }
+  wchar_t fraction[16] = {};
+  if (anyRemainder) {
+    unsigned digit = static_cast<unsigned>((lastRemainder * 10 + 512) / 1024);
+    if (digit == 10) {
+      ++size;
+      digit = 0;
+    }
+    wchar_t separator[8];
+    DecimalSeparator(separator, 8);
+    FormatToBufferF(fraction, 16, L"%s%u", separator, digit);
+  }
+  FormatToBufferF(out, capacity, L"%I64d%s %s", static_cast<LONGLONG>(size), fraction, kUnits[unit]);
+}
+
+bool CheckSharedFile(const wchar_t* distributionFile, const wchar_t* existingFile, bool* terminate, bool wow64) {
+  *terminate = false;
+  DWORD count = GetSharedCount(existingFile);
+  if (count == kSharedCountError) {
+    const int answer =
+        SetupMessageBox(g_copy.dialog, FormatResourceString(IDS_SHARED_COUNT_ERROR, existingFile),
+                        LoadResourceString(g_setup.languageInstance, IDS_ERROR_COPYING, 1),
+                        MB_OKCANCEL | MB_ICONQUESTION | MB_TOPMOST);
+    if (answer == IDCANCEL) return false;
+    count = 0;
+  }
+  const bool exists = FileExists(existingFile, wow64);
+  if (!exists) count = 0;
+  if (exists && count == 0) count = 1;
+
+  bool copy = count == 0 || DecideForExistingFile(distributionFile, existingFile, terminate, wow64);
+
+  if (copy && count >= 1) {
+    WowRedirectionGuard redirection(wow64);
+    const DWORD attributes = Sys::GetFileAttributesW(existingFile);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+        !Sys::SetFileAttributesW(existingFile, attributes & ~FILE_ATTRIBUTE_READONLY)) {
+      SetupMessageBox(g_copy.dialog, FormatResourceString(IDS_READONLY_NOT_CLEARED, existingFile),
+                      LoadResourceString(g_setup.languageInstance, IDS_WARNING, 1),
+                      MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST);
+      copy = false;
+    }
+  }
+
+  // Counted once per installation: the log remembers which files this installation already counted.
+  const DWORD kind = wow64 ? kLogKindSharedFile | kLogKind64BitSide : kLogKindSharedFile;
+  if (!LogFindRecord(kind, existingFile, nullptr, false)) {
+    SetSharedCount(existingFile, static_cast<int>(count + 1));
+    LogAddRecord(kind, existingFile, 0, false);
+  }
+  return copy;
+}
