@@ -1,0 +1,259 @@
+#include <string>
+
+#include "EngineFixture.h"
+#include "engine/CopyEngine.h"
+#include "engine/CopyFilter.h"
+#include "engine/CopyProgress.h"
+#include "engine/FileCopy.h"
+#include "foundation/Handles.h"
+#include "system/Wow64.h"
+
+namespace {
+
+
+const std::string kNewContent(20000, 'n');
+
+// The destination states the data copy meets, and what it must leave behind.
+struct DestinationCase {
+  const char* name;
+  bool exists;
+  bool identical;
+  DWORD attributes;
+  bool rewritten;
+  DWORD attributesAfter;  // read-only and hidden bits afterwards
+};
+void PrintTo(const DestinationCase& c, std::ostream* os) { *os << c.name; }
+
+class WriteFileCopyCases : public EngineTest, public testing::WithParamInterface<DestinationCase> {};
+
+TEST_P(WriteFileCopyCases, SkipsIdenticalAndOverwritesTheRest) {
+  const DestinationCase& c = GetParam();
+  const std::wstring source = Root() + L"source.bin";
+  const std::wstring destination = Root() + L"destination.bin";
+  ASSERT_TRUE(WriteTextFile(source, kNewContent));
+  SetWriteTime(source, 0);
+  if (c.exists) {
+    ASSERT_TRUE(WriteTextFile(destination, c.identical ? kNewContent : std::string(20000, 'o')));
+    SetWriteTime(destination, 0);
+    SetFileAttributesW(destination.c_str(), c.attributes);
+  }
+  DataCopyOutcome outcome;
+  ASSERT_TRUE(WriteFileCopy(source.c_str(), destination.c_str(), &outcome, false));
+  EXPECT_FALSE(outcome.cancelled);
+  EXPECT_FALSE(outcome.failed);
+  EXPECT_EQ(ReadTextFile(destination), kNewContent);
+  EXPECT_EQ(Attributes(destination) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), c.attributesAfter);
+  EXPECT_EQ(g_copy.bytesDoneTotal, c.rewritten ? kNewContent.size() : 0u);
+  EXPECT_EQ(CompareFiles(destination.c_str(), source.c_str(), 3), 0) << "times or size differ after the copy";
+  SetFileAttributesW(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, WriteFileCopyCases,
+    testing::Values(DestinationCase{"Missing", false, false, 0, true, 0},
+                    DestinationCase{"IdenticalReadOnlyKept", true, true, FILE_ATTRIBUTE_READONLY, false,
+                                    FILE_ATTRIBUTE_READONLY},
+                    DestinationCase{"DifferentReadOnlyHidden", true, false,
+                                    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, true, 0},
+                    DestinationCase{"DifferentPlain", true, false, FILE_ATTRIBUTE_NORMAL, true, 0}),
+    [](const testing::TestParamInfo<DestinationCase>& info) { return info.param.name; });
+
+struct CompareCase {
+  const char* name;
+  std::string a;
+  std::string b;
+  int minutesA;
+  int minutesB;
+  int mode;
+  int sign;  // expected sign of the result
+};
+void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
+
+class CompareFilesCases : public EngineTest, public testing::WithParamInterface<CompareCase> {};
+
+TEST_P(CompareFilesCases, ComparesSizeTimeAndContents) {
+  const CompareCase& c = GetParam();
+  const std::wstring a = Root() + L"a.bin";
+  const std::wstring b = Root() + L"b.bin";
+  ASSERT_TRUE(WriteTextFile(a, c.a));
+  ASSERT_TRUE(WriteTextFile(b, c.b));
+  SetWriteTime(a, c.minutesA);
+  SetWriteTime(b, c.minutesB);
+  const int result = CompareFiles(a.c_str(), b.c_str(), c.mode);
+  EXPECT_EQ((result > 0) - (result < 0), c.sign) << result;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CompareFilesCases,
+    testing::Values(CompareCase{"Equal", "same", "same", 0, 0, 3, 0},
+                    CompareCase{"ShorterA", "abc", "abcd", 0, 0, 3, -1},
+                    CompareCase{"OlderA", "same", "same", 0, 5, 3, -1},
+                    CompareCase{"NewerAIgnoredWithoutTimeBit", "same", "same", 9, 0, 1, 0},
+                    CompareCase{"ContentDiffers", "abcz", "abca", 0, 0, 3, 1},
+                    CompareCase{"ContentIgnoredWithoutBits", "abcz", "abca", 0, 0, 0, 0},
+                    CompareCase{"EmptyFiles", "", "", 0, 0, 3, 0}),
+    [](const testing::TestParamInfo<CompareCase>& info) { return info.param.name; });
+
+TEST_F(EngineTest, CompareFilesOrdersMissingFiles) {
+  const std::wstring present = Root() + L"present.bin";
+  ASSERT_TRUE(WriteTextFile(present, "x"));
+  EXPECT_EQ(CompareFiles((Root() + L"none").c_str(), present.c_str(), 3), -1);
+  EXPECT_EQ(CompareFiles(present.c_str(), (Root() + L"none").c_str(), 3), 1);
+}
+
+// A destination another program holds open: moved aside when the holder allows it, else replaced at restart.
+TEST_F(EngineTest, DestinationInUseIsMovedAsideWhenTheHolderAllowsDeleting) {
+  const std::wstring source = Root() + L"new.dll";
+  const std::wstring destination = Root() + L"busy.dll";
+  ASSERT_TRUE(WriteTextFile(source, kNewContent));
+  ASSERT_TRUE(WriteTextFile(destination, "old"));
+  UniqueHandle holder(CreateFileW(destination.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder.Valid());
+  WatchMessages();
+  EXPECT_TRUE(CopyDistributionFile(source.c_str(), destination.c_str(), false, false));
+  StopWatching();
+  EXPECT_EQ(ReadTextFile(destination), kNewContent);
+  EXPECT_TRUE(FileExists(destination + L"_toBeDeleted"));
+  EXPECT_NE(PendingRenames().find(L"busy.dll_toBeDeleted"), std::wstring::npos);
+  EXPECT_EQ(g_setup.rebootRequired, 0);
+  EXPECT_TRUE(robot_.Shown().empty()) << Transcript();
+}
+
+TEST_F(EngineTest, DestinationThatCannotBeMovedIsReplacedAtRestartWithOneWarning) {
+  app_->silent = false;
+  const std::wstring source = Root() + L"new.dll";
+  ASSERT_TRUE(WriteTextFile(source, kNewContent));
+  std::wstring destinations[2] = {Root() + L"locked1.dll", Root() + L"locked2.dll"};
+  UniqueHandle holders[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(WriteTextFile(destinations[i], "old"));
+    holders[i].Reset(CreateFileW(destinations[i].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                 nullptr));
+    ASSERT_TRUE(holders[i].Valid());
+  }
+  WatchMessages();
+  for (const std::wstring& destination : destinations) {
+    EXPECT_TRUE(CopyDistributionFile(source.c_str(), destination.c_str(), false, false));
+  }
+  StopWatching();
+  EXPECT_EQ(g_setup.rebootRequired, 1);
+  ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
+  EXPECT_EQ(robot_.Shown()[0].title, L"Warning!");
+  EXPECT_EQ(robot_.Shown()[0].text, L"Setup cannot copy file '" + destinations[0] +
+                                        L"'.\nThis file will be copied only after reboot.");
+  EXPECT_EQ(robot_.Shown()[0].icon, L"exclamation");
+  const std::wstring pending = PendingRenames();
+  for (const std::wstring& destination : destinations) {
+    EXPECT_NE(pending.find(destination.substr(destination.rfind(L'\\'))), std::wstring::npos) << pending;
+    EXPECT_EQ(ReadTextFile(destination), "old");
+  }
+  EXPECT_NE(pending.find(L"\\QSS"), std::wstring::npos) << pending;
+}
+
+TEST_F(EngineTest, FailedWriteIsAnErrorNotACopy) {
+  // The build links this name to /dev/full, where every write fails as on a full disk.
+  const std::wstring fullDisk = BuiltDistribution() + L"..\\disk-full.bin";
+  app_->silent = false;
+  const std::wstring source = Root() + L"source.bin";
+  ASSERT_TRUE(WriteTextFile(source, std::string(40000, 's')));
+  WatchMessages();
+  EXPECT_FALSE(CopyDistributionFile(source.c_str(), fullDisk.c_str(), false, false));
+  StopWatching();
+  ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
+  EXPECT_EQ(robot_.Shown()[0].title, L"Error in copying files");
+  EXPECT_EQ(robot_.Shown()[0].text.rfind(L"Setup cannot copy file '" + fullDisk + L"'.\n", 0), 0u)
+      << robot_.Shown()[0].text;
+  EXPECT_EQ(robot_.Shown()[0].icon, L"stop");
+  EXPECT_EQ(g_setup.rebootRequired, 0);
+}
+
+TEST_F(EngineTest, ConfirmedTerminationStopsTheCopy) {
+  const std::wstring source = Root() + L"source.bin";
+  ASSERT_TRUE(WriteTextFile(source, kNewContent));
+  g_setup.copyCancelRequested = 1;
+  robot_.AnswerWith(L"Termination", IDYES);
+  WatchMessages();
+  EXPECT_FALSE(CopyDistributionFile(source.c_str(), (Root() + L"out.bin").c_str(), false, false));
+  StopWatching();
+  ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
+  EXPECT_EQ(robot_.Shown()[0].text,
+            L"Process of copying files will be stopped.\nDo You really want to terminate installation?");
+  EXPECT_EQ(robot_.Shown()[0].icon, L"question");
+}
+
+// A small tree: two files at the top, a subfolder with one file and a nested one.
+void MakeTree(const std::wstring& folder) {
+  MakeFolders(folder + L"Sub\\Deeper\\");
+  MakeFolders(folder + L"Skip\\");
+  WriteTextFile(folder + L"one.txt", "1");
+  WriteTextFile(folder + L"two.txt", "22");
+  WriteTextFile(folder + L"Sub\\three.txt", "333");
+  WriteTextFile(folder + L"Sub\\Deeper\\four.txt", "4444");
+  WriteTextFile(folder + L"Skip\\five.txt", "55555");
+}
+
+TEST_F(EngineTest, CopyTreeCopiesRecursivelyAndTheFilterSkipsWholeFolders) {
+  MakeTree(Source() + L"Tree\\");
+  MakeFolders(Install());
+  SetCopyFilter([](const wchar_t* destination, const wchar_t*) {
+    const size_t length = wcslen(destination);
+    return !(length >= 5 && wcscmp(destination + length - 5, L"\\Skip") == 0);
+  });
+  EXPECT_TRUE(CopyTree((Source() + L"Tree\\").c_str(), Install().c_str(), false, false, L"*", true));
+  EXPECT_EQ(ReadTextFile(Install() + L"Sub\\Deeper\\four.txt"), "4444");
+  EXPECT_EQ(ReadTextFile(Install() + L"two.txt"), "22");
+  EXPECT_EQ(Attributes(Install() + L"Skip"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetDistributionSize((Source() + L"Tree\\").c_str()), 15u);
+}
+
+TEST_F(EngineTest, CopyTreeReportsAMissingSourceFolderUnlessQuiet) {
+  const std::wstring missing = Source() + L"Program files XP\\";
+  WatchMessages();
+  EXPECT_FALSE(CopyTree(missing.c_str(), Install().c_str(), false, false, L"*", true));
+  EXPECT_FALSE(CopyTree(missing.c_str(), Install().c_str(), false, false, L"*", false));
+  StopWatching();
+  ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
+  EXPECT_EQ(robot_.Shown()[0].title, L"Copy Files -> Invalid source folder");
+  EXPECT_EQ(robot_.Shown()[0].text, missing);
+}
+
+TEST_F(EngineTest, FolderCreationFailureOffersRetryThatWalksTheFolderAgain) {
+  MakeTree(Source() + L"Tree\\");
+  MakeFolders(Install());
+  // A file where the folder "Sub" must go makes its creation fail until the robot removes it.
+  ASSERT_TRUE(WriteTextFile(Install() + L"Sub", "in the way"));
+  const std::wstring blocker = Install() + L"Sub";
+  robot_.AnswerWith(L"Error in creation directory", IDRETRY);
+  robot_.onShown = [&](const ShownWindow&) { DeleteFileW(blocker.c_str()); };
+  WatchMessages();
+  EXPECT_TRUE(CopyTree((Source() + L"Tree\\").c_str(), Install().c_str(), false, false, L"*", false));
+  StopWatching();
+  ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
+  EXPECT_EQ(robot_.Shown()[0].text, Install() + L"Sub\\");
+  EXPECT_EQ(robot_.Shown()[0].buttons, L"Retry,Cancel");
+  EXPECT_EQ(ReadTextFile(Install() + L"Sub\\Deeper\\four.txt"), "4444");
+}
+
+TEST_F(EngineTest, FolderCreationFailureCancelledFailsTheWalk) {
+  MakeTree(Source() + L"Tree\\");
+  MakeFolders(Install());
+  ASSERT_TRUE(WriteTextFile(Install() + L"Sub", "in the way"));
+  robot_.AnswerWith(L"Error in creation directory", IDCANCEL);
+  WatchMessages();
+  EXPECT_FALSE(CopyTree((Source() + L"Tree\\").c_str(), Install().c_str(), false, false, L"*", false));
+  StopWatching();
+  EXPECT_EQ(robot_.Shown().size(), 1u) << Transcript();
+}
+
+TEST_F(EngineTest, EmptyDistributionFailsBeforeAnyCopy) {
+  WatchMessages();
+  EXPECT_FALSE(CopyAllFiles(nullptr));
+  StopWatching();
+  ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
+  EXPECT_EQ(robot_.Shown()[0].title, L"Error in copying files");
+  EXPECT_EQ(robot_.Shown()[0].text, L"Error:: Get distributive total space");
+  EXPECT_EQ(Attributes(Install()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace

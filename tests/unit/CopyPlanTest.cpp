@@ -1,0 +1,119 @@
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "engine/CopyEngine.h"
+#include "engine/CopyProgress.h"
+#include "engine/SharedCount.h"
+#include "system/Wow64.h"
+
+namespace {
+
+// One marker file per folder of the distribution, named so that it cannot meet another test's files.
+struct PlanFolder {
+  const wchar_t* folder;
+  const wchar_t* marker;
+};
+const PlanFolder kPlanFolders[] = {
+    {L"SYSTEM", L"system"},
+    {L"SystemXP_amd64", L"system64"},
+    {L"Drivers", L"driversnt4"},
+    {L"Drivers95", L"drivers95"},
+    {L"Drivers2000", L"drivers2000"},
+    {L"DriversXP_amd64", L"drivers64"},
+    {L"Program Files", L"program"},
+    {L"Program files XP", L"programxp"},
+    {L"Program files XP_amd64", L"program64"},
+    {L"Shared\\i386", L"shared"},
+    {L"Shared\\amd64", L"shared64"},
+};
+
+class CopyPlanTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    wchar_t token[32];
+    wsprintfW(token, L"qsplan%lu-", GetCurrentProcessId());
+    token_ = token;
+    for (const PlanFolder& f : kPlanFolders) {
+      MakeFolders(Source() + f.folder + L"\\");
+      ASSERT_TRUE(WriteTextFile(Source() + f.folder + L"\\" + Marker(f.marker), std::string("from ") + "dist"));
+    }
+    ASSERT_TRUE(WriteTextFile(Source() + L"qslock8.ver", "8.0.1"));
+    MakeFolders(Install());
+    GetSystemDirectoryW(system_, MAX_PATH);
+  }
+  void TearDown() override {
+    WowRedirectionGuard native(true);
+    for (const PlanFolder& f : kPlanFolders) {
+      for (const std::wstring& folder : {std::wstring(system_) + L"\\", std::wstring(system_) + L"\\drivers\\"}) {
+        DeleteFileW((folder + Marker(f.marker)).c_str());
+      }
+    }
+    EngineTest::TearDown();
+  }
+  std::wstring Marker(const wchar_t* name) const { return token_ + name + L".dll"; }
+  // Whether the marker is in the folder as the native system sees it.
+  bool InNativeFolder(const std::wstring& folder, const wchar_t* marker) const {
+    WowRedirectionGuard native(true);
+    return FileExists(folder + Marker(marker));
+  }
+  // Whether the marker is in the folder as this 32-bit program sees it.
+  bool InOwnView(const std::wstring& folder, const wchar_t* marker) const { return FileExists(folder + Marker(marker)); }
+
+  std::wstring token_;
+  wchar_t system_[MAX_PATH] = {};
+};
+
+TEST_F(CopyPlanTest, FoldersOfTheRunningSystemReachTheirPlaces) {
+  ASSERT_TRUE(WriteTextFile(Source() + (IsWow64() ? L"DriversXP_amd64\\" : L"Drivers2000\\") + L"MftWipeFilter.sys",
+                            "filter"));
+  ASSERT_TRUE(CopyAllFiles(nullptr));
+  const std::wstring system = std::wstring(system_) + L"\\";
+  const std::wstring drivers = system + L"drivers\\";
+  const std::wstring shared = Root() + L"Tarvel\\Shared\\";
+  const std::wstring shared64 = Root() + L"Tarvel\\Shared64\\";
+  EXPECT_TRUE(InOwnView(system, L"system"));
+  EXPECT_TRUE(InOwnView(Install(), L"program"));
+  EXPECT_TRUE(InOwnView(Install(), L"programxp"));
+  EXPECT_EQ(ReadTextFile(Install() + L"qslock8.ver"), "8.0.1");
+  EXPECT_TRUE(InOwnView(shared, L"shared"));
+  EXPECT_TRUE(g_copy.mftWipeFilterPresent);
+  EXPECT_FALSE(InNativeFolder(drivers, L"drivers95"));
+  EXPECT_FALSE(InNativeFolder(drivers, L"driversnt4"));
+  if (IsWow64()) {
+    EXPECT_EQ(GetNativeProcessorType(), kProcessorAmd64);
+    // 64-bit system files and drivers reach the native folders, not the 32-bit ones.
+    EXPECT_TRUE(InNativeFolder(system, L"system64"));
+    EXPECT_FALSE(InOwnView(system, L"system64"));
+    EXPECT_TRUE(InNativeFolder(drivers, L"drivers64"));
+    EXPECT_FALSE(InOwnView(drivers, L"drivers64"));
+    EXPECT_FALSE(InNativeFolder(drivers, L"drivers2000"));
+    EXPECT_FALSE(InOwnView(drivers, L"drivers2000"));
+    EXPECT_TRUE(InOwnView(Install(), L"program64"));
+    EXPECT_TRUE(InOwnView(shared64, L"shared64"));
+  } else {
+    EXPECT_TRUE(InOwnView(drivers, L"drivers2000"));
+    EXPECT_FALSE(InOwnView(system, L"system64"));
+    EXPECT_FALSE(InOwnView(Install(), L"program64"));
+    EXPECT_FALSE(FileExists(shared64));
+  }
+  // Shared files count once for this installation.
+  EXPECT_EQ(GetSharedCount((system + Marker(L"system")).c_str()), 1u);
+  EXPECT_EQ(GetSharedCount((shared + Marker(L"shared")).c_str()), 1u);
+  SetSharedCount((system + Marker(L"system")).c_str(), 0);
+  SetSharedCount((shared + Marker(L"shared")).c_str(), 0);
+}
+
+TEST_F(CopyPlanTest, MissingFolderOfTheRunningSystemStopsTheCopy) {
+  RemoveTree(Source() + L"Program files XP\\");
+  WatchMessages();
+  EXPECT_FALSE(CopyAllFiles(nullptr));
+  StopWatching();
+  ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
+  EXPECT_EQ(robot_.Shown()[0].title, L"Copy Files -> Invalid source folder");
+  EXPECT_EQ(robot_.Shown()[0].text, Source() + L"Program files XP\\");
+  EXPECT_FALSE(FileExists(Install() + L"qslock8.ver"));
+}
+
+}  // namespace
