@@ -1,0 +1,49 @@
+// Runs one engine operation in a process of its own, so that it can meet another Windows version or a
+// throwaway prefix, and writes what happened to a report file, one "name=value" per line.
+//   engine_probe copyall <distribution folder> <install folder> <report>   (folders without a trailing backslash)
+//   engine_probe restart <report>
+#include <windows.h>
+
+#include <cstdio>
+
+#include "app/SetupApp.h"
+#include "engine/CopyEngine.h"
+#include "system/Restart.h"
+
+namespace {
+
+int CopyAll(const wchar_t* distribution, const wchar_t* install, FILE* report) {
+  wchar_t setupPath[MAX_PATH];
+  wsprintfW(setupPath, L"%s\\setup.exe", distribution);
+  CSetupApp app(setupPath);
+  g_setup.app = &app;
+  g_setup.languageInstance = GetModuleHandleW(nullptr);
+  wsprintfW(app.sourceFolder, L"%s\\", distribution);
+  wsprintfW(app.destinationFolder, L"%s\\", install);
+  wsprintfW(app.uninstallLogPath, L"%s\\UnInstall.log", install);
+  app.silent = true;
+  g_setup.quietOperations = true;
+  const bool copied = CopyAllFiles(nullptr);
+  char system[MAX_PATH] = {};
+  GetSystemDirectoryA(system, MAX_PATH);
+  std::fprintf(report, "result=%d\nrebootRequired=%ld\nsystem=%s\n", copied, g_setup.rebootRequired, system);
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return 2;
+  const wchar_t* reportPath = argv[argc - 1];
+  FILE* report = _wfopen(reportPath, L"wb");
+  if (!report) return 3;
+  int code = 2;
+  if (lstrcmpW(argv[1], L"copyall") == 0 && argc == 5) {
+    code = CopyAll(argv[2], argv[3], report);
+  } else if (lstrcmpW(argv[1], L"restart") == 0) {
+    std::fprintf(report, "restart=%d\n", RestartWindows(nullptr, -1, EWX_REBOOT));
+    code = 0;
+  }
+  std::fclose(report);
+  return code;
+}
