@@ -1,0 +1,330 @@
+#include "UIFileV2.h"
+
+#include <cwchar>
+
+#include "../foundation/FileTimeText.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/TextLayer.h"
+#include "../ui/MessageBox.h"
+
+namespace {
+
+constexpr wchar_t kUninstallErrorCaption[] = L"UnIstall error";
+constexpr wchar_t kOpenErrorCaption[] = L"Error in opening file";
+constexpr wchar_t kReadErrorCaption[] = L"QSInstall";
+constexpr BYTE kUtf16Mark[2] = {0xFF, 0xFE};
+constexpr DWORD kVersion0TextBytes = 260;  // a version-0 text is shorter than this
+constexpr DWORD kWriteChunkBytes = 1024 * 1024;
+
+void ShowLogMessage(const wchar_t* text, const wchar_t* caption) {
+  if (ActiveUninstallLogSeams().showMessage) {
+    ActiveUninstallLogSeams().showMessage(text, caption);
+    return;
+  }
+  SetupMessageBox(nullptr, text, caption, kErrorBoxFlags);
+}
+
+void CurrentTime(FILETIME* utc) {
+  if (ActiveUninstallLogSeams().currentTime) {
+    ActiveUninstallLogSeams().currentTime(utc);
+    return;
+  }
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  SystemTimeToFileTime(&now, utc);
+}
+
+// Writes all bytes; the write limit of the test seam makes it stop part way like a full disk.
+bool WriteAll(HANDLE file, const BYTE* data, size_t size) {
+  const LONGLONG limit = ActiveUninstallLogSeams().failWriteAfterBytes;
+  size_t done = 0;
+  while (done < size) {
+    DWORD chunk = size - done < kWriteChunkBytes ? static_cast<DWORD>(size - done) : kWriteChunkBytes;
+    const bool limited = limit >= 0 && static_cast<LONGLONG>(done + chunk) > limit;
+    if (limited) chunk = static_cast<LONGLONG>(done) < limit ? static_cast<DWORD>(limit - done) : 0;
+    DWORD written = 0;
+    if (chunk > 0 && (!WriteFile(file, data + done, chunk, &written, nullptr) || written != chunk)) return false;
+    done += chunk;
+    if (limited) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsLineEnd(const BYTE* unit) { return unit[1] == 0 && (unit[0] == '\r' || unit[0] == '\n'); }
+
+}  // namespace
+
+UninstallLogSeams& ActiveUninstallLogSeams() {
+  static UninstallLogSeams seams;
+  return seams;
+}
+
+UIFile_V2::UIFile_V2(const wchar_t* path, bool showErrors, bool readOnly) {
+  if (!path || !*path) {
+    ShowLogMessage(L"File name is undefined", kUninstallErrorCaption);
+    failed_ = true;
+    return;
+  }
+  const size_t length = wcsnlen(path, MAX_PATH);
+  if (length >= MAX_PATH) {
+    ShowLogMessage(L"File name is invalid", kUninstallErrorCaption);
+    failed_ = true;
+    return;
+  }
+  wmemcpy(path_, path, length);
+  path_[length] = L'\0';
+
+  if (!Open(path_, !readOnly)) {
+    if (showErrors) {
+      WString text;
+      FormatW(text, L"File '%s'", path_);
+      ShowLogMessage(text.c_str(), kOpenErrorCaption);
+    }
+    failed_ = true;
+    return;
+  }
+  // An empty file, or one that begins with the UTF-16 mark, is text; the reader already stands after the mark.
+  if (FileSize() == 0 || (DataSize() >= 2 && Data()[0] == 0xFF && Data()[1] == 0xFE)) return;
+
+  isText_ = false;
+  Close();
+  binaryHandleValue_ =
+      Sys::CreateFileW(path_, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  binaryFile_.Reset(binaryHandleValue_);
+  if (!binaryFile_) binaryOpenError_ = GetLastError();
+}
+
+// ---- Reading ----
+
+void UIFile_V2::RewindRecords() {
+  malformedSeen_ = 0;
+  if (readingImage_) {
+    ReadImage();
+  } else if (isText_) {
+    if (IsOpen()) MapWindowAt(0);
+  } else {
+    binaryEnded_ = false;
+    if (binaryFile_) SetFilePointer(binaryFile_.Get(), 0, nullptr, FILE_BEGIN);
+  }
+}
+
+bool UIFile_V2::NextRecord(LogRecord* record) {
+  return readingImage_ || isText_ ? NextTextRecord(record) : NextBinaryRecord(record);
+}
+
+bool UIFile_V2::NextTextRecord(LogRecord* record) {
+  wchar_t line[kLogLineChars];
+  int length = 0;
+  while (ReadLine(line, kLogLineChars, &length)) {
+    if (length == 0) continue;
+    if (ParseLogRecordLine(line, length, record)) return true;
+    // A malformed line is skipped; each one is reported once per operation.
+    if (++malformedSeen_ > malformedReported_) {
+      malformedReported_ = malformedSeen_;
+      ShowLogMessage(L"Error in reading log file", kReadErrorCaption);
+    }
+  }
+  return false;
+}
+
+void UIFile_V2::ReportBinaryReadError(DWORD error) {
+  binaryEnded_ = true;
+  if (binaryErrorReported_) return;
+  binaryErrorReported_ = true;
+  WString text;
+  FormatW(text, L"Error in reading log file, err code %d,\nName '%s', handle %x", static_cast<int>(error), path_,
+          static_cast<unsigned>(reinterpret_cast<UINT_PTR>(binaryHandleValue_)));
+  ShowLogMessage(text.c_str(), kReadErrorCaption);
+}
+
+bool UIFile_V2::NextBinaryRecord(LogRecord* record) {
+  if (binaryEnded_) return false;
+  if (!binaryFile_) {
+    ReportBinaryReadError(binaryOpenError_);
+    return false;
+  }
+  DWORD header[3] = {};
+  DWORD got = 0;
+  if (!ReadFile(binaryFile_.Get(), header, sizeof header, &got, nullptr)) {
+    ReportBinaryReadError(GetLastError());
+    return false;
+  }
+  if (got == 0) return false;  // the file ends after the last record
+  if (got < sizeof header) {
+    ReportBinaryReadError(ERROR_HANDLE_EOF);
+    return false;
+  }
+  const DWORD textBytes = header[2];
+  if (textBytes >= kVersion0TextBytes) {
+    ReportBinaryReadError(ERROR_INVALID_DATA);
+    return false;
+  }
+  char text[kVersion0TextBytes] = {};
+  if (textBytes > 0) {
+    if (!ReadFile(binaryFile_.Get(), text, textBytes, &got, nullptr)) {
+      ReportBinaryReadError(GetLastError());
+      return false;
+    }
+    if (got < textBytes) {
+      ReportBinaryReadError(ERROR_HANDLE_EOF);
+      return false;
+    }
+  }
+  // The text is zero-terminated within its bytes; a text without the zero ends with its bytes.
+  const int textLength = static_cast<int>(strnlen(text, textBytes));
+  int chars = 0;
+  if (textLength > 0) chars = MultiByteToWideChar(CP_ACP, 0, text, textLength, record->text, kLogTextChars);
+  record->text[chars > 0 ? chars : 0] = L'\0';
+  record->kind = header[0];
+  record->value = header[1];
+  return true;
+}
+
+bool UIFile_V2::FindRecord(DWORD kind, const wchar_t* text, const DWORD* value, LogRecord* found) {
+  if (failed_) return false;
+  wchar_t wanted[kLogTextChars + 1];
+  if (text) CopyLogRecordText(wanted, text);
+  RewindRecords();
+  LogRecord record;
+  while (NextRecord(&record)) {
+    if (record.kind != kind) continue;
+    if (text && wcscmp(record.text, wanted) != 0) continue;
+    if (value && record.value != *value) continue;
+    if (found) *found = record;
+    return true;
+  }
+  return false;
+}
+
+bool UIFile_V2::ReadRecordOfKind(DWORD kind, LogRecord* found, bool firstOnly) {
+  if (failed_) return false;
+  RewindRecords();
+  bool any = false;
+  LogRecord record;
+  while (NextRecord(&record)) {
+    if (record.kind != kind) continue;
+    *found = record;
+    any = true;
+    if (firstOnly) break;
+  }
+  return any;
+}
+
+// ---- Adding ----
+
+bool UIFile_V2::AddRecord(DWORD kind, const wchar_t* text, DWORD value, bool skipIfPresent) {
+  if (failed_) return false;
+  if (skipIfPresent && FindRecord(kind, text ? text : L"", &value)) return true;
+  if (!BuildImage()) return false;
+  if (!AppendToImage(kind, text, value)) return false;
+  return WriteImage();
+}
+
+bool UIFile_V2::BuildImage() {
+  if (imageBuilt_) return true;
+  if (isText_ ? !CopyFileToImage() : (!converted_ && !ConvertBinaryToImage())) return false;
+  readingImage_ = true;
+  ReadImage();
+  imageBuilt_ = true;
+
+  FILETIME now;
+  CurrentTime(&now);
+  wchar_t timeText[kLogTextChars + 1];
+  if (FormatFileTimeText(now, timeText, kLogTextChars + 1) && !ImageHasRecord(kLogKindText, timeText, nullptr))
+    return AppendToImage(kLogKindText, timeText, 0);
+  return true;
+}
+
+bool UIFile_V2::CopyFileToImage() {
+  for (ULONGLONG offset = 0; offset < FileSize();) {
+    if (!MapWindowAt(offset) || DataSize() == 0 || !image_.Append(Data(), DataSize())) return false;
+    offset = WindowOffset() + DataSize();
+  }
+  Close();
+  // A stray last byte would shift every added character by one; a last line without its end would
+  // swallow the next record. Both can only come from a file damaged outside the setup.
+  if (image_.Size() % 2) image_.Shrink(image_.Size() - 1);
+  if (image_.Size() > 2 && !IsLineEnd(image_.Data() + image_.Size() - 2)) {
+    static const BYTE kLineEnd[4] = {'\r', 0, '\n', 0};
+    if (!image_.Append(kLineEnd, sizeof kLineEnd)) return false;
+  }
+  return true;
+}
+
+bool UIFile_V2::ConvertBinaryToImage() {
+  FILETIME created{}, modified{};
+  if (binaryFile_) GetFileTime(binaryFile_.Get(), &created, nullptr, &modified);
+  wchar_t createdText[MAX_PATH] = {}, modifiedText[MAX_PATH] = {};
+  FormatFileTimeText(created, createdText, MAX_PATH);
+  FormatFileTimeText(modified, modifiedText, MAX_PATH);
+  wchar_t line[kLogTextChars + 1];
+  bool ok = AppendToImage(kLogKindText, L"Start of version 1 section", 0);
+  FormatToBufferF(line, kLogTextChars + 1, L"Created  %s", createdText);
+  ok = ok && AppendToImage(kLogKindText, line, 0);
+  FormatToBufferF(line, kLogTextChars + 1, L"Modified %s", modifiedText);
+  ok = ok && AppendToImage(kLogKindText, line, 0);
+
+  // A read error ends the records here; those read so far are kept.
+  RewindRecords();
+  LogRecord record;
+  while (ok && NextBinaryRecord(&record)) {
+    if (!ImageHasRecord(record.kind, record.text, &record.value))
+      ok = AppendToImage(record.kind, record.text, record.value);
+  }
+  ok = ok && AppendToImage(kLogKindText, L"End of version 1 section", 0);
+  binaryFile_.Reset();
+  converted_ = ok;
+  return ok;
+}
+
+bool UIFile_V2::ImageHasRecord(DWORD kind, const wchar_t* text, const DWORD* value) {
+  const bool wasReadingImage = readingImage_;
+  readingImage_ = true;
+  const bool found = FindRecord(kind, text, value);
+  readingImage_ = wasReadingImage;
+  return found;
+}
+
+bool UIFile_V2::AppendToImage(DWORD kind, const wchar_t* text, DWORD value) {
+  if (image_.Empty() && !image_.Append(kUtf16Mark, sizeof kUtf16Mark)) return false;
+  wchar_t line[kLogLineChars];
+  const int length = FormatLogRecordLine(kind, value, text, line);
+  const bool ok = image_.Append(line, static_cast<size_t>(length) * sizeof(wchar_t));
+  ReadImage();  // the image may have moved; later look-ups of this operation see the new record
+  return ok;
+}
+
+void UIFile_V2::ReadImage() { SetText(image_.Data(), image_.Size()); }
+
+// The new image goes to a temporary file in the log's folder first and then takes the log's place in
+// one step, so the log on disk is always either the complete old or the complete new one.
+bool UIFile_V2::WriteImage() {
+  wchar_t folder[MAX_PATH];
+  wmemcpy(folder, path_, MAX_PATH);
+  wchar_t* slash = wcsrchr(folder, L'\\');
+  if (wchar_t* other = wcsrchr(folder, L'/'); other && (!slash || other > slash)) slash = other;
+  if (slash) {
+    slash[1] = L'\0';
+  } else {
+    FormatToBufferF(folder, MAX_PATH, L".");
+  }
+  wchar_t temporary[MAX_PATH] = {};
+  if (!Sys::GetTempFileNameW(folder, L"ulg", 0, temporary)) return false;
+
+  bool written;
+  {
+    UniqueHandle file(Sys::CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                       nullptr));
+    written = file && WriteAll(file.Get(), image_.Data(), image_.Size()) && FlushFileBuffers(file.Get());
+  }
+  bool placed = written && Sys::MoveFileExW(temporary, path_, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  // The 95/98/Me family replaces by deleting the old log first; should the rename then fail, a copy is
+  // the last way to get the complete new log in place.
+  if (written && !placed && Sys::IsNarrowPlatform() && Sys::GetFileAttributesW(path_) == INVALID_FILE_ATTRIBUTES)
+    placed = Sys::CopyFileW(temporary, path_, FALSE) != FALSE;
+  if (Sys::GetFileAttributesW(temporary) != INVALID_FILE_ATTRIBUTES) Sys::DeleteFileW(temporary);
+  return placed;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The uninstall log file as one operation sees it: opened at construction, read as text (version 1)
+// or as fixed binary records (version 0), and rewritten whole, always as text, when a record is added.
+#include <windows.h>
+
+#include "../foundation/ByteBuffer.h"
+#include "../foundation/Handles.h"
+#include "../foundation/StringFile.h"
+#include "LogRecordLine.h"
+
+class UIFile_V2 : public cStringFile {
+ public:
+  // Opens the log at path. readOnly opens an existing file for reading; otherwise the file is opened
+  // for reading and writing and created when missing. An absent or too long path is always reported;
+  // a file that cannot be opened is reported when showErrors is set.
+  UIFile_V2(const wchar_t* path, bool showErrors, bool readOnly);
+
+  bool Failed() const { return failed_; }
+
+  // Reads records from the beginning until one has this kind, and this exact text and value when they
+  // are given (nullptr: any). The matching record is copied to found when given.
+  bool FindRecord(DWORD kind, const wchar_t* text, const DWORD* value, LogRecord* found = nullptr);
+  // The first (firstOnly) or last record of this kind.
+  bool ReadRecordOfKind(DWORD kind, LogRecord* found, bool firstOnly);
+  // Adds the record unless skipIfPresent finds it already, and writes the whole new log.
+  bool AddRecord(DWORD kind, const wchar_t* text, DWORD value, bool skipIfPresent);
+
+ private:
+  void RewindRecords();
+  bool NextRecord(LogRecord* record);
+  bool NextTextRecord(LogRecord* record);
+  bool NextBinaryRecord(LogRecord* record);
+  void ReportBinaryReadError(DWORD error);
+
+  bool BuildImage();
+  bool CopyFileToImage();
+  bool ConvertBinaryToImage();
+  bool ImageHasRecord(DWORD kind, const wchar_t* text, const DWORD* value);
+  bool AppendToImage(DWORD kind, const wchar_t* text, DWORD value);
+  void ReadImage();
+  bool WriteImage();
+
+  wchar_t path_[MAX_PATH] = {};
+  bool failed_ = false;
+  bool isText_ = true;
+  bool converted_ = false;
+  bool imageBuilt_ = false;
+  bool readingImage_ = false;
+  ByteBuffer image_;
+
+  // Version 0: a plain read handle walks the records.
+  UniqueHandle binaryFile_;
+  HANDLE binaryHandleValue_ = nullptr;  // as opened, for the error message
+  DWORD binaryOpenError_ = 0;
+  bool binaryEnded_ = false;          // a read error ended the records for this pass
+  bool binaryErrorReported_ = false;  // each operation reports a bad file once
+
+  // Malformed text lines are reported once per operation, however often the log is walked.
+  int malformedSeen_ = 0;
+  int malformedReported_ = 0;
+};
+
+// Test seams: the shipped program never sets them.
+struct UninstallLogSeams {
+  // Shows a failure message of the log; nullptr: the setup's message box.
+  void (*showMessage)(const wchar_t* text, const wchar_t* caption) = nullptr;
+  // The current time (UTC) for the time line; nullptr: the system clock.
+  void (*currentTime)(FILETIME* utc) = nullptr;
+  // Writing a new log image fails after this many bytes; negative: no limit.
+  LONGLONG failWriteAfterBytes = -1;
+};
+UninstallLogSeams& ActiveUninstallLogSeams();
