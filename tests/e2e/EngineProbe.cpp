@@ -1,6 +1,7 @@
 // Runs one engine operation in a process of its own, so that it can meet another Windows version or a
 // throwaway prefix, and writes what happened to a report file, one "name=value" per line.
 //   engine_probe copyall <distribution folder> <install folder> <report>   (folders without a trailing backslash)
+//   engine_probe copyatreboot <source file> <destination file> <report>
 //   engine_probe restart <report>
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 
 #include "app/SetupApp.h"
 #include "engine/CopyEngine.h"
+#include "engine/FileCopy.h"
 #include "system/Restart.h"
 
 namespace {
@@ -40,6 +42,9 @@ int wmain(int argc, wchar_t** argv) {
   int code = 2;
   if (lstrcmpW(argv[1], L"copyall") == 0 && argc == 5) {
     code = CopyAll(argv[2], argv[3], report);
+  } else if (lstrcmpW(argv[1], L"copyatreboot") == 0 && argc == 5) {
+    std::fprintf(report, "copyatreboot=%d\n", CopyAtReboot(argv[2], argv[3], false));
+    code = 0;
   } else if (lstrcmpW(argv[1], L"restart") == 0) {
     std::fprintf(report, "restart=%d\n", RestartWindows(nullptr, -1, EWX_REBOOT));
     code = 0;
