@@ -71,6 +71,15 @@ std::vector<BYTE> ReadWholeFile(const std::wstring& path) {
   return bytes;
 }
 
+bool WriteWholeFile(const std::wstring& path, const void* data, size_t size) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL ok = size == 0 || WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr);
+  CloseHandle(file);
+  return ok && written == size;
+}
+
 void SetWineVersionFor(const std::wstring& program, const std::wstring& version) {
   const std::wstring key = L"Software\\Wine\\AppDefaults\\" + program;
   if (version.empty()) {

@@ -24,6 +24,8 @@ std::wstring BuiltDistribution();
 bool MakeDistribution(const std::wstring& folder, bool withMainProgram, bool with9xProgram);
 bool FileExists(const std::wstring& path);
 std::vector<BYTE> ReadWholeFile(const std::wstring& path);
+// Creates or replaces the file with exactly these bytes.
+bool WriteWholeFile(const std::wstring& path, const void* data, size_t size);
 void RemoveTree(const std::wstring& folder);
 // Sets (or with an empty version removes) the Windows version Wine reports to one program.
 void SetWineVersionFor(const std::wstring& program, const std::wstring& version);

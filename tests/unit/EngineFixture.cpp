@@ -35,12 +35,7 @@ std::wstring EngineTest::Transcript() const {
 }
 
 bool WriteTextFile(const std::wstring& path, const std::string& text) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(file);
-  return ok && written == text.size();
+  return WriteWholeFile(path, text.data(), text.size());
 }
 
 std::string ReadTextFile(const std::wstring& path) {

@@ -40,12 +40,7 @@ Bytes Narrow(const std::string& text, const Bytes& mark = {}) {
 const Bytes kUtf8Mark = {0xEF, 0xBB, 0xBF};
 
 void WriteBytes(const std::wstring& path, const Bytes& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  if (!bytes.empty()) WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  ASSERT_EQ(written, bytes.size());
+  ASSERT_TRUE(WriteWholeFile(path, bytes.data(), bytes.size()));
 }
 
 std::vector<std::wstring> AllLines(cStringBuffer& reader, int capacity = 600) {

@@ -46,12 +46,7 @@ std::wstring TimeText(const FILETIME& time) {
 }
 
 void WriteBytes(const std::wstring& path, const Bytes& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  if (!bytes.empty()) WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  ASSERT_EQ(written, bytes.size());
+  ASSERT_TRUE(WriteWholeFile(path, bytes.data(), bytes.size()));
 }
 
 Bytes TextLog(const std::wstring& text) {
