@@ -24,6 +24,8 @@ constexpr DWORD kMoveDelayUntilReboot = MOVEFILE_DELAY_UNTIL_REBOOT;
 constexpr wchar_t kSideNameSuffix[] = L"_toBeDeleted";
 // Files are compared through views of this size, so that large files fit a 32-bit address space.
 constexpr DWORD kCompareWindowBytes = 16 * 1024 * 1024;
+// Files up to this size are compared by reading them rather than by mapping them.
+constexpr ULONGLONG kReadCompareLimit = 1024 * 1024;
 
 struct ViewTraits {
   using Handle = const BYTE*;
@@ -154,6 +156,93 @@ bool ScheduleDeleteInWininit(const wchar_t* path) {
   return fclose(ini) == 0;
 }
 
+// First differing byte as (A byte - B byte), 0 when the common part is equal.
+int CompareBytes(const BYTE* a, const BYTE* b, DWORD length) {
+  if (memcmp(a, b, length) == 0) return 0;
+  for (DWORD i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return static_cast<int>(a[i]) - static_cast<int>(b[i]);
+  }
+  return 0;
+}
+
+// Small files are compared through two reads: mapping costs more system calls than the bytes are worth.
+int CompareByReading(const wchar_t* fileA, const wchar_t* fileB, ULONGLONG sizeA, ULONGLONG sizeB) {
+  UniqueHandle a(LongPath::CreateFileW(fileA, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, kSequentialFileFlags));
+  if (!a) return -1;
+  UniqueHandle b(LongPath::CreateFileW(fileB, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, kSequentialFileFlags));
+  if (!b) return 1;
+  constexpr DWORD kChunk = 32 * 1024;
+  BYTE bufferA[kChunk];
+  BYTE bufferB[kChunk];
+  const ULONGLONG common = sizeA < sizeB ? sizeA : sizeB;
+  for (ULONGLONG offset = 0; offset < common;) {
+    const DWORD wanted = common - offset < kChunk ? static_cast<DWORD>(common - offset) : kChunk;
+    DWORD readA = 0, readB = 0;
+    if (!ReadFile(a.Get(), bufferA, wanted, &readA, nullptr) || readA != wanted) return -1;
+    if (!ReadFile(b.Get(), bufferB, wanted, &readB, nullptr) || readB != wanted) return 1;
+    if (const int order = CompareBytes(bufferA, bufferB, wanted)) return order;
+    offset += wanted;
+  }
+  return sizeA > sizeB ? 1 : 0;
+}
+
+int CompareByMapping(const wchar_t* fileA, const wchar_t* fileB) {
+  MappedFile mappedA(fileA);
+  if (!mappedA.Ok()) return -1;
+  MappedFile mappedB(fileB);
+  if (!mappedB.Ok()) return 1;
+  const ULONGLONG common = mappedA.Size() < mappedB.Size() ? mappedA.Size() : mappedB.Size();
+  for (ULONGLONG offset = 0; offset < common; offset += kCompareWindowBytes) {
+    const ULONGLONG left = common - offset;
+    const DWORD length = left < kCompareWindowBytes ? static_cast<DWORD>(left) : kCompareWindowBytes;
+    const BYTE* viewA = mappedA.View(offset, length);
+    if (!viewA) return -1;
+    const BYTE* viewB = mappedB.View(offset, length);
+    if (!viewB) return 1;
+    if (const int order = CompareBytes(viewA, viewB, length)) return order;
+  }
+  // B shorter than A cannot be read over A's length: its missing bytes count as a difference.
+  return mappedA.Size() > mappedB.Size() ? 1 : 0;
+}
+
+// CompareFiles over attributes the caller already has.
+int CompareDescribedFiles(const wchar_t* fileA, const WIN32_FILE_ATTRIBUTE_DATA& a, const wchar_t* fileB,
+                          const WIN32_FILE_ATTRIBUTE_DATA& b, int mode);
+
+// The destination equals the source in size, last-write time and contents (CompareFiles mode 3).
+bool IsSameFile(const wchar_t* destination, const WIN32_FILE_ATTRIBUTE_DATA& existing, const wchar_t* source,
+                const WIN32_FIND_DATAW* knownSource) {
+  WIN32_FILE_ATTRIBUTE_DATA sourceData;
+  if (knownSource) {
+    sourceData.dwFileAttributes = knownSource->dwFileAttributes;
+    sourceData.ftCreationTime = knownSource->ftCreationTime;
+    sourceData.ftLastAccessTime = knownSource->ftLastAccessTime;
+    sourceData.ftLastWriteTime = knownSource->ftLastWriteTime;
+    sourceData.nFileSizeHigh = knownSource->nFileSizeHigh;
+    sourceData.nFileSizeLow = knownSource->nFileSizeLow;
+  } else if (!Sys::GetFileAttributesExW(source, &sourceData)) {
+    return false;
+  }
+  return CompareDescribedFiles(destination, existing, source, sourceData, 3) == 0;
+}
+
+// CompareFiles over attributes the caller already has.
+int CompareDescribedFiles(const wchar_t* fileA, const WIN32_FILE_ATTRIBUTE_DATA& a, const wchar_t* fileB,
+                          const WIN32_FILE_ATTRIBUTE_DATA& b, int mode) {
+  if (mode & 1) {
+    if (a.nFileSizeHigh != b.nFileSizeHigh) return a.nFileSizeHigh < b.nFileSizeHigh ? -1 : 1;
+    if (a.nFileSizeLow != b.nFileSizeLow) return a.nFileSizeLow < b.nFileSizeLow ? -1 : 1;
+  }
+  if (mode & 2) {
+    const LONG order = CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime);
+    if (order != 0) return order < 0 ? -1 : 1;
+  }
+  if (!(mode & 3)) return 0;
+  const ULONGLONG sizeA = SizeOf(a.nFileSizeHigh, a.nFileSizeLow);
+  const ULONGLONG sizeB = SizeOf(b.nFileSizeHigh, b.nFileSizeLow);
+  return sizeA <= kReadCompareLimit ? CompareByReading(fileA, fileB, sizeA, sizeB) : CompareByMapping(fileA, fileB);
+}
+
 }  // namespace
 
 bool MoveFileWithFallback(const wchar_t* existing, const wchar_t* newName, DWORD flags) {
@@ -167,35 +256,7 @@ int CompareFiles(const wchar_t* fileA, const wchar_t* fileB, int mode) {
   WIN32_FILE_ATTRIBUTE_DATA b;
   if (!Sys::GetFileAttributesExW(fileA, &a)) return -1;
   if (!Sys::GetFileAttributesExW(fileB, &b)) return 1;
-  if (mode & 1) {
-    if (a.nFileSizeHigh != b.nFileSizeHigh) return a.nFileSizeHigh < b.nFileSizeHigh ? -1 : 1;
-    if (a.nFileSizeLow != b.nFileSizeLow) return a.nFileSizeLow < b.nFileSizeLow ? -1 : 1;
-  }
-  if (mode & 2) {
-    const LONG order = CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime);
-    if (order != 0) return order < 0 ? -1 : 1;
-  }
-  if (!(mode & 3)) return 0;
-  MappedFile mappedA(fileA);
-  if (!mappedA.Ok()) return -1;
-  MappedFile mappedB(fileB);
-  if (!mappedB.Ok()) return 1;
-  // B shorter than A cannot be read over A's length: its missing bytes count as a difference.
-  const ULONGLONG common = mappedA.Size() < mappedB.Size() ? mappedA.Size() : mappedB.Size();
-  for (ULONGLONG offset = 0; offset < common; offset += kCompareWindowBytes) {
-    const ULONGLONG left = common - offset;
-    const DWORD length = left < kCompareWindowBytes ? static_cast<DWORD>(left) : kCompareWindowBytes;
-    const BYTE* viewA = mappedA.View(offset, length);
-    if (!viewA) return -1;
-    const BYTE* viewB = mappedB.View(offset, length);
-    if (!viewB) return 1;
-    if (memcmp(viewA, viewB, length) != 0) {
-      for (DWORD i = 0; i < length; ++i) {
-        if (viewA[i] != viewB[i]) return static_cast<int>(viewA[i]) - static_cast<int>(viewB[i]);
-      }
-    }
-  }
-  return mappedA.Size() > mappedB.Size() ? 1 : 0;
+  return CompareDescribedFiles(fileA, a, fileB, b, mode);
 }
 
 bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOutcome* outcome, bool wow64,
@@ -207,14 +268,19 @@ bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOu
   }
   WowRedirectionGuard redirection(wow64);
 
-  const DWORD attributes = Sys::GetFileAttributesW(destination);
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (CompareFiles(destination, source, 3) == 0) return true;
+  // Most files of a first installation are new: creating them outright spares a look-up that, on a missing
+  // name, costs as much as the creation. Only when the name is taken is the existing file examined.
+  UniqueHandle out(
+      LongPath::CreateFileW(destination, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, kSequentialFileFlags));
+  WIN32_FILE_ATTRIBUTE_DATA existing;
+  if (!out && Sys::GetFileAttributesExW(destination, &existing)) {
+    if (IsSameFile(destination, existing, source, knownSource)) return true;
     constexpr DWORD kHiding = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
-    if (attributes & kHiding) LongPath::SetFileAttributesW(destination, attributes & ~kHiding);
+    if (existing.dwFileAttributes & kHiding) {
+      LongPath::SetFileAttributesW(destination, existing.dwFileAttributes & ~kHiding);
+    }
   }
-
-  UniqueHandle out(OpenForSequentialWrite(destination));
+  if (!out) out.Reset(OpenForSequentialWrite(destination));
   if (!out) {
     // In use: move the old file aside (deleted at the next restart) and write a new one under its name.
     WString sideName(destination);
