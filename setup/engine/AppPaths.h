@@ -1,0 +1,9 @@
+#pragma once
+// The "App Paths" entry of a program, under which the shell finds it by its file name.
+#include <windows.h>
+
+extern const wchar_t kAppPathsKey[];  // "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\"
+
+// install: writes the entry (default value = the program path, "Path" = its folder), also in the 64-bit
+// view under WOW64. Otherwise removes it from both. A path without a folder part fails.
+bool RegisterAppPath(const wchar_t* programPath, bool install);

@@ -1,0 +1,20 @@
+#pragma once
+// The product's entry in the system's list of installed programs, through which it is removed.
+#include <windows.h>
+
+extern const wchar_t kInstalledProgramsKey[];  // "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+// Longest "UninstallString" the setup writes, in characters.
+constexpr int kUninstallStringChars = 525;
+
+// "\"<windows folder>\\QSUnInstall.exe\" <install folder>UnInstall.log" into buffer (capacity characters).
+// The install folder ends in a backslash. False, with an empty buffer, when the text does not fit.
+bool FormatUninstallString(const wchar_t* windowsFolder, const wchar_t* installFolder, wchar_t* buffer,
+                           int capacity);
+// Writes the entry under HKEY_LOCAL_MACHINE (key recorded in the log): "DisplayName" = product name and
+// version, "UninstallString", "DisplayIcon" = install folder + main program name. The first failing write ends it.
+bool WriteInstalledProgramsEntry(const wchar_t* productName, const wchar_t* installFolder,
+                                 const wchar_t* mainProgramName);
+bool RemoveInstalledProgramsEntry(const wchar_t* productName);
+// Reads "UninstallString" of the product's entry; false when it is missing, not REG_SZ or larger than
+// capacityBytes. The text is terminated within the buffer.
+bool ReadUninstallString(const wchar_t* productName, wchar_t* buffer, DWORD capacityBytes);
