@@ -1,6 +1,34 @@
 #include "RunLoop.h"
 
+#include "../resources/resource.h"
+#include "../ui/MessageBox.h"
+#include "../ui/ResourceStrings.h"
+#include "../ui/Wizard.h"
+#include "Installation.h"
+#include "Rollback.h"
+#include "SetupApp.h"
+
 int RunLoop() {
-  // Nothing is installed yet, so no run may claim success: the result is "failed".
-  return 0;
+  CSetupApp& app = App();
+  if (app.installedByOtherSetup) {
+    SetupMessageBox(g_setup.wizardOwner,
+                    FormatResourceString(IDS_OTHER_SETUP_INSTALLED, app.setupTitle, app.productName, app.productName,
+                                         app.setupTitle),
+                    app.setupTitle, kErrorBoxFlags);
+    return 0;
+  }
+  for (;;) {
+    const int wizard = RunWizard();
+    if (wizard == kWizardBackFromFirstPage) continue;
+    if (wizard != kPageNext) return wizard;  // 0 failed, 4 cancelled
+    // An upgrade always ends with a restart request.
+    if (app.upgrade) g_setup.rebootRequired = 1;
+    const int ready = app.silent ? kPageNext : RunReadyPage();
+    if (ready == kPageCancel) return 4;
+    if (ready == kWizardBackFromFirstPage) continue;
+    if (ready == kPageNext) break;
+  }
+  const int result = RunInstallation();
+  if (result != 1) RunRollback();
+  return result;
 }

@@ -1,5 +1,7 @@
 #include "StartUp.h"
 
+#include "DefaultDestination.h"
+
 #include <shlobj.h>
 
 #include "../components/PreviousInstallation.h"
@@ -60,27 +62,6 @@ void FormTitleSuffix(CSetupApp& app) {
     FormatToBufferF(app.titleSuffix, kPathChars, L" - v %s", version);
 }
 
-// "<ProgramFilesDir>\<maker>\<product>\", with "C:" when the value cannot be read.
-void SetDefaultDestination(CSetupApp& app) {
-  wchar_t programFiles[kPathChars] = L"C:";
-  HKEY key = nullptr;
-  if (Sys::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0, KEY_READ, &key) ==
-      ERROR_SUCCESS) {
-    DWORD type = 0, size = sizeof programFiles - sizeof(wchar_t);
-    wchar_t value[kPathChars] = {};
-    if (Sys::RegQueryValueExW(key, L"ProgramFilesDir", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
-            ERROR_SUCCESS &&
-        (type == REG_SZ || type == REG_EXPAND_SZ) && value[0])
-      lstrcpynW(programFiles, value, kPathChars);
-    RegCloseKey(key);
-  }
-  wchar_t folder[kPathChars];
-  if (FormatToBufferF(folder, kPathChars, L"%s\\%s\\%s\\", programFiles, app.makerName, app.productName) >=
-      kPathChars - 1)
-    FormatToBufferF(folder, kPathChars, L"C:\\%s\\%s\\", app.makerName, app.productName);
-  lstrcpyW(app.destinationFolder, folder);
-}
-
 }  // namespace
 
 void PrepareApplication(CSetupApp& app) {
@@ -94,7 +75,7 @@ void PrepareApplication(CSetupApp& app) {
   lstrcpyW(app.programGroupName, app.productName);
   if (!app.isWin9x) CollectTranslations(app);
   if (!app.upgrade) {
-    SetDefaultDestination(app);
+    FormDefaultDestination(app, app.destinationFolder);
     FormatToBufferF(app.uninstallLogPath, kPathChars, L"%s%s", app.sourceFolder, kUninstallLogName);
   }
 }

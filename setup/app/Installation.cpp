@@ -1,0 +1,91 @@
+#include "Installation.h"
+
+#include "../engine/UninstallLog.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/OsVersion.h"
+#include "../foundation/TextLayer.h"
+#include "../resources/resource.h"
+#include "../system/Restart.h"
+#include "../system/SystemIntegration.h"
+#include "../ui/MessageBox.h"
+#include "../ui/ProgressDialogs.h"
+#include "../ui/ResourceStrings.h"
+#include "InstallationMarks.h"
+#include "SetupApp.h"
+#include "Workers.h"
+
+namespace {
+
+// The copy phase's dialog result as a run-loop result. A user who cancelled, or who confirmed the termination
+// question, gets "cancelled"; a copy that failed by itself is a failure.
+int CopyPhaseResult(INT_PTR dialogResult) {
+  if (dialogResult == kDialogWorkerSucceeded) return 1;
+  if (dialogResult == kDialogCancelled) return 4;
+  return g_setup.copyCancelRequested ? 4 : 0;
+}
+
+// Asks about the restart a finished installation needs, and makes it. Returns the run-loop result.
+int FinishWithRestart() {
+  CSetupApp& app = App();
+  if (g_setup.rebootRequired > 0 && !app.forceReboot) {
+    if (app.silent) return 1;
+    const wchar_t* title = LoadResourceString(g_setup.languageInstance, IDS_SETUP_TITLE, 1);
+    if (SetupMessageBox(g_setup.wizardOwner, FormatResourceString(IDS_RESTART_QUESTION, app.productName), title,
+                        kFinishQuestionFlags) != IDYES) {
+      g_setup.rebootRequired = 0;
+    }
+  }
+  if (g_setup.rebootRequired <= 0) return 1;
+  if (app.isNT && app.serverMode && !EnableShutdownPrivilege(g_setup.wizardOwner, true)) {
+    // The management server restarts the machine for us; its link is not part of this setup yet.
+    return 2;
+  }
+  if (RestartWindows(g_setup.wizardOwner, app.isNT ? 1 : 0, EWX_REBOOT)) g_setup.rebootRequired = 0;
+  return 1;
+}
+
+bool SamePath(const wchar_t* a, const wchar_t* b) { return lstrcmpiW(a, b) == 0; }
+
+}  // namespace
+
+bool PlaceUninstaller() {
+  CSetupApp& app = App();
+  wchar_t windows[kPathChars];
+  wchar_t source[kPathChars];
+  wchar_t target[kPathChars];
+  bool placed = false;
+  const UINT length = Sys::GetWindowsDirectoryW(windows, kPathChars);
+  if (length > 0 && length < kPathChars &&
+      FormatToBufferF(source, kPathChars, L"%s%s", app.destinationFolder, kUninstallerName) < kPathChars - 1 &&
+      FormatToBufferF(target, kPathChars, L"%s\\%s", windows, kUninstallerName) < kPathChars - 1) {
+    placed = Sys::CopyFileW(source, target, FALSE) != FALSE;
+  }
+  wchar_t installedLog[kPathChars];
+  if (!app.upgrade &&
+      FormatToBufferF(installedLog, kPathChars, L"%s%s", app.destinationFolder, kUninstallLogName) < kPathChars - 1 &&
+      !SamePath(app.uninstallLogPath, installedLog) && Sys::CopyFileW(app.uninstallLogPath, installedLog, FALSE)) {
+    wchar_t firstLog[kPathChars];
+    lstrcpyW(firstLog, app.uninstallLogPath);
+    SetLogPath(installedLog);
+    Sys::DeleteFileW(firstLog);
+  }
+  return placed;
+}
+
+int RunInstallation() {
+  CSetupApp& app = App();
+  wchar_t versionMark[kPathChars];
+  FormatToBufferF(versionMark, kPathChars, L"%s %s", app.productName, kProductVersion);
+  LogAddRecord(kLogKindPreviousVersion, versionMark, 0, true);
+
+  const int copyResult =
+      CopyPhaseResult(RunCopyDialog(app.compactCopyDialog ? IDD_COPY_COMPACT : IDD_COPY_FULL, CopyWorker));
+  if (copyResult != 1) return copyResult;
+  PlaceUninstaller();
+
+  if (RunStatusDialog(RegistryWorker) != kDialogWorkerSucceeded) return 0;
+
+  FinishSystemIntegration(g_setup.wizardOwner, nullptr);
+  MarkInstallationComplete();
+  return FinishWithRestart();
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The installation's three phases in their fixed order, and the finish.
+
+// Returns 1 installed, 0 failed, 2 restart cannot be prepared in server mode, 4 cancelled.
+int RunInstallation();
+// Copies the uninstaller to the Windows folder and, on a first installation, moves the uninstall log into the
+// install folder (once). True when the uninstaller reached the Windows folder.
+bool PlaceUninstaller();

@@ -1,0 +1,7 @@
+#include "InstallationMarks.h"
+
+#include "../engine/UninstallLog.h"
+
+const wchar_t kInstallationCompleteNote[] = L"InstallationComplete";
+
+bool MarkInstallationComplete() { return LogAddText(kInstallationCompleteNote, 0); }

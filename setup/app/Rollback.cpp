@@ -1,0 +1,52 @@
+#include "Rollback.h"
+
+#include "../foundation/FormatW.h"
+#include "../foundation/Handles.h"
+#include "../foundation/RunProgram.h"
+#include "../foundation/TextLayer.h"
+#include "../resources/resource.h"
+#include "../ui/MessageBox.h"
+#include "../ui/ProgressDialogs.h"
+#include "../ui/ResourceStrings.h"
+#include "Installation.h"
+#include "SetupApp.h"
+
+namespace {
+
+// A cancelled copy dialog ends at once; the copy worker stops at its next poll. The uninstaller must not race it.
+constexpr DWORD kCopyWorkerStopWaitMs = 120000;
+
+}  // namespace
+
+bool RunRollback() {
+  CSetupApp& app = App();
+  WaitForCopyWorker(kCopyWorkerStopWaitMs);
+
+  const bool fromWindowsFolder = PlaceUninstaller();
+  wchar_t uninstaller[kPathChars];
+  if (fromWindowsFolder) {
+    wchar_t windows[kPathChars];
+    const UINT length = Sys::GetWindowsDirectoryW(windows, kPathChars);
+    if (length == 0 || length >= kPathChars) return false;
+    FormatToBufferF(uninstaller, kPathChars, L"%s\\%s", windows, kUninstallerName);
+  } else {
+    FormatToBufferF(uninstaller, kPathChars, L"%s%s", app.sourceFolder, kUninstallerName);
+  }
+  // A silent installation is rolled back silently too.
+  wchar_t command[2 * kPathChars + 16];
+  FormatToBufferF(command, 2 * kPathChars + 16, L"\"%s\" %s%s", uninstaller, app.uninstallLogPath,
+                  app.silent ? L" -S" : L"");
+  RunProgramOptions options;
+  options.workingFolder = app.sourceFolder;
+  options.wait = !fromWindowsFolder;
+  DWORD exitCode = 0;
+  HANDLE process = RunProgram(command, options, &exitCode);
+  if (process == INVALID_HANDLE_VALUE) {
+    SetupMessageBox(g_setup.wizardOwner, LoadResourceString(g_setup.languageInstance, IDS_UNINSTALL_LAUNCH_ERROR, 0),
+                    app.setupTitle, kErrorBoxFlags);
+    return false;
+  }
+  UniqueHandle started(process);
+  if (options.wait) Sys::DeleteFileW(app.uninstallLogPath);
+  return true;
+}

@@ -1,0 +1,74 @@
+#include "DestinationCheck.h"
+
+#include "../app/DefaultDestination.h"
+#include "../app/SetupApp.h"
+#include "../engine/Folders.h"
+#include "../engine/UninstallLog.h"
+#include "../foundation/TextLayer.h"
+#include "../resources/resource.h"
+#include "MessageBox.h"
+#include "ResourceStrings.h"
+
+namespace {
+
+bool FolderExists(const wchar_t* folder) {
+  const DWORD attributes = Sys::GetFileAttributesW(folder);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The folder without its trailing backslashes, and its parent.
+void SplitFolder(const wchar_t* path, wchar_t* folder, wchar_t* parent) {
+  lstrcpynW(folder, path, kPathChars);
+  int length = lstrlenW(folder);
+  while (length > 3 && folder[length - 1] == L'\\') folder[--length] = L'\0';
+  lstrcpyW(parent, folder);
+  wchar_t* lastSlash = wcsrchr(parent, L'\\');
+  if (lastSlash && lastSlash - parent > 2) {
+    *lastSlash = L'\0';
+  } else {
+    parent[0] = L'\0';  // directly below a drive root: no parent to create
+  }
+}
+
+}  // namespace
+
+bool CheckDestination(const wchar_t* path) {
+  CSetupApp& app = App();
+  wchar_t chosen[kPathChars];
+  if (app.silent) {
+    lstrcpyW(chosen, app.destinationFolder);
+  } else if (path) {
+    lstrcpynW(chosen, path, kPathChars);
+  } else {
+    FormDefaultDestination(app, chosen);
+  }
+  if (!chosen[0]) return false;
+
+  if (!FolderExists(chosen)) {
+    wchar_t defaultFolder[kPathChars];
+    FormDefaultDestination(app, defaultFolder);
+    if (!app.silent && lstrcmpiW(chosen, defaultFolder) != 0) {
+      const wchar_t* title = LoadResourceString(g_setup.languageInstance, IDS_QUESTION, 1);
+      if (SetupMessageBox(g_setup.wizardOwner, FormatResourceString(IDS_FOLDER_DOES_NOT_EXIST, chosen), title,
+                          MB_OKCANCEL | MB_ICONQUESTION | MB_TOPMOST) != IDOK) {
+        return false;
+      }
+    }
+    wchar_t folder[kPathChars], parent[kPathChars];
+    SplitFolder(chosen, folder, parent);
+    const bool created = (!parent[0] || LFCreateDirectory(parent, kLogKindParentFolder)) &&
+                         LFCreateDirectory(folder, kLogKindFolderCreated);
+    if (!created) {
+      SetupMessageBox(g_setup.wizardOwner, FormatResourceString(IDS_FOLDER_NAME, chosen),
+                      LoadResourceString(g_setup.languageInstance, IDS_CREATE_DIRECTORY_ERROR, 1), kErrorBoxFlags);
+      return false;
+    }
+  }
+  const int length = lstrlenW(chosen);
+  if (length > 0 && chosen[length - 1] != L'\\') {
+    if (length + 1 >= kPathChars) return false;
+    lstrcatW(chosen, L"\\");
+  }
+  lstrcpyW(app.destinationFolder, chosen);
+  return FolderExists(app.destinationFolder);
+}

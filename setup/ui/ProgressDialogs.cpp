@@ -1,0 +1,178 @@
+#include "ProgressDialogs.h"
+
+#include <commctrl.h>
+
+#include <new>
+
+#include "../app/SetupApp.h"
+#include "../foundation/Handles.h"
+#include "../foundation/SystemLibrary.h"
+#include "../foundation/TextLayer.h"
+#include "../resources/resource.h"
+
+namespace {
+
+constexpr UINT_PTR kMarqueeTimer = 0xAAAA;
+constexpr UINT kMarqueeStepMs = 100;
+
+// The copy worker's thread stays known after its dialog ended, so that a rollback can wait for it.
+UniqueHandle g_copyWorkerThread;
+
+struct DialogContext {
+  DialogWorker worker = nullptr;
+  bool copyDialog = false;
+  int marqueeTicks = 0;
+};
+
+struct WorkerStart {
+  DialogWorker worker;
+  HWND dialog;
+};
+
+DWORD WINAPI WorkerThreadMain(LPVOID parameter) {
+  WorkerStart start = *static_cast<WorkerStart*>(parameter);
+  delete static_cast<WorkerStart*>(parameter);
+  start.worker(start.dialog);
+  return 0;
+}
+
+HANDLE StartWorker(DialogWorker worker, HWND dialog) {
+  auto* start = new (std::nothrow) WorkerStart{worker, dialog};
+  if (!start) return nullptr;
+  HANDLE thread = CreateThread(nullptr, 0, WorkerThreadMain, start, 0, nullptr);
+  if (!thread) delete start;
+  return thread;
+}
+
+void StartMarquee(HWND dialog, DialogContext* context) {
+  HWND bar = GetDlgItem(dialog, IDC_FILE_BAR);
+  SetWindowLongW(bar, GWL_STYLE, GetWindowLongW(bar, GWL_STYLE) | PBS_MARQUEE);
+  if (!SendMessageW(bar, PBM_SETMARQUEE, TRUE, kMarqueeStepMs) &&
+      !(GetWindowLongW(bar, GWL_STYLE) & PBS_MARQUEE)) {
+    // Progress bars without a marquee mode move by a timer instead.
+    SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
+    SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    SendMessageW(bar, PBM_SETSTEP, 1, 0);
+    context->marqueeTicks = 0;
+    SetTimer(dialog, kMarqueeTimer, kMarqueeStepMs, nullptr);
+  }
+}
+
+void EndWithWorkerResult(HWND dialog, LPARAM success) {
+  KillTimer(dialog, kMarqueeTimer);
+  EndDialog(dialog, success ? kDialogWorkerSucceeded : kDialogWorkerFailed);
+}
+
+void InitCopyDialog(HWND dialog, DialogContext* context) {
+  g_setup.copyCancelRequested = 0;
+  Sys::SetWindowTextW(dialog, App().setupTitle);
+  g_copyWorkerThread.Reset(StartWorker(context->worker, dialog));
+  if (!g_copyWorkerThread) EndDialog(dialog, kDialogWorkerFailed);
+}
+
+void InitStatusDialog(HWND dialog, DialogContext* context) {
+  if (!context->worker) return;
+  Sys::SetWindowTextW(dialog, App().setupTitle);
+  HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON));
+  SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  StartMarquee(dialog, context);
+  ShowWindow(dialog, SW_SHOW);
+  UniqueHandle thread(StartWorker(context->worker, dialog));
+  if (!thread) EndDialog(dialog, kDialogWorkerFailed);
+}
+
+INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* context = reinterpret_cast<DialogContext*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  switch (message) {
+    case WM_INITDIALOG:
+      context = reinterpret_cast<DialogContext*>(lParam);
+      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+      if (context->copyDialog) {
+        InitCopyDialog(dialog, context);
+      } else {
+        InitStatusDialog(dialog, context);
+      }
+      return TRUE;
+    case WM_COMMAND:
+      // Stop on the full page acts as Cancel does: a button that does nothing is a fault users notice.
+      if (context && context->copyDialog && (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDC_STOP)) {
+        g_setup.copyCancelRequested = 1;
+        EndDialog(dialog, kDialogCancelled);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_TIMER:
+      if (wParam == kMarqueeTimer && context) {
+        SendMessageW(GetDlgItem(dialog, IDC_FILE_BAR), PBM_SETPOS, context->marqueeTicks % 100, 0);
+        ++context->marqueeTicks;
+        SetTimer(dialog, kMarqueeTimer, kMarqueeStepMs, nullptr);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_NCHITTEST:
+      if (context && !context->copyDialog) {
+        // The status dialog moves when dragged by any point of it.
+        SetWindowLongPtrW(dialog, DWLP_MSGRESULT, HTCAPTION);
+        return TRUE;
+      }
+      return FALSE;
+    case kWorkerDoneMessage:
+      if (wParam == kWorkerDoneTag) EndWithWorkerResult(dialog, lParam);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// comctl32 is bound at run time: the program must start where it is old or incomplete.
+void InitProgressBars() {
+  static UniqueModule comctl = LoadSystemLibrary(L"comctl32.dll");
+  if (!comctl) return;
+  using InitExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  using InitFn = void(WINAPI*)();
+  auto initEx = reinterpret_cast<InitExFn>(reinterpret_cast<void*>(GetProcAddress(comctl.Get(), "InitCommonControlsEx")));
+  if (initEx) {
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
+    initEx(&controls);
+    return;
+  }
+  auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(comctl.Get(), "InitCommonControls")));
+  if (init) init();
+}
+
+INT_PTR RunDialog(UINT dialogId, DialogContext* context) {
+  const HINSTANCE instance = g_setup.languageInstance ? g_setup.languageInstance : GetModuleHandleW(nullptr);
+  InitProgressBars();
+  const LPARAM parameter = reinterpret_cast<LPARAM>(context);
+  if (Sys::IsNarrowPlatform()) {
+    return DialogBoxParamA(instance, MAKEINTRESOURCEA(dialogId), g_setup.wizardOwner, ProgressDialogProc, parameter);
+  }
+  return DialogBoxParamW(instance, MAKEINTRESOURCEW(dialogId), g_setup.wizardOwner, ProgressDialogProc, parameter);
+}
+
+}  // namespace
+
+void SendWorkerResult(HWND dialog, bool success) {
+  if (dialog && IsWindow(dialog)) SendMessageW(dialog, kWorkerDoneMessage, kWorkerDoneTag, success ? 1 : 0);
+}
+
+INT_PTR RunCopyDialog(UINT dialogId, DialogWorker worker) {
+  DialogContext context;
+  context.worker = worker;
+  context.copyDialog = true;
+  return RunDialog(dialogId, &context);
+}
+
+INT_PTR RunStatusDialog(DialogWorker worker) {
+  DialogContext context;
+  context.worker = worker;
+  return RunDialog(IDD_STATUS, &context);
+}
+
+bool WaitForCopyWorker(DWORD timeoutMs) {
+  if (!g_copyWorkerThread) return true;
+  if (WaitForSingleObject(g_copyWorkerThread.Get(), timeoutMs) != WAIT_OBJECT_0) return false;
+  g_copyWorkerThread.Reset();
+  return true;
+}
