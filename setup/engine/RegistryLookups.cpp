@@ -1,0 +1,104 @@
+#include "RegistryLookups.h"
+
+#include "../foundation/Handles.h"
+#include "../foundation/TextLayer.h"
+#include "../foundation/WString.h"
+
+namespace {
+
+constexpr DWORD kSubkeyNameChars = 260;
+
+// Which of the two deletion calls the system offers is settled at the first deletion.
+using RegDeleteKeyExWFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
+RegDeleteKeyExWFn ViewDeletion() {
+  static RegDeleteKeyExWFn function = [] {
+    HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
+    return advapi ? reinterpret_cast<RegDeleteKeyExWFn>(
+                        reinterpret_cast<void*>(GetProcAddress(advapi, "RegDeleteKeyExW")))
+                  : nullptr;
+  }();
+  return function;
+}
+
+// Deletes one key without subkeys, in the view when the system can be told one.
+LONG DeleteOneKey(HKEY root, DWORD view, const wchar_t* keyPath) {
+  if (!Sys::IsNarrowPlatform()) {
+    if (RegDeleteKeyExWFn deleteInView = ViewDeletion()) return deleteInView(root, keyPath, SystemViewAccess(view), 0);
+  }
+  return Sys::RegDeleteKeyW(root, keyPath);
+}
+
+}  // namespace
+
+bool KeyExists(HKEY root, const wchar_t* keyPath) {
+  if (!keyPath) return false;
+  UniqueRegKey key;
+  return Sys::RegOpenKeyExW(root, keyPath, 0, KEY_QUERY_VALUE, key.Receive()) == ERROR_SUCCESS;
+}
+
+bool ValueExists(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* valueName) {
+  if (!keyPath) return false;
+  UniqueRegKey key;
+  if (Sys::RegOpenKeyExW(root, keyPath, 0, SystemViewAccess(view) | KEY_QUERY_VALUE, key.Receive()) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  DWORD size = 0;
+  const LONG status = Sys::RegQueryValueExW(key.Get(), valueName ? valueName : L"", nullptr, nullptr, nullptr, &size);
+  return status == ERROR_SUCCESS || status == ERROR_MORE_DATA;
+}
+
+bool ValueExists(HKEY root, const wchar_t* keyPath, const wchar_t* valueName) {
+  return ValueExists(root, kRegViewDefault, keyPath, valueName);
+}
+
+bool ReadValue(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, DWORD* type, void* buffer, DWORD* size) {
+  if (!keyPath || !buffer || !size) return false;
+  HKEY key = nullptr;
+  if (Sys::RegOpenKeyExW(root, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  const LONG status = Sys::RegQueryValueExW(key, valueName ? valueName : L"", nullptr, type,
+                                            static_cast<BYTE*>(buffer), size);
+  // The read counts only when the key also closes cleanly.
+  const LONG closed = RegCloseKey(key);
+  return status == ERROR_SUCCESS && closed == ERROR_SUCCESS;
+}
+
+bool DeleteValue(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* valueName) {
+  if (!keyPath) return false;
+  UniqueRegKey key;
+  if (Sys::RegOpenKeyExW(root, keyPath, 0, SystemViewAccess(view) | KEY_WRITE, key.Receive()) != ERROR_SUCCESS) {
+    return false;
+  }
+  return Sys::RegDeleteValueW(key.Get(), valueName ? valueName : L"") == ERROR_SUCCESS;
+}
+
+bool DeleteValue(HKEY root, const wchar_t* keyPath, const wchar_t* valueName) {
+  return DeleteValue(root, kRegViewDefault, keyPath, valueName);
+}
+
+bool DeleteKeyTree(HKEY root, DWORD view, const wchar_t* keyPath) {
+  // An empty path would name the root itself.
+  if (!keyPath || !*keyPath) return false;
+  {
+    UniqueRegKey key;
+    if (Sys::RegOpenKeyExW(root, keyPath, 0, SystemViewAccess(view) | KEY_READ, key.Receive()) != ERROR_SUCCESS) {
+      return false;
+    }
+    // Index 0 each time: every deletion moves the next subkey to the front.
+    for (;;) {
+      wchar_t name[kSubkeyNameChars];
+      DWORD nameChars = kSubkeyNameChars;
+      const LONG status = Sys::RegEnumKeyExW(key.Get(), 0, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
+      if (status == ERROR_NO_MORE_ITEMS) break;
+      if (status != ERROR_SUCCESS) return false;
+      WString subkeyPath(keyPath);
+      subkeyPath.Append(L"\\");
+      subkeyPath.Append(name, static_cast<int>(nameChars < kSubkeyNameChars ? nameChars : kSubkeyNameChars - 1));
+      // A subkey that stays would be found again at index 0; the key's own deletion then fails.
+      if (!DeleteKeyTree(root, view, subkeyPath.c_str())) break;
+    }
+  }
+  return DeleteOneKey(root, view, keyPath) == ERROR_SUCCESS;
+}
+
+bool DeleteKeyTree(HKEY root, const wchar_t* keyPath) { return DeleteKeyTree(root, kRegViewDefault, keyPath); }

@@ -1,0 +1,185 @@
+#include "RegistryOps.h"
+
+#include <cstdarg>
+#include <cwchar>
+
+#include "../app/SetupApp.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/Handles.h"
+#include "../foundation/TextLayer.h"
+#include "../foundation/WString.h"
+#include "../ui/MessageBox.h"
+#include "UninstallLog.h"
+
+const wchar_t kRegistryQuestionTitle[] = L"UIFuncsions";
+
+namespace {
+
+// Yes/No, No the default, question icon; no owner and not topmost.
+constexpr UINT kRegistryQuestionFlags = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;  // 0x124
+constexpr int kQuestionChars = 1024;
+
+// The narrowest access that lets a value be written (0x2); write access (0x20006) is the second try.
+constexpr REGSAM kFirstAccess = KEY_SET_VALUE;
+constexpr REGSAM kSecondAccess = KEY_WRITE;
+
+const wchar_t kCreateKeyQuestion[] =
+    L"Setup::CreateKey\nError in creating Registry Key ( %d )\nRoot  : '%s'\nKey   : '%s'\n"
+    L"Do you want to skip the error and continue installation?";
+const wchar_t kSetValueKeyQuestion[] =
+    L"Setup::SetValue\nError in creating Registry Key ( %d ), mask %x\nRoot : '%s'\nKey  : '%s'\n"
+    L"Do you want to skip the error and continue installation?";
+const wchar_t kSetValueValueQuestion[] =
+    L"Setup::SetValue\nError in setting Registry Key Value ( %d )\nRoot  : '%s'\nKey   : '%s'\nValue : '%s'\n"
+    L"Do you want to skip the error and continue installation?";
+const wchar_t kSetValueDWKeyQuestion[] =
+    L"Setup::SetValueDW\nError in creating Registry Key ( %d )\nRoot  : '%s'\nKey   : '%s'\n"
+    L"Do you want to skip the error and continue installation?";
+const wchar_t kSetValueDWValueQuestion[] =
+    L"Setup::SetValueDW\nError in creating Registry Key Value( %d )\nRoot  : '%s'\nKey   : '%s'\nValue : '%s'\n"
+    L"Do you want to skip the error and continue installation?";
+
+const wchar_t* Shown(const wchar_t* text) { return text ? text : L""; }
+
+// True when the user chooses to skip the failure; without prompts a failure stays a failure.
+bool AskSkip(const wchar_t* format, ...) {
+  if (g_setup.quietOperations) return false;
+  wchar_t text[kQuestionChars];
+  va_list args;
+  va_start(args, format);
+  FormatToBuffer(text, kQuestionChars, format, args);
+  va_end(args);
+  return SetupMessageBox(nullptr, text, kRegistryQuestionTitle, kRegistryQuestionFlags) == IDYES;
+}
+
+// Opens or creates the key, first with set-value access and then with write access. `shownMask` receives
+// the last mask tried, view included.
+LONG OpenOrCreateKey(HKEY root, DWORD view, const wchar_t* keyPath, UniqueRegKey& key, DWORD* disposition,
+                     REGSAM* shownMask) {
+  *disposition = 0;
+  *shownMask = view | kFirstAccess;
+  if (!keyPath) return ERROR_INVALID_PARAMETER;
+  const REGSAM systemView = SystemViewAccess(view);
+  LONG status = Sys::RegCreateKeyExW(root, keyPath, 0, nullptr, 0, systemView | kFirstAccess, nullptr,
+                                     key.Receive(), disposition);
+  if (status == ERROR_SUCCESS) return status;
+  *shownMask = view | kSecondAccess;
+  status = Sys::RegCreateKeyExW(root, keyPath, 0, nullptr, 0, systemView | kSecondAccess, nullptr, key.Receive(),
+                                disposition);
+  return status;
+}
+
+void LogKey(HKEY root, DWORD view, const wchar_t* keyPath) {
+  LogAddRecord(LogKindForView(kLogKindRegistryKey, view), keyPath, GetRootIndex(root), true);
+}
+
+void LogValue(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* valueName) {
+  WString text(keyPath);
+  text.Append(L"\\");
+  text.Append(Shown(valueName));
+  LogAddRecord(LogKindForView(kLogKindRegistryValue, view), text.c_str(), GetRootIndex(root), true);
+}
+
+// Runs a step in one view, or with both views in the 32-bit view and then, when that succeeded, the 64-bit one.
+template <typename Step>
+bool InEachView(DWORD view, Step step) {
+  if (view != kRegViewBoth) return step(view);
+  return step(kRegView32) && step(kRegView64);
+}
+
+bool CreateKeyInView(HKEY root, DWORD view, const wchar_t* keyPath, bool log) {
+  UniqueRegKey key;
+  DWORD disposition = 0;
+  REGSAM mask = 0;
+  const LONG status = OpenOrCreateKey(root, view, keyPath, key, &disposition, &mask);
+  if (status != ERROR_SUCCESS) {
+    return AskSkip(kCreateKeyQuestion, static_cast<int>(status), GetRootName(root), Shown(keyPath));
+  }
+  key.Reset();
+  if (log) LogKey(root, view, keyPath);
+  return true;
+}
+
+struct ValueToWrite {
+  DWORD type;
+  const BYTE* data;
+  DWORD size;
+  const wchar_t* keyQuestion;
+  bool keyQuestionShowsMask;  // the text-value question also names the access mask tried
+  const wchar_t* valueQuestion;
+  bool logValue;
+};
+
+bool WriteValueInView(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* valueName,
+                      const ValueToWrite& value, bool logKey) {
+  UniqueRegKey key;
+  DWORD disposition = 0;
+  REGSAM mask = 0;
+  LONG status = OpenOrCreateKey(root, view, keyPath, key, &disposition, &mask);
+  if (status != ERROR_SUCCESS) {
+    if (value.keyQuestionShowsMask) {
+      return AskSkip(value.keyQuestion, static_cast<int>(status), static_cast<unsigned>(mask), GetRootName(root),
+                     Shown(keyPath));
+    }
+    return AskSkip(value.keyQuestion, static_cast<int>(status), GetRootName(root), Shown(keyPath));
+  }
+  // Only a key this call created is the installation's to remove.
+  if (logKey && disposition == REG_CREATED_NEW_KEY) LogKey(root, view, keyPath);
+  status = value.data ? Sys::RegSetValueExW(key.Get(), Shown(valueName), 0, value.type, value.data, value.size)
+                      : ERROR_INVALID_PARAMETER;
+  key.Reset();
+  if (status != ERROR_SUCCESS) {
+    return AskSkip(value.valueQuestion, static_cast<int>(status), GetRootName(root), Shown(keyPath),
+                   Shown(valueName));
+  }
+  if (value.logValue) LogValue(root, view, keyPath, valueName);
+  return true;
+}
+
+}  // namespace
+
+namespace Setup {
+
+bool CreateKey(HKEY root, DWORD view, const wchar_t* keyPath, bool log) {
+  return InEachView(view, [&](DWORD one) { return CreateKeyInView(root, one, keyPath, log); });
+}
+
+bool CreateKey(HKEY root, const wchar_t* keyPath, bool log) { return CreateKey(root, kRegViewDefault, keyPath, log); }
+
+bool SetValue(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* valueName, const wchar_t* text,
+              bool logKey, bool logValue) {
+  // The text with its terminator; a missing text is refused by the write and reported as such.
+  const size_t length = text ? wcslen(text) : 0;
+  const ValueToWrite value = {REG_SZ, reinterpret_cast<const BYTE*>(text),
+                              static_cast<DWORD>((length + 1) * sizeof(wchar_t)), kSetValueKeyQuestion, true,
+                              kSetValueValueQuestion, logValue};
+  return InEachView(view, [&](DWORD one) { return WriteValueInView(root, one, keyPath, valueName, value, logKey); });
+}
+
+bool SetValue(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, const wchar_t* text, bool logKey,
+              bool logValue) {
+  return SetValue(root, kRegViewDefault, keyPath, valueName, text, logKey, logValue);
+}
+
+bool SetValueDW(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* valueName, DWORD number,
+                bool logKey) {
+  const ValueToWrite value = {REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number),
+                              kSetValueDWKeyQuestion, false, kSetValueDWValueQuestion, false};
+  return InEachView(view, [&](DWORD one) { return WriteValueInView(root, one, keyPath, valueName, value, logKey); });
+}
+
+bool SetValueDW(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, DWORD number, bool logKey) {
+  return SetValueDW(root, kRegViewDefault, keyPath, valueName, number, logKey);
+}
+
+}  // namespace Setup
+
+void LogRegistryKey(HKEY root, DWORD view, const wchar_t* keyPath) {
+  if (!keyPath) return;
+  if (view == kRegViewBoth) {
+    LogKey(root, kRegView32, keyPath);
+    LogKey(root, kRegView64, keyPath);
+    return;
+  }
+  LogKey(root, view, keyPath);
+}
