@@ -28,7 +28,11 @@ class CAdvAPIDll : public CDll {
   // Opens the manager again (local computer, active database, all access) and keeps the handle.
   bool ReopenServiceManager();
   bool LoadAttempted() const { return loadAttempted; }
+  // True once a binding has succeeded.
+  bool Bound() const { return bound; }
   void SetManagerOpener(ManagerOpener opener);
+  // The shipped opener: OpenSCManagerA of the binding, local computer, active database, all access.
+  static SC_HANDLE OpenWithAllAccess(CAdvAPIDll& binding);
 
   // One wrapper per table entry, each with its system function's signature.
   BOOL OpenProcessToken(HANDLE process, DWORD access, PHANDLE token);
@@ -122,13 +126,18 @@ class CAdvAPIDll : public CDll {
 
  private:
   FARPROC LookupAtCall(const char* name);
-  bool LookupInto(const char* name, const char* fallback, bool showErrors, FARPROC* slot);
+  template <typename Fn>
+  bool LookupEntry(const char* name, const char* fallback, bool showErrors, Fn& slot);
+  template <typename Fn>
+  bool Ready(Fn function, const char* messageName, int line);
 
+  bool messages;  // the object's own flag, which every wrapper binds and checks with
+  bool bound = false;
   bool loadAttempted = false;
   DWORD diagnosticCounter = 0;
   SC_HANDLE serviceManager = nullptr;
   FunctionTable functions{};
-  ManagerOpener managerOpener;
+  ManagerOpener managerOpener = OpenWithAllAccess;
 };
 
 // The process-wide binding, created on first use and freed at process exit; bound without messages.
