@@ -183,6 +183,16 @@ bool UIFile_V2::NextBinaryRecord(LogRecord* record) {
   return true;
 }
 
+bool UIFile_V2::ForEachRecord(bool (*visit)(const LogRecord& record, void* context), void* context) {
+  if (failed_) return false;
+  RewindRecords();
+  LogRecord record;
+  while (NextRecord(&record)) {
+    if (!visit(record, context)) break;
+  }
+  return true;
+}
+
 bool UIFile_V2::FindRecord(DWORD kind, const wchar_t* text, const DWORD* value, LogRecord* found) {
   if (failed_) return false;
   wchar_t wanted[kLogTextChars + 1];

@@ -24,6 +24,9 @@ class UIFile_V2 : public cStringFile {
   bool ReadRecordOfKind(DWORD kind, LogRecord* found, bool firstOnly);
   // Adds the record unless skipIfPresent finds it already, and writes the whole new log.
   bool AddRecord(DWORD kind, const wchar_t* text, DWORD value, bool skipIfPresent);
+  // Hands every record to visit in file order until visit returns false; malformed lines are reported and
+  // skipped as in the look-ups. False when the log could not be opened.
+  bool ForEachRecord(bool (*visit)(const LogRecord& record, void* context), void* context);
 
  private:
   void RewindRecords();

@@ -1,0 +1,322 @@
+// Runs the built QSUnInstall.exe under Wine on logs written by hand, over files, folders and shared counts made
+// in a scratch folder: what the log names goes, everything else stays, and the exit code tells how it went.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Robot.h"
+#include "TestSupport.h"
+
+namespace {
+
+constexpr wchar_t kSharedDllsKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+constexpr wchar_t kTitle[] = L"Quellsafe Uninstall";
+
+std::wstring Uninstaller() { return BuiltDistribution() + L"Program Files\\QSUnInstall.exe"; }
+
+// An uninstall log in its text form: FF FE, then "%X %X %s\r\n" per record.
+class LogWriter {
+ public:
+  LogWriter& Add(DWORD kind, const std::wstring& text, DWORD value = 0) {
+    wchar_t head[32];
+    wsprintfW(head, L"%X %X ", kind, value);
+    return Line(head + text);
+  }
+  LogWriter& Line(const std::wstring& line) {
+    text_ += line + L"\r\n";
+    return *this;
+  }
+  LogWriter& Complete() { return Add(12, L"InstallationComplete"); }
+  bool Write(const std::wstring& path) const {
+    std::vector<BYTE> bytes = {0xFF, 0xFE};
+    const BYTE* data = reinterpret_cast<const BYTE*>(text_.data());
+    bytes.insert(bytes.end(), data, data + text_.size() * sizeof(wchar_t));
+    return WriteWholeFile(path, bytes.data(), bytes.size());
+  }
+
+ private:
+  std::wstring text_;
+};
+
+bool Touch(const std::wstring& path) { return WriteWholeFile(path, "x", 1); }
+bool MakeFolder(const std::wstring& path) { return CreateDirectoryW(path.c_str(), nullptr) != FALSE; }
+
+void SetSharedCount(const std::wstring& file, DWORD count) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSharedDllsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(key, file.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count);
+  RegCloseKey(key);
+}
+
+// The stored count, or -1 when the file has none.
+long SharedCount(const std::wstring& file) {
+  DWORD count = 0;
+  DWORD size = sizeof count;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kSharedDllsKey, file.c_str(), RRF_RT_REG_DWORD, nullptr, &count, &size) !=
+      ERROR_SUCCESS) {
+    return -1;
+  }
+  return static_cast<long>(count);
+}
+
+// A scratch installation: folders and files of every file kind, a log that names some of them, and neighbours
+// that it does not name.
+struct Installation {
+  ScratchFolder scratch;
+  std::wstring root = scratch.Path();
+  std::wstring parent = root + L"Tarvel";           // kind 18, empty once the install folder is gone
+  std::wstring install = parent + L"\\Quellsafe";   // kind 0: goes with everything inside
+  std::wstring group = root + L"Group";             // kind 7: goes with everything inside
+  std::wstring shared = root + L"Shared";           // kind 18 holding a file of another product: stays
+  std::wstring copied = root + L"copied.dll";       // kind 2
+  std::wstring neighbour = root + L"neighbour.dll"; // not named: stays
+  std::wstring shortcut = root + L"Desk.lnk";       // kind 3
+  std::wstring log = install + L"\\UnInstall.log";
+
+  bool Make() {
+    return MakeFolder(parent) && MakeFolder(install) && MakeFolder(install + L"\\QS_VE") &&
+           Touch(install + L"\\Quellsafe.exe") && Touch(install + L"\\QS_VE\\qsfmgr.exe") && MakeFolder(group) &&
+           Touch(group + L"\\Quellsafe.lnk") && MakeFolder(shared) && Touch(shared + L"\\other.dll") &&
+           Touch(copied) && Touch(neighbour) && Touch(shortcut);
+  }
+  // The records in the order the setup writes them.
+  LogWriter Records() const {
+    LogWriter log;
+    log.Add(12, L"12/12/2026 11:00 PM")
+        .Add(18, parent)
+        .Add(0, install + L"\\")
+        .Add(18, shared + L"\\")
+        .Add(2, copied)
+        .Add(7, group)
+        .Add(3, shortcut);
+    return log;
+  }
+  // Everything named is gone and everything else is still there.
+  void ExpectRemoved() const {
+    for (const std::wstring& gone : {parent, install, group, copied, shortcut})
+      EXPECT_FALSE(FileExists(gone)) << gone.c_str();
+    for (const std::wstring& kept : {shared + L"\\other.dll", neighbour})
+      EXPECT_TRUE(FileExists(kept)) << kept.c_str();
+  }
+  void ExpectUntouched() const {
+    for (const std::wstring& kept : {install + L"\\QS_VE\\qsfmgr.exe", group + L"\\Quellsafe.lnk", copied, shortcut,
+                                     neighbour, log})
+      EXPECT_TRUE(FileExists(kept)) << kept.c_str();
+  }
+  std::wstring Command(const wchar_t* switches) const {
+    return L"\"" + Uninstaller() + L"\" " + log + (switches[0] ? L" " : L"") + switches;
+  }
+};
+
+// ---- Silent runs: exit codes and what is removed ----
+
+struct SilentCase {
+  const char* name;
+  const wchar_t* switches;
+  bool zeroSuccessNote;
+  bool refusedRecord;  // a record that names a path the uninstaller must not touch
+  int exitCode;
+};
+
+class UninstallerSilent : public testing::TestWithParam<SilentCase> {};
+
+TEST_P(UninstallerSilent, RemovesWhatTheLogNamesAndNothingElse) {
+  const SilentCase& c = GetParam();
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  LogWriter log = setup.Records();
+  if (c.zeroSuccessNote) log.Add(12, L"ZeroSuccess", 1);
+  // "<root>\Shared\.." would be the scratch root itself: refused, the run fails, the rest is still undone.
+  if (c.refusedRecord) log.Add(0, setup.shared + L"\\..");
+  log.Complete();
+  ASSERT_TRUE(log.Write(setup.log));
+
+  Robot robot;
+  EXPECT_EQ(RunWatched(setup.Command(c.switches), robot), c.exitCode);
+  EXPECT_TRUE(robot.Shown().empty());
+  setup.ExpectRemoved();
+  EXPECT_FALSE(FileExists(setup.log));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UninstallerSilent,
+                         testing::Values(SilentCase{"Removed", L"-S", false, false, 1},
+                                         SilentCase{"ZeroSwitch", L"-S -Z", false, false, 0},
+                                         SilentCase{"ZeroSuccessNote", L"/s", true, false, 0},
+                                         SilentCase{"RefusedPathFails", L"-S", false, true, 0},
+                                         SilentCase{"RefusedPathUnderZ", L"-S -Z", false, true, 1}),
+                         [](const testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
+
+TEST(Uninstaller, DamagedLineIsReportedAndSkipped) {
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  LogWriter log = setup.Records();
+  log.Line(L"garbage-without-fields").Add(2, setup.neighbour).Complete();
+  ASSERT_TRUE(log.Write(setup.log));
+  Robot robot;
+  EXPECT_EQ(RunWatched(setup.Command(L"-S"), robot), 1);
+  ASSERT_EQ(robot.Shown().size(), 1u);
+  EXPECT_EQ(robot.Shown()[0].text, L"Error in reading log file");
+  // Records on both sides of the damaged line are undone.
+  EXPECT_FALSE(FileExists(setup.neighbour));
+  EXPECT_FALSE(FileExists(setup.install));
+}
+
+TEST(Uninstaller, SymbolicLinkInsideARemovedFolderIsRemovedAsALink) {
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  ScratchFolder outside;
+  ASSERT_TRUE(Touch(outside.Path() + L"precious.txt"));
+  const std::wstring link = setup.install + L"\\link";
+  std::wstring target = outside.Path();
+  target.pop_back();
+  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+    GTEST_SKIP() << "no directory links in this prefix: " << GetLastError();
+  LogWriter log = setup.Records();
+  ASSERT_TRUE(log.Complete().Write(setup.log));
+  Robot robot;
+  EXPECT_EQ(RunWatched(setup.Command(L"-S"), robot), 1);
+  EXPECT_FALSE(FileExists(setup.install));
+  EXPECT_TRUE(FileExists(outside.Path() + L"precious.txt"));
+}
+
+// ---- Shared counts ----
+
+struct SharedCase {
+  const char* name;
+  DWORD countBefore;   // 0: no count stored
+  long countAfter;     // -1: no count stored
+  bool fileStays;
+};
+
+class UninstallerShared : public testing::TestWithParam<SharedCase> {};
+
+TEST_P(UninstallerShared, CountIsLoweredAndTheFileGoesAtZero) {
+  const SharedCase& c = GetParam();
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  const std::wstring file = setup.shared + L"\\QSShExt.dll";
+  ASSERT_TRUE(Touch(file));
+  if (c.countBefore) SetSharedCount(file, c.countBefore);
+  LogWriter log = setup.Records();
+  ASSERT_TRUE(log.Add(1, file).Complete().Write(setup.log));
+  Robot robot;
+  EXPECT_EQ(RunWatched(setup.Command(L"-S"), robot), 1);
+  EXPECT_EQ(SharedCount(file), c.countAfter);
+  EXPECT_EQ(FileExists(file), c.fileStays);
+  EXPECT_TRUE(FileExists(setup.shared + L"\\other.dll"));
+  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSharedDllsKey, file.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UninstallerShared,
+                         testing::Values(SharedCase{"StillUsed", 2, 1, true}, SharedCase{"LastUser", 1, -1, false},
+                                         SharedCase{"NoCountStored", 0, -1, false}),
+                         [](const testing::TestParamInfo<SharedCase>& info) { return std::string(info.param.name); });
+
+// ---- Files in use ----
+
+TEST(Uninstaller, FileInUseIsDeletedAtRestartAndAsksForIt) {
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  ASSERT_TRUE(setup.Records().Complete().Write(setup.log));
+  const std::wstring locked = setup.install + L"\\Quellsafe.exe";
+  HANDLE holder = CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  Robot robot;
+  EXPECT_EQ(RunWatched(setup.Command(L"-S"), robot), 3);
+  CloseHandle(holder);
+  EXPECT_TRUE(FileExists(locked));
+  // Everything else is removed now.
+  EXPECT_FALSE(FileExists(setup.install + L"\\QS_VE"));
+  EXPECT_FALSE(FileExists(setup.group));
+  EXPECT_FALSE(FileExists(setup.copied));
+}
+
+// ---- Interactive runs ----
+
+struct InteractiveCase {
+  const char* name;
+  bool complete;  // the log has the completion note; without it the run is a rollback
+  int answer;     // to the confirmation question
+  int exitCode;
+  const wchar_t* shown;  // the texts of the windows shown, joined with "|"
+};
+
+class UninstallerInteractive : public testing::TestWithParam<InteractiveCase> {};
+
+TEST_P(UninstallerInteractive, AsksUnlessRollingBack) {
+  const InteractiveCase& c = GetParam();
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  LogWriter log = setup.Records();
+  if (c.complete) log.Complete();
+  ASSERT_TRUE(log.Write(setup.log));
+  Robot robot;
+  robot.AnswerWith(L"", c.answer);
+  EXPECT_EQ(RunWatched(setup.Command(L""), robot), c.exitCode);
+  std::wstring shown;
+  for (const ShownWindow& window : robot.Shown()) {
+    EXPECT_EQ(window.title, kTitle);
+    shown += (shown.empty() ? L"" : L"|") + window.text;
+  }
+  EXPECT_EQ(shown, c.shown);
+  if (c.exitCode == 4) {
+    setup.ExpectUntouched();
+  } else {
+    setup.ExpectRemoved();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UninstallerInteractive,
+    testing::Values(
+        InteractiveCase{"No", true, IDNO, 4,
+                        L"Do you want to remove Quellsafe and all of its components from this computer?"},
+        InteractiveCase{"Yes", true, IDYES, 1,
+                        L"Do you want to remove Quellsafe and all of its components from this computer?|"
+                        L"Quellsafe has been removed from this computer."},
+        InteractiveCase{"Rollback", false, IDNO, 1, L""}),
+    [](const testing::TestParamInfo<InteractiveCase>& info) { return std::string(info.param.name); });
+
+// ---- Commands ----
+
+std::string Journal(const std::wstring& folder) {
+  const std::vector<BYTE> bytes = ReadWholeFile(folder + L"qs-journal.txt");
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(Uninstaller, CommandsRunBeforeTheirFilesGoAndTheFirstCommandsFirst) {
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  ScratchFolder journal;
+  SetEnvironmentVariableW(L"QS_JOURNAL_DIR", journal.Path().c_str());
+  const std::wstring programs = BuiltDistribution() + L"Program Files\\";
+  ASSERT_TRUE(CopyFileW((programs + L"QSUpdt.exe").c_str(), (setup.install + L"\\QSUpdt.exe").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW((programs + L"insqsbus.exe").c_str(), (setup.install + L"\\insqsbus.exe").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW((programs + L"QSWipe.exe").c_str(), (setup.install + L"\\QSWipe.exe").c_str(), FALSE));
+  LogWriter log = setup.Records();
+  log.Add(24, L"\"" + setup.install + L"\\QSWipe.exe\" -AllowUninstall")
+      .Add(20, L"\"" + setup.install + L"\\insqsbus.exe\" -u")
+      .Add(11, L"\"" + setup.install + L"\\QSUpdt.exe\" -remove")
+      .Add(11, L"\"" + setup.root + L"missing.exe\" -remove")  // already gone: nothing to undo
+      .Complete();
+  ASSERT_TRUE(log.Write(setup.log));
+  Robot robot;
+  const int code = RunWatched(setup.Command(L"-S"), robot);
+  SetEnvironmentVariableW(L"QS_JOURNAL_DIR", nullptr);
+  EXPECT_EQ(code, 1);
+  const std::string lines = Journal(journal.Path());
+  const size_t first = lines.find("QSWipe.exe|");
+  const size_t second = lines.find("QSUpdt.exe|");
+  const size_t third = lines.find("insqsbus.exe|");
+  ASSERT_NE(first, std::string::npos) << lines;
+  ASSERT_NE(second, std::string::npos) << lines;
+  ASSERT_NE(third, std::string::npos) << lines;
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_NE(lines.find("-AllowUninstall"), std::string::npos);
+  setup.ExpectRemoved();
+}
+
+}  // namespace

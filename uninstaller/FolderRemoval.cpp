@@ -1,0 +1,151 @@
+#include "FolderRemoval.h"
+
+#include <cwchar>
+
+#include "engine/FileCopy.h"
+#include "engine/LongPath.h"
+#include "foundation/Handles.h"
+#include "foundation/TextLayer.h"
+
+namespace {
+
+// Nesting the walk goes into before it gives up: far deeper than an install folder, and bounded stack use.
+constexpr int kMaxDepth = 64;
+
+bool SamePath(const wchar_t* a, const wchar_t* b) { return lstrcmpiW(a, b) == 0; }
+
+// Appends "\name" to folder; false when the result would not fit.
+bool Join(wchar_t (&out)[kUndoPathChars], const wchar_t* folder, const wchar_t* name) {
+  const size_t folderLength = wcslen(folder);
+  const size_t nameLength = wcslen(name);
+  if (folderLength + 1 + nameLength >= kUndoPathChars) return false;
+  wmemcpy(out, folder, folderLength);
+  out[folderLength] = L'\\';
+  wmemcpy(out + folderLength + 1, name, nameLength + 1);
+  return true;
+}
+
+DWORD AttributesOf(const wchar_t* path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (Sys::GetFileAttributesExW(path, &data)) return data.dwFileAttributes;
+  // Long paths: the find call with the long-path prefix.
+  if (wcslen(path) < MAX_PATH - 1 || Sys::IsNarrowPlatform()) return INVALID_FILE_ATTRIBUTES;
+  wchar_t prefixed[kUndoPathChars + 4];
+  if (wcslen(path) + 4 >= kUndoPathChars + 4) return INVALID_FILE_ATTRIBUTES;
+  lstrcpyW(prefixed, L"\\\\?\\");
+  lstrcatW(prefixed, path);
+  WIN32_FIND_DATAW found;
+  UniqueFindHandle find(FindFirstFileW(prefixed, &found));
+  return find ? found.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
+}
+
+bool Exists(const wchar_t* path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
+
+// Deletion at the next restart, remembered so that the folders above can follow.
+bool ScheduleAtRestart(const wchar_t* path, UndoContext& context) {
+  if (!MoveFileWithFallback(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return false;
+  ScheduledPath entry;
+  lstrcpynW(entry.path, path, kUndoPathChars);
+  context.scheduled.push_back(entry);
+  return true;
+}
+
+// Something below folder waits for the restart.
+bool HoldsScheduled(const wchar_t* folder, const UndoContext& context) {
+  const size_t length = wcslen(folder);
+  for (const ScheduledPath& entry : context.scheduled) {
+    if (wcslen(entry.path) > length && entry.path[length] == L'\\' &&
+        CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, entry.path, static_cast<int>(length), folder,
+                       static_cast<int>(length)) == CSTR_EQUAL) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool DeleteFileEntry(const wchar_t* path, DWORD attributes, UndoContext& context) {
+  if (attributes & FILE_ATTRIBUTE_READONLY) LongPath::SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (LongPath::DeleteFileW(path) || !Exists(path)) return true;
+  // The running uninstaller goes at the restart, like every uninstaller; that alone asks for no restart.
+  if (context.selfPath[0] && SamePath(path, context.selfPath)) {
+    if (!context.selfScheduled && ScheduleAtRestart(path, context)) context.selfScheduled = true;
+    return context.selfScheduled;
+  }
+  if (!ScheduleAtRestart(path, context)) return false;
+  context.rebootRequired = true;
+  return true;
+}
+
+// Removes an emptied folder now, or at the restart when something inside waits for it.
+bool RemoveEmptiedFolder(const wchar_t* folder, UndoContext& context) {
+  if (LongPath::RemoveDirectoryW(folder) || !Exists(folder)) return true;
+  if (HoldsScheduled(folder, context)) return ScheduleAtRestart(folder, context);
+  return false;
+}
+
+bool RemoveTree(const wchar_t* folder, UndoContext& context, int depth) {
+  if (depth > kMaxDepth) return false;
+  wchar_t pattern[kUndoPathChars + 4];
+  bool prefix = wcslen(folder) + 2 >= MAX_PATH && !Sys::IsNarrowPlatform() && folder[0] != L'\\';
+  if (wcslen(folder) + 6 >= kUndoPathChars) return false;
+  lstrcpyW(pattern, prefix ? L"\\\\?\\" : L"");
+  lstrcatW(pattern, folder);
+  lstrcatW(pattern, L"\\*");
+
+  bool ok = true;
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(prefix ? FindFirstFileW(pattern, &entry) : Sys::FindFirstFileW(pattern, &entry));
+  if (find) {
+    do {
+      if (lstrcmpW(entry.cFileName, L".") == 0 || lstrcmpW(entry.cFileName, L"..") == 0) continue;
+      wchar_t path[kUndoPathChars];
+      if (!Join(path, folder, entry.cFileName)) {
+        ok = false;
+        continue;
+      }
+      const DWORD attributes = entry.dwFileAttributes;
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // Only the link itself: never what it points at.
+        const BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? LongPath::RemoveDirectoryW(path)
+                                                                    : LongPath::DeleteFileW(path);
+        if (!removed) ok = false;
+      } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (!RemoveTree(path, context, depth + 1)) ok = false;
+      } else if (!DeleteFileEntry(path, attributes, context)) {
+        ok = false;
+      }
+    } while (prefix ? FindNextFileW(find.Get(), &entry) : Sys::FindNextFileW(find.Get(), &entry));
+  }
+  find.Reset();
+  const DWORD attributes = AttributesOf(folder);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    LongPath::SetFileAttributesW(folder, attributes & ~FILE_ATTRIBUTE_READONLY);
+  return RemoveEmptiedFolder(folder, context) && ok;
+}
+
+}  // namespace
+
+bool DeleteLoggedFile(const wchar_t* path, UndoContext& context) {
+  const DWORD attributes = AttributesOf(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  return DeleteFileEntry(path, attributes, context);
+}
+
+bool RemoveFolderTree(const wchar_t* folder, UndoContext& context) {
+  const DWORD attributes = AttributesOf(folder);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return LongPath::RemoveDirectoryW(folder) != FALSE;
+  return RemoveTree(folder, context, 0);
+}
+
+bool RemoveFolderIfEmpty(const wchar_t* folder, UndoContext& context) {
+  const DWORD attributes = AttributesOf(folder);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  if (LongPath::RemoveDirectoryW(folder)) return true;
+  // Not empty: it stays, unless all it still holds waits for the restart (checked then by the system).
+  if (HoldsScheduled(folder, context)) ScheduleAtRestart(folder, context);
+  return true;
+}

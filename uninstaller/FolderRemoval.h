@@ -1,0 +1,17 @@
+#pragma once
+// Deleting the files and folders the log names. Whatever is in use is deleted at the next restart instead.
+#include <windows.h>
+
+#include "UndoContext.h"
+
+// Deletes one file (read-only or not). A missing file counts as deleted; a folder under that name is left alone
+// and counts as a failure. A file in use is scheduled for deletion at the next restart.
+bool DeleteLoggedFile(const wchar_t* path, UndoContext& context);
+
+// Removes the folder with everything in it. Reparse points (junctions, symbolic links) met on the way are removed
+// as links; what they point at is never entered. A folder whose contents wait for the restart is removed then too.
+bool RemoveFolderTree(const wchar_t* folder, UndoContext& context);
+
+// Removes the folder only when it is empty (or holds only what waits for the restart, in which case it goes at
+// the restart too). A folder that still holds something counts as done.
+bool RemoveFolderIfEmpty(const wchar_t* folder, UndoContext& context);

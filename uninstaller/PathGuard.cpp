@@ -1,0 +1,151 @@
+#include "PathGuard.h"
+
+#include <shlobj.h>
+
+#include <cwchar>
+
+#include "foundation/ShellFolders.h"
+#include "foundation/TextLayer.h"
+
+namespace {
+
+constexpr int kMaxProtected = 48;
+
+struct ProtectedFolders {
+  bool ready = false;
+  int count = 0;
+  wchar_t paths[kMaxProtected][MAX_PATH] = {};
+};
+
+ProtectedFolders& Folders() {
+  static ProtectedFolders folders;
+  return folders;
+}
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The long form of an existing path, so that "C:\PROGRA~1" meets "C:\Program Files"; the text itself otherwise.
+void LongForm(const wchar_t* path, wchar_t (&out)[MAX_PATH]) {
+  const DWORD length = GetLongPathNameW(path, out, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) lstrcpynW(out, path, MAX_PATH);
+  size_t end = wcslen(out);
+  while (end > 3 && out[end - 1] == L'\\') out[--end] = L'\0';
+}
+
+void Add(ProtectedFolders& folders, const wchar_t* path) {
+  if (!path || !*path || folders.count >= kMaxProtected) return;
+  LongForm(path, folders.paths[folders.count]);
+  ++folders.count;
+}
+
+void AddShellFolder(ProtectedFolders& folders, int csidl) {
+  wchar_t path[MAX_PATH];
+  if (GetShellFolderPath(csidl, path)) Add(folders, path);
+}
+
+void AddEnvironmentFolder(ProtectedFolders& folders, const wchar_t* name) {
+  wchar_t path[MAX_PATH];
+  const DWORD length = Sys::GetEnvironmentVariableW(name, path, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) Add(folders, path);
+}
+
+const ProtectedFolders& Protected() {
+  ProtectedFolders& folders = Folders();
+  if (folders.ready) return folders;
+  folders.ready = true;
+  wchar_t path[MAX_PATH];
+  UINT length = Sys::GetWindowsDirectoryW(path, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) Add(folders, path);
+  length = Sys::GetSystemDirectoryW(path, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) Add(folders, path);
+  // The 32-bit system folder of a 64-bit Windows; the call is missing before XP.
+  using GetSystemWow64DirectoryFn = UINT(WINAPI*)(LPWSTR, UINT);
+  auto wow64Directory = reinterpret_cast<GetSystemWow64DirectoryFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetSystemWow64DirectoryW")));
+  if (wow64Directory) {
+    length = wow64Directory(path, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) Add(folders, path);
+  }
+  static const int kShellFolders[] = {
+      CSIDL_PROGRAM_FILES,     CSIDL_PROGRAM_FILESX86,  CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86,
+      CSIDL_COMMON_PROGRAMS,   CSIDL_PROGRAMS,          CSIDL_COMMON_STARTMENU,     CSIDL_STARTMENU,
+      CSIDL_COMMON_STARTUP,    CSIDL_STARTUP,           CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_DESKTOPDIRECTORY,
+      CSIDL_PROFILE,           CSIDL_COMMON_APPDATA,    CSIDL_APPDATA,              CSIDL_LOCAL_APPDATA,
+      CSIDL_PERSONAL,          CSIDL_COMMON_DOCUMENTS,  CSIDL_FONTS,                CSIDL_WINDOWS,
+      CSIDL_SYSTEM,            CSIDL_SYSTEMX86};
+  for (int csidl : kShellFolders) AddShellFolder(folders, csidl);
+  // The native Program Files of a 64-bit Windows, which a 32-bit process sees only here.
+  AddEnvironmentFolder(folders, L"ProgramW6432");
+  AddEnvironmentFolder(folders, L"ProgramFiles");
+  AddEnvironmentFolder(folders, L"CommonProgramW6432");
+  AddEnvironmentFolder(folders, L"TEMP");
+  return folders;
+}
+
+// `outer` equals `inner` or holds it, compared without regard to case.
+bool EqualsOrHolds(const wchar_t* outer, const wchar_t* inner) {
+  const size_t length = wcslen(outer);
+  if (length == 0 || wcslen(inner) < length) return false;
+  if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, outer, static_cast<int>(length), inner,
+                     static_cast<int>(length)) != CSTR_EQUAL) {
+    return false;
+  }
+  return inner[length] == L'\0' || inner[length] == L'\\' || outer[length - 1] == L'\\';
+}
+
+}  // namespace
+
+bool NormalizeLoggedPath(const wchar_t* text, wchar_t (&out)[MAX_PATH]) {
+  out[0] = L'\0';
+  if (!text) return false;
+  size_t length = wcsnlen(text, MAX_PATH);
+  if (length >= MAX_PATH) return false;
+  while (length > 0 && IsSeparator(text[length - 1])) --length;
+
+  size_t start;  // where the components below the root begin
+  const bool drive = length >= 3 && iswalpha(text[0]) && text[1] == L':' && IsSeparator(text[2]);
+  if (drive) {
+    start = 3;
+  } else if (length >= 2 && IsSeparator(text[0]) && IsSeparator(text[1])) {
+    // "\\server\share": both names must be present; "\\?\" and "\\.\" are not plain paths.
+    if (length >= 3 && (text[2] == L'?' || text[2] == L'.')) return false;
+    start = 2;
+  } else {
+    return false;
+  }
+  if (length <= start) return false;  // a bare root is never named for removal
+
+  size_t componentStart = start;
+  for (size_t i = start; i <= length; ++i) {
+    const wchar_t c = i < length ? text[i] : L'\\';
+    if (c == L'*' || c == L'?' || c == L':' || c == L'"' || c == L'<' || c == L'>' || c == L'|' ||
+        (c < 0x20 && i < length)) {
+      return false;
+    }
+    if (IsSeparator(c)) {
+      const size_t componentLength = i - componentStart;
+      if (componentLength == 0) return false;
+      if (text[componentStart] == L'.' && (componentLength == 1 || (componentLength == 2 && text[componentStart + 1] == L'.')))
+        return false;
+      componentStart = i + 1;
+    }
+  }
+  for (size_t i = 0; i < length; ++i) out[i] = text[i] == L'/' ? L'\\' : text[i];
+  out[length] = L'\0';
+  return true;
+}
+
+bool IsProtectedFolder(const wchar_t* folder) {
+  wchar_t path[MAX_PATH];
+  LongForm(folder, path);
+  // Drive roots, and share roots "\\server\share".
+  if (wcslen(path) <= 3) return true;
+  if (path[0] == L'\\' && path[1] == L'\\') {
+    const wchar_t* share = wcschr(path + 2, L'\\');
+    if (!share || !wcschr(share + 1, L'\\')) return true;
+  }
+  const ProtectedFolders& folders = Protected();
+  for (int i = 0; i < folders.count; ++i)
+    if (EqualsOrHolds(path, folders.paths[i])) return true;
+  return false;
+}

@@ -1,0 +1,79 @@
+#include "UndoCommands.h"
+
+#include <cwchar>
+
+#include "PathGuard.h"
+#include "foundation/Handles.h"
+#include "foundation/RunProgram.h"
+#include "foundation/TextLayer.h"
+#include "system/Wow64.h"
+
+namespace {
+
+bool IsMissingFileError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// Runs the command and waits for it. Its exit code is the program's own business: the record only asks that
+// it runs. A program that is gone has nothing left to undo.
+bool RunAndWait(const LogRecord& record, bool hidden) {
+  wchar_t program[MAX_PATH];
+  const wchar_t* parameters = nullptr;
+  if (!SplitCommandLine(record.text, program, &parameters)) return false;
+  // Only a program named by its full path: a bare name would be searched for, starting with the current folder.
+  wchar_t normalized[MAX_PATH];
+  if (!NormalizeLoggedPath(program, normalized)) return false;
+  wchar_t folder[MAX_PATH];
+  lstrcpynW(folder, normalized, MAX_PATH);
+  wchar_t* lastSeparator = wcsrchr(folder, L'\\');
+  if (lastSeparator) lastSeparator[lastSeparator - folder <= 2 ? 1 : 0] = L'\0';
+
+  WowRedirectionGuard redirection(Is64BitSide(record));
+  if (Sys::GetFileAttributesW(normalized) == INVALID_FILE_ATTRIBUTES) return IsMissingFileError(GetLastError());
+  RunProgramOptions options;
+  options.wait = true;
+  options.hidden = hidden;
+  options.workingFolder = folder;
+  DWORD exitCode = 0;
+  const HANDLE started = RunProgram(record.text, options, &exitCode);
+  if (started == INVALID_HANDLE_VALUE) return IsMissingFileError(exitCode);
+  if (started) CloseHandle(started);
+  return true;
+}
+
+// "<library>$Remove$<program>": loads the library by its full path and calls its removal entry.
+bool CallRemoveEntry(const LogRecord& record) {
+  const wchar_t* separator = wcsstr(record.text, kRemoveEntrySeparator);
+  if (!separator || separator - record.text >= MAX_PATH) return false;
+  wchar_t libraryText[MAX_PATH];
+  lstrcpynW(libraryText, record.text, static_cast<int>(separator - record.text) + 1);
+  wchar_t library[MAX_PATH];
+  wchar_t program[MAX_PATH];
+  if (!NormalizeLoggedPath(libraryText, library) ||
+      !NormalizeLoggedPath(separator + wcslen(kRemoveEntrySeparator), program)) {
+    return false;
+  }
+  WowRedirectionGuard redirection(Is64BitSide(record));
+  if (Sys::GetFileAttributesW(library) == INVALID_FILE_ATTRIBUTES) return IsMissingFileError(GetLastError());
+  // The library's own folder is searched for what it imports, never the current folder first.
+  UniqueModule module(LoadLibraryExW(library, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+  if (!module) return false;
+  auto remove = reinterpret_cast<LibraryRemoveEntry>(
+      reinterpret_cast<void*>(GetProcAddress(module.Get(), kLibraryRemoveEntryName)));
+  return remove && remove(program) == 0;
+}
+
+}  // namespace
+
+bool UndoCommandRecord(const LogRecord& record, UndoContext&) {
+  switch (KindOf(record)) {
+    case kLogKindFirstCommand:
+      // The volume-encryption manager may have to talk to the user before it lets go.
+      return RunAndWait(record, false);
+    case kLogKindUninstallCommand:
+    case kLogKindBusDriverRemoval:
+      return RunAndWait(record, true);
+    case kLogKindWipeRemoval:
+      return CallRemoveEntry(record);
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,20 @@
+#pragma once
+// What the undo actions share during one run: what went wrong, what waits for a restart, and the running
+// program, which deletes itself only at the next restart.
+#include <windows.h>
+
+#include <vector>
+
+#include "PathGuard.h"
+
+struct ScheduledPath {
+  wchar_t path[kUndoPathChars];
+};
+
+struct UndoContext {
+  int failures = 0;             // records that could not be undone
+  bool rebootRequired = false;  // something in use is deleted at the next restart
+  wchar_t selfPath[MAX_PATH] = {};
+  bool selfScheduled = false;   // the running program was met in a removed folder and is deleted at the restart
+  std::vector<ScheduledPath> scheduled;  // everything scheduled for deletion at the restart, in order
+};

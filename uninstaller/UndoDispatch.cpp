@@ -1,0 +1,42 @@
+#include "UndoDispatch.h"
+
+#include "UndoCommands.h"
+#include "UndoFiles.h"
+
+namespace {
+
+enum class Family { None, Files, Commands };
+
+Family FamilyOf(const LogRecord& record) {
+  switch (KindOf(record)) {
+    case kLogKindFolderCreated:
+    case kLogKindSharedFile:
+    case kLogKindFileCopiedMissing:
+    case kLogKindShortcut:
+    case kLogKindGroupFolder:
+    case kLogKindProgramGroup:
+    case kLogKindParentFolder:
+      return Family::Files;
+    case kLogKindUninstallCommand:
+    case kLogKindBusDriverRemoval:
+    case kLogKindFirstCommand:
+    case kLogKindWipeRemoval:
+      return Family::Commands;
+    default:
+      return Family::None;
+  }
+}
+
+}  // namespace
+
+bool IsUndoRecord(const LogRecord& record) { return FamilyOf(record) != Family::None; }
+
+void UndoRecord(const LogRecord& record, UndoContext& context) {
+  bool done = true;
+  switch (FamilyOf(record)) {
+    case Family::Files: done = UndoFileRecord(record, context); break;
+    case Family::Commands: done = UndoCommandRecord(record, context); break;
+    case Family::None: break;
+  }
+  if (!done) ++context.failures;
+}

@@ -1,0 +1,9 @@
+#pragma once
+// Which undo action a record belongs to.
+#include "LogRecords.h"
+#include "UndoContext.h"
+
+// The record names a change to undo (notes, markers and unknown kinds do not).
+bool IsUndoRecord(const LogRecord& record);
+// Undoes one record; a record that cannot be undone is counted in context.failures.
+void UndoRecord(const LogRecord& record, UndoContext& context);

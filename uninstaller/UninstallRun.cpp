@@ -1,0 +1,147 @@
+#include "UninstallRun.h"
+
+#include <cwchar>
+
+#include "LogRecords.h"
+#include "PathGuard.h"
+#include "ProgressWindow.h"
+#include "UndoDispatch.h"
+#include "UninstallCommandLine.h"
+#include "app/ExitCode.h"
+#include "app/SetupApp.h"
+#include "engine/FileCopy.h"
+#include "foundation/FormatW.h"
+#include "foundation/TextLayer.h"
+#include "resources/resource.h"
+#include "ui/MessageBox.h"
+
+namespace {
+
+constexpr int kFailed = 0;
+constexpr int kDone = 1;
+constexpr int kCancelled = 4;
+
+struct Run {
+  HINSTANCE instance = nullptr;
+  UninstallOptions options;
+  LogContents log;
+  UndoContext undo;
+  ProgressWindow* progress = nullptr;
+};
+
+// A text of the string table; `slot` keeps two texts apart while both are in use.
+const wchar_t* Text(HINSTANCE instance, UINT id, int slot) {
+  static wchar_t slots[2][1024];
+  if (Sys::LoadStringW(instance, id, slots[slot], 1024) <= 0) slots[slot][0] = L'\0';
+  return slots[slot];
+}
+
+int Ask(const Run& run, UINT textId, UINT flags) {
+  WString text;
+  FormatW(text, Text(run.instance, textId, 0), Text(run.instance, IDS_PRODUCT_NAME, 1));
+  return SetupMessageBox(nullptr, text.c_str(), Text(run.instance, IDS_UNINSTALL_TITLE, 1), flags);
+}
+
+void UndoAll(void* context) {
+  Run& run = *static_cast<Run*>(context);
+  for (size_t index : UndoOrder(run.log.records)) {
+    const LogRecord& record = run.log.records[index];
+    if (!IsUndoRecord(record)) continue;
+    UndoRecord(record, run.undo);
+    if (run.progress) run.progress->Step();
+  }
+}
+
+int CountUndoRecords(const LogContents& log) {
+  int count = 0;
+  for (const LogRecord& record : log.records)
+    if (IsUndoRecord(record)) ++count;
+  return count;
+}
+
+// `path` lies inside `folder` (both normalized).
+bool IsInside(const wchar_t* path, const wchar_t* folder) {
+  const size_t length = wcslen(folder);
+  return length > 0 && wcslen(path) > length && path[length] == L'\\' &&
+         CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, path, static_cast<int>(length), folder,
+                        static_cast<int>(length)) == CSTR_EQUAL;
+}
+
+// The uninstaller deletes itself at the restart only where the installation put it: in the Windows folder, which
+// the installed-programs entry names, or in a folder the log names. A copy run from elsewhere (a distribution,
+// a build) is not the installation's to delete.
+bool BelongsToInstallation(const Run& run) {
+  wchar_t windows[MAX_PATH];
+  const UINT length = Sys::GetWindowsDirectoryW(windows, MAX_PATH);
+  if (length > 0 && length < MAX_PATH && IsInside(run.undo.selfPath, windows) &&
+      !wcschr(run.undo.selfPath + length + 1, L'\\')) {
+    return true;
+  }
+  for (const LogRecord& record : run.log.records) {
+    const DWORD kind = KindOf(record);
+    if (kind != kLogKindFolderCreated && kind != kLogKindGroupFolder && kind != kLogKindProgramGroup) continue;
+    wchar_t folder[MAX_PATH];
+    if (NormalizeLoggedPath(record.text, folder) && IsInside(run.undo.selfPath, folder)) return true;
+  }
+  return false;
+}
+
+void Finish(Run& run) {
+  // The log may already have gone with the install folder.
+  if (!DeleteFileW(run.options.logPath) && GetFileAttributesW(run.options.logPath) != INVALID_FILE_ATTRIBUTES)
+    ++run.undo.failures;
+  if (!run.undo.selfScheduled && BelongsToInstallation(run))
+    run.undo.selfScheduled = MoveFileWithFallback(run.undo.selfPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+}  // namespace
+
+int RunUninstaller(HINSTANCE instance, const wchar_t* arguments) {
+  Run run;
+  run.instance = instance;
+  const bool parsed = ParseUninstallCommandLine(arguments, &run.options);
+  if (!parsed) {
+    if (!run.options.silent) {
+      SetupMessageBox(nullptr, Text(instance, IDS_USAGE, 0), Text(instance, IDS_UNINSTALL_TITLE, 1), kErrorBoxFlags);
+    }
+    return ShapeExitCode(kFailed, 0, run.options.zeroSuccess);
+  }
+
+  CSetupApp app;
+  g_setup.app = &app;
+  g_setup.languageInstance = instance;
+  g_setup.quietOperations = true;  // the registry calls never ask: what cannot be undone is counted
+  app.silent = run.options.silent;
+  app.zeroSuccess = run.options.zeroSuccess;
+  lstrcpynW(app.uninstallLogPath, run.options.logPath, kPathChars);
+  Sys::GetModuleFileNameW(nullptr, run.undo.selfPath, MAX_PATH);
+
+  if (!ReadLogContents(run.options.logPath, !run.options.silent, &run.log))
+    return ShapeExitCode(kFailed, 0, run.options.zeroSuccess);
+  const bool zeroSuccess = run.options.zeroSuccess || run.log.zeroSuccess;
+
+  // A log without the completion note is the rollback of an installation that did not finish: no question.
+  const bool rollback = !run.log.installationComplete;
+  if (!run.options.silent && !rollback && Ask(run, IDS_CONFIRM_REMOVAL, kQuestionBoxFlags) != IDYES)
+    return ShapeExitCode(kCancelled, 0, zeroSuccess);
+
+  ProgressWindow progress;
+  if (!run.options.silent) {
+    WString text;
+    FormatW(text, Text(instance, rollback ? IDS_ROLLING_BACK : IDS_REMOVING, 0), Text(instance, IDS_PRODUCT_NAME, 1));
+    if (progress.Show(instance, Text(instance, IDS_UNINSTALL_TITLE, 1), text.c_str(), CountUndoRecords(run.log)))
+      run.progress = &progress;
+  }
+  progress.RunWork(UndoAll, &run);
+  Finish(run);
+
+  const int result = run.undo.failures == 0 ? kDone : kFailed;
+  const int code = ShapeExitCode(result, run.undo.rebootRequired ? 1 : 0, zeroSuccess);
+  if (!run.options.silent && !rollback) {
+    const UINT message = result == kFailed            ? IDS_FINISHED_WITH_ERRORS
+                         : run.undo.rebootRequired ? IDS_FINISHED_RESTART
+                                                   : IDS_FINISHED;
+    Ask(run, message, MB_OK | (result == kFailed ? MB_ICONEXCLAMATION : MB_ICONINFORMATION) | MB_TOPMOST);
+  }
+  return code;
+}
