@@ -8,6 +8,9 @@
 
 namespace {
 
+// A folder below a file of every Windows folder: it can never be created.
+#define UNUSABLE_FOLDER L"C:\\windows\\win.ini\\Quellsafe"
+
 struct RunCase {
   const wchar_t* arguments;
   bool withMainProgram;
@@ -38,13 +41,15 @@ INSTANTIATE_TEST_SUITE_P(
                     RunCase{L"-Z -I", true, 1, L"MSGBOX|Invalid value"},
                     RunCase{L"", false, 0, L"MSGBOX|Quellsafe Install Error"},
                     RunCase{L"-Z", false, 1, L"MSGBOX|Quellsafe Install Error"},
-                    RunCase{L"-S", true, 0, L""},     // nothing can be installed yet: "failed"
-                    RunCase{L"-S -Z", true, 1, L""},
-                    RunCase{L"-NO \"Wipe utilities\" -S", true, 0, L""}),
+                    // Past every start-up check, the run stops at an install folder that cannot be made.
+                    RunCase{L"-S -P " UNUSABLE_FOLDER, true, 0, L"MSGBOX|Error in creation directory"},
+                    RunCase{L"-S -Z -P " UNUSABLE_FOLDER, true, 1, L"MSGBOX|Error in creation directory"},
+                    RunCase{L"-NO \"Wipe utilities\" -S -P " UNUSABLE_FOLDER, true, 0,
+                            L"MSGBOX|Error in creation directory"}),
     [](const testing::TestParamInfo<RunCase>& info) {
       // "03_Z_s_package": position, then the letters of the arguments.
       std::string name = (info.index < 10 ? "0" : "") + std::to_string(info.index) + "_";
-      for (const wchar_t* p = info.param.arguments; *p; ++p)
+      for (const wchar_t* p = info.param.arguments; *p && *p != L'\\' && *p != L':'; ++p)
         if ((*p >= L'A' && *p <= L'Z') || (*p >= L'a' && *p <= L'z')) name += static_cast<char>(*p);
       return name + (info.param.withMainProgram ? "_package" : "_nopackage");
     });

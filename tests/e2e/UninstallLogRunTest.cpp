@@ -22,10 +22,12 @@ TEST_P(UninstallLogRun, StartUpNotesLandInTheLog) {
   ASSERT_TRUE(MakeDistribution(dist.Path(), !c.win9xPackage, c.win9xPackage));
   SetWineVersionFor(L"setup.exe", c.wineVersion);
   Robot robot;
-  const int code = RunWatched(L"\"" + dist.Path() + L"setup.exe\" -S -Z", robot);
+  // The install folder cannot be made, so the run ends after start-up with the log still in the distribution.
+  const int code = RunWatched(L"\"" + dist.Path() + L"setup.exe\" -S -Z -P C:\\windows\\win.ini\\Quellsafe", robot);
   SetWineVersionFor(L"setup.exe", L"");
-  EXPECT_EQ(code, 1);  // nothing installed: "failed", turned round by -Z
-  EXPECT_TRUE(robot.Shown().empty());
+  EXPECT_EQ(code, 1);  // "failed", turned round by -Z
+  ASSERT_EQ(robot.Shown().size(), 1u);
+  EXPECT_EQ(robot.Shown()[0].title, L"Error in creation directory");
 
   const std::vector<BYTE> bytes = ReadWholeFile(dist.Path() + L"UnInstall.log");
   ASSERT_GE(bytes.size(), 2u);

@@ -59,10 +59,11 @@ TEST_F(EntryTest, NonAdministratorUnderZeroSuccessEndsWithOne) {
 }
 
 TEST_F(EntryTest, SkipAdminCheckLetsANonAdministratorThrough) {
-  // The run loop installs nothing yet, so the run ends as "failed" without any message.
-  EXPECT_EQ(Run(false, true, L"-A"), 0);
-  EXPECT_TRUE(robot_.Shown().empty());
-  EXPECT_EQ(Run(false, true, L"-A -Z"), 1);
+  // Past the administrator check the run reaches the install folder, which here cannot be made.
+  EXPECT_EQ(Run(false, true, L"-A -S -P C:\\windows\\win.ini\\Quellsafe"), 0);
+  ASSERT_EQ(robot_.Shown().size(), 1u);
+  EXPECT_EQ(robot_.Shown()[0].title, L"Error in creation directory");
+  EXPECT_EQ(robot_.Shown()[0].text, L"Folder name:\n'C:\\windows\\win.ini\\Quellsafe\\'\n");
 }
 
 TEST_F(EntryTest, MissingPackageFileIsReportedNotTopmost) {

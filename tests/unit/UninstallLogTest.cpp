@@ -545,7 +545,9 @@ class StartUpRecords : public testing::Test {
     Robot robot;
     robot.StartInProcess();
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    RunSetup(instance, instance, commandLine, (dist.Path() + L"setup.exe").c_str());
+    // The install folder cannot be made, so the run ends after start-up with the log still in the distribution.
+    const std::wstring line = std::wstring(commandLine) + L" -S -P C:\\windows\\win.ini\\Quellsafe";
+    RunSetup(instance, instance, line.c_str(), (dist.Path() + L"setup.exe").c_str());
     robot.Stop();
     const Bytes bytes = ReadWholeFile(dist.Path() + L"UnInstall.log");
     if (bytes.size() < 2) return L"";
