@@ -6,6 +6,7 @@
 #include <sddl.h>
 #include <winsvc.h>
 
+#include "../foundation/Handles.h"
 #include "Dll.h"
 
 class CAdvAPIDll : public CDll {
@@ -142,3 +143,12 @@ class CAdvAPIDll : public CDll {
 
 // The process-wide binding, created on first use and freed at process exit; bound without messages.
 CAdvAPIDll& AdvApi();
+
+// Owns a service or manager handle of the process-wide binding.
+struct ServiceHandleTraits {
+  using Handle = SC_HANDLE;
+  static Handle Invalid() { return nullptr; }
+  static bool IsValid(Handle h) { return h != nullptr; }
+  static void Close(Handle h) { AdvApi().CloseServiceHandle(h); }
+};
+using UniqueServiceHandle = UniqueResource<ServiceHandleTraits>;

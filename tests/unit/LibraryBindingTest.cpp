@@ -183,6 +183,33 @@ TEST_F(Binder, InvalidFunctionMessageNamesTheEntryAndLine) {
   EXPECT_EQ(box.icon, L"stop");
 }
 
+// The service wrappers that installation and removal call, on a real service of the prefix.
+TEST(ServiceWrappers, CreateQueryStopAndDelete) {
+  ASSERT_TRUE(CheckAdministratorPrivileges(false));
+  CAdvAPIDll& advapi = AdvApi();
+  const SC_HANDLE manager = advapi.ServiceManager();
+  ASSERT_NE(manager, nullptr);
+  const std::wstring binary = L"\"" + SystemFolder() + L"\\cmd.exe\"";
+  UniqueServiceHandle created(advapi.CreateServiceW(manager, L"QsBindingTestService", L"QsBindingTestService",
+                                                    SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                                    SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, binary.c_str(),
+                                                    nullptr, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(created.Valid()) << GetLastError();
+  created.Reset();
+
+  UniqueServiceHandle service(advapi.OpenServiceW(manager, L"QsBindingTestService", SERVICE_ALL_ACCESS));
+  ASSERT_TRUE(service.Valid());
+  SERVICE_STATUS status{};
+  EXPECT_TRUE(advapi.QueryServiceStatus(service.Get(), &status));
+  EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_FALSE(advapi.ControlService(service.Get(), SERVICE_CONTROL_STOP, &status));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_NOT_ACTIVE));
+  EXPECT_TRUE(advapi.DeleteService(service.Get()));
+  service.Reset();
+  EXPECT_EQ(advapi.OpenServiceW(manager, L"QsBindingTestService", SERVICE_ALL_ACCESS), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
+}
+
 TEST(LibraryLoading, FailuresAreReportedOnlyWhenAskedAndBounded) {
   Robot robot;
   robot.StartInProcess();
