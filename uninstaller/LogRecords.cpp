@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "app/InstallationMarks.h"
 #include "engine/UIFileV2.h"
 
 namespace {

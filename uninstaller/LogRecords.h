@@ -6,15 +6,13 @@
 
 #include "engine/LogRecordLine.h"
 
-// The note the setup adds when an installation finished; a log without it belongs to a rollback.
-constexpr wchar_t kInstallationCompleteNote[] = L"InstallationComplete";
 constexpr wchar_t kZeroSuccessNote[] = L"ZeroSuccess";
 // Far more records than an installation writes; bounds the memory a damaged or hostile log can claim.
 constexpr size_t kMaxLogRecords = 100000;
 
 struct LogContents {
   std::vector<LogRecord> records;  // in file order
-  bool installationComplete = false;
+  bool installationComplete = false;  // the setup's completion note; without it the log belongs to a rollback
   bool zeroSuccess = false;
 };
 

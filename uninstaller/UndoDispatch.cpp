@@ -2,10 +2,12 @@
 
 #include "UndoCommands.h"
 #include "UndoFiles.h"
+#include "UndoRegistry.h"
+#include "UndoServices.h"
 
 namespace {
 
-enum class Family { None, Files, Commands };
+enum class Family { None, Files, Commands, Registry, Services };
 
 Family FamilyOf(const LogRecord& record) {
   switch (KindOf(record)) {
@@ -22,6 +24,15 @@ Family FamilyOf(const LogRecord& record) {
     case kLogKindFirstCommand:
     case kLogKindWipeRemoval:
       return Family::Commands;
+    case kLogKindRegistryKey:
+    case kLogKindRegistryValue:
+    case kLogKindProductKeyDefault:
+    case kLogKindZavud:
+    case kLogKindInputFilters:
+    case kLogKindVolumeFilter:
+      return Family::Registry;
+    case kLogKindService:
+      return Family::Services;
     default:
       return Family::None;
   }
@@ -36,6 +47,8 @@ void UndoRecord(const LogRecord& record, UndoContext& context) {
   switch (FamilyOf(record)) {
     case Family::Files: done = UndoFileRecord(record, context); break;
     case Family::Commands: done = UndoCommandRecord(record, context); break;
+    case Family::Registry: done = UndoRegistryRecord(record, context); break;
+    case Family::Services: done = UndoServiceRecord(record, context); break;
     case Family::None: break;
   }
   if (!done) ++context.failures;

@@ -10,6 +10,8 @@
 #include "app/ExitCode.h"
 #include "app/SetupApp.h"
 #include "engine/FileCopy.h"
+#include "engine/InstalledProgramsEntry.h"
+#include "engine/RegistryLookups.h"
 #include "foundation/FormatW.h"
 #include "foundation/TextLayer.h"
 #include "resources/resource.h"
@@ -90,6 +92,11 @@ void Finish(Run& run) {
   // The log may already have gone with the install folder.
   if (!DeleteFileW(run.options.logPath) && GetFileAttributesW(run.options.logPath) != INVALID_FILE_ATTRIBUTES)
     ++run.undo.failures;
+  // The entry through which the product is removed; the setup records its key too, so it may be gone already.
+  const wchar_t* product = Text(run.instance, IDS_PRODUCT_NAME, 0);
+  WString entryKey(kInstalledProgramsKey);
+  entryKey.Append(product);
+  if (!RemoveInstalledProgramsEntry(product) && KeyExists(HKEY_LOCAL_MACHINE, entryKey.c_str())) ++run.undo.failures;
   if (!run.undo.selfScheduled && BelongsToInstallation(run))
     run.undo.selfScheduled = MoveFileWithFallback(run.undo.selfPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }

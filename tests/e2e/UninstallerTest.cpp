@@ -319,4 +319,167 @@ TEST(Uninstaller, CommandsRunBeforeTheirFilesGoAndTheFirstCommandsFirst) {
   setup.ExpectRemoved();
 }
 
+// ---- Registry and services ----
+
+constexpr wchar_t kAppInitKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
+constexpr wchar_t kKeyboardClass[] = L"System\\CurrentControlSet\\Control\\Class\\{4D36E96B-E325-11CE-BFC1-08002BE10318}";
+constexpr wchar_t kDiskClass[] = L"System\\CurrentControlSet\\Control\\Class\\{4D36E967-E325-11CE-BFC1-08002BE10318}";
+constexpr wchar_t kEntryKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quellsafe";
+
+bool RunsUnderWow64() {
+  BOOL wow64 = FALSE;
+  return ::IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+bool KeyThere(HKEY root, const std::wstring& path, REGSAM view = 0) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+bool MakeKey(HKEY root, const std::wstring& path, REGSAM view = 0) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}
+
+bool PutText(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& text, DWORD type = REG_SZ,
+             REGSAM view = 0) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  const LONG status = RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS;
+}
+
+// The value's data as text (a multi-string with its inner NULs as "|"); "<none>" when it is missing.
+std::wstring GetText(HKEY root, const std::wstring& path, const wchar_t* name) {
+  wchar_t data[1024] = {};
+  DWORD size = sizeof data - sizeof(wchar_t);
+  if (RegGetValueW(root, path.c_str(), name, RRF_RT_REG_SZ | RRF_RT_REG_MULTI_SZ | RRF_NOEXPAND, nullptr, data,
+                   &size) != ERROR_SUCCESS) {
+    return L"<none>";
+  }
+  std::wstring text(data, size / sizeof(wchar_t));
+  while (!text.empty() && text.back() == L'\0') text.pop_back();
+  for (wchar_t& c : text)
+    if (c == L'\0') c = L'|';
+  return text;
+}
+
+// Restores a system value the test changes, whatever the test's outcome.
+class SavedValue {
+ public:
+  SavedValue(const std::wstring& path, const wchar_t* name) : path_(path), name_(name) {
+    type_ = REG_NONE;
+    size_ = sizeof data_;
+    existed_ = RegGetValueW(HKEY_LOCAL_MACHINE, path.c_str(), name, RRF_RT_ANY | RRF_NOEXPAND, &type_, data_,
+                            &size_) == ERROR_SUCCESS;
+  }
+  ~SavedValue() {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+      return;
+    if (existed_) RegSetValueExW(key, name_, 0, type_, data_, size_);
+    else RegDeleteValueW(key, name_);
+    RegCloseKey(key);
+  }
+
+ private:
+  std::wstring path_;
+  const wchar_t* name_;
+  bool existed_;
+  DWORD type_;
+  BYTE data_[2048];
+  DWORD size_;
+};
+
+TEST(Uninstaller, RegistryRecordsAndServicesAreUndoneInTheirRootAndView) {
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  wchar_t id[32];
+  wsprintfW(id, L"QSUT-%lu", GetCurrentProcessId());
+  const std::wstring user = std::wstring(L"Software\\") + id;   // HKCU, root index 1
+  const std::wstring machine = std::wstring(L"SOFTWARE\\") + id; // HKLM, root index 2
+  const std::wstring service = std::wstring(L"qsut") + id;
+  SavedValue appInit(kAppInitKey, L"AppInit_DLLs");
+  SavedValue keyboard(kKeyboardClass, L"UpperFilters");
+  SavedValue disk(kDiskClass, L"UpperFilters");
+
+  ASSERT_TRUE(MakeKey(HKEY_CURRENT_USER, user + L"\\Created\\Sub\\Deeper"));
+  ASSERT_TRUE(MakeKey(HKEY_CURRENT_USER, user + L"\\Other"));
+  ASSERT_TRUE(PutText(HKEY_CURRENT_USER, user + L"\\Values", L"Named", L"x"));
+  ASSERT_TRUE(PutText(HKEY_CURRENT_USER, user + L"\\Values", L"Kept", L"x"));
+  ASSERT_TRUE(PutText(HKEY_CURRENT_USER, user + L"\\Product", L"", L""));
+  ASSERT_TRUE(PutText(HKEY_CURRENT_USER, user + L"\\Shared", L"", L""));
+  ASSERT_TRUE(PutText(HKEY_CURRENT_USER, user + L"\\Shared", L"OtherProduct", L"x"));
+  // The same key in both views of a 64-bit Windows: the record names the 64-bit one.
+  ASSERT_TRUE(MakeKey(HKEY_LOCAL_MACHINE, machine + L"\\Both", KEY_WOW64_64KEY));
+  ASSERT_TRUE(MakeKey(HKEY_LOCAL_MACHINE, machine + L"\\Both", KEY_WOW64_32KEY));
+  ASSERT_TRUE(PutText(HKEY_LOCAL_MACHINE, kAppInitKey, L"AppInit_DLLs", L"other.dll zavud.dll"));
+  ASSERT_TRUE(PutText(HKEY_LOCAL_MACHINE, kKeyboardClass, L"UpperFilters", std::wstring(L"kbdclass\0mhk\0", 13),
+                      REG_MULTI_SZ));
+  ASSERT_TRUE(PutText(HKEY_LOCAL_MACHINE, kDiskClass, L"UpperFilters", std::wstring(L"qsfnt\0PartMgr\0", 14),
+                      REG_MULTI_SZ));
+  ASSERT_TRUE(MakeKey(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Services\\mhk\\Enum"));
+  ASSERT_TRUE(MakeKey(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Services\\qsfnt\\Security"));
+  ASSERT_TRUE(PutText(HKEY_LOCAL_MACHINE, kEntryKey, L"DisplayName", L"Quellsafe 8.0"));
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  ASSERT_NE(manager, nullptr);
+  SC_HANDLE created = CreateServiceW(manager, service.c_str(), service.c_str(), SERVICE_ALL_ACCESS,
+                                     SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                                     (setup.install + L"\\qsut.sys").c_str(), nullptr, nullptr, nullptr, nullptr,
+                                     nullptr);
+  ASSERT_NE(created, nullptr) << GetLastError();
+  CloseServiceHandle(created);
+
+  LogWriter log = setup.Records();
+  log.Add(5, user + L"\\Created", 1)
+      .Add(16, user + L"\\Values\\Named", 1)
+      .Add(22, user + L"\\Product", 1)
+      .Add(22, user + L"\\Shared", 1)
+      .Add(0x80000005, machine + L"\\Both", 2)
+      .Add(14, L"zavud")
+      .Add(9, L"")
+      .Add(21, L"")
+      .Add(10, service)
+      .Add(10, L"qsutNeverThere")
+      .Complete();
+  ASSERT_TRUE(log.Write(setup.log));
+  Robot robot;
+  EXPECT_EQ(RunWatched(setup.Command(L"-S"), robot), 1);
+
+  EXPECT_FALSE(KeyThere(HKEY_CURRENT_USER, user + L"\\Created"));
+  EXPECT_TRUE(KeyThere(HKEY_CURRENT_USER, user + L"\\Other"));
+  EXPECT_EQ(GetText(HKEY_CURRENT_USER, user + L"\\Values", L"Named"), L"<none>");
+  EXPECT_EQ(GetText(HKEY_CURRENT_USER, user + L"\\Values", L"Kept"), L"x");
+  EXPECT_FALSE(KeyThere(HKEY_CURRENT_USER, user + L"\\Product"));
+  EXPECT_EQ(GetText(HKEY_CURRENT_USER, user + L"\\Shared", L""), L"<none>");
+  EXPECT_EQ(GetText(HKEY_CURRENT_USER, user + L"\\Shared", L"OtherProduct"), L"x");
+  EXPECT_FALSE(KeyThere(HKEY_LOCAL_MACHINE, machine + L"\\Both", KEY_WOW64_64KEY));
+  // A 32-bit Windows has one view only, so there the record's key is the same key.
+  EXPECT_EQ(KeyThere(HKEY_LOCAL_MACHINE, machine + L"\\Both", KEY_WOW64_32KEY), RunsUnderWow64());
+  EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, kAppInitKey, L"AppInit_DLLs"), L"other.dll");
+  EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, kKeyboardClass, L"UpperFilters"), L"kbdclass");
+  EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, kDiskClass, L"UpperFilters"), L"PartMgr");
+  EXPECT_FALSE(KeyThere(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Services\\mhk"));
+  EXPECT_FALSE(KeyThere(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Services\\qsfnt"));
+  EXPECT_FALSE(KeyThere(HKEY_LOCAL_MACHINE, kEntryKey));
+  SC_HANDLE left = OpenServiceW(manager, service.c_str(), SERVICE_QUERY_STATUS);
+  EXPECT_EQ(left, nullptr);
+  if (left) CloseServiceHandle(left);
+  CloseServiceHandle(manager);
+
+  RegDeleteTreeW(HKEY_CURRENT_USER, user.c_str());
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (machine + L"\\Both").c_str(), KEY_WOW64_32KEY, 0);
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, machine.c_str(), KEY_WOW64_32KEY, 0);
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, machine.c_str(), KEY_WOW64_64KEY, 0);
+}
+
 }  // namespace
