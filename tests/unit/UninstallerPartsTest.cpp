@@ -1,0 +1,193 @@
+// The uninstaller's pure parts: its command line, the order of undoing, the path and key guards and the list
+// edits of "AppInit_DLLs" and "UpperFilters".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LogRecords.h"
+#include "PathGuard.h"
+#include "UndoRegistry.h"
+#include "UninstallCommandLine.h"
+
+namespace {
+
+struct CommandLineCase {
+  const wchar_t* arguments;
+  bool accepted;
+  const wchar_t* logPath;
+  bool silent;
+  bool zeroSuccess;
+};
+
+TEST(UninstallCommandLine, Table) {
+  const CommandLineCase cases[] = {
+      // The installed-programs entry writes the log path bare, blanks and all.
+      {L" C:\\Program Files\\Tarvel\\Quellsafe\\UnInstall.log", true, L"C:\\Program Files\\Tarvel\\Quellsafe\\UnInstall.log",
+       false, false},
+      {L" C:\\Program Files\\Q\\UnInstall.log -S", true, L"C:\\Program Files\\Q\\UnInstall.log", true, false},
+      {L" C:\\Q\\UnInstall.log -s /Z  ", true, L"C:\\Q\\UnInstall.log", true, true},
+      {L" \"C:\\Program Files\\Q\\UnInstall.log\" -Z", true, L"C:\\Program Files\\Q\\UnInstall.log", false, true},
+      {L" C:\\Q\\UnInstall.log -X -S", true, L"C:\\Q\\UnInstall.log", true, false},  // unknown letters are ignored
+      // A token longer than one letter is part of the path, not a switch.
+      {L" C:\\Q -Silent\\UnInstall.log", true, L"C:\\Q -Silent\\UnInstall.log", false, false},
+      {L"", false, L"", false, false},
+      {L"   -S", false, L"", true, false},
+      {L" \"C:\\Q\\UnInstall.log", false, L"", false, false},          // quote not closed
+      {L" \"C:\\Q\\UnInstall.log\" junk", false, L"", false, false},  // text after the closing quote
+  };
+  for (const CommandLineCase& c : cases) {
+    UninstallOptions options;
+    EXPECT_EQ(ParseUninstallCommandLine(c.arguments, &options), c.accepted) << c.arguments;
+    if (!c.accepted) continue;
+    EXPECT_STREQ(options.logPath, c.logPath) << c.arguments;
+    EXPECT_EQ(options.silent, c.silent) << c.arguments;
+    EXPECT_EQ(options.zeroSuccess, c.zeroSuccess) << c.arguments;
+  }
+  // A path that does not fit is refused, not cut.
+  UninstallOptions options;
+  const std::wstring tooLong = L"C:\\" + std::wstring(MAX_PATH, L'a');
+  EXPECT_FALSE(ParseUninstallCommandLine(tooLong.c_str(), &options));
+}
+
+TEST(UndoOrder, FirstCommandsFirstThenNewestFirst) {
+  // Kinds in file order; 0x80000018 is a kind 24 of the 64-bit side, 0x80000012 a kind 18.
+  const DWORD kinds[] = {0, 0x80000018, 1, 0x80000012, 11, 24};
+  std::vector<LogRecord> records(std::size(kinds));
+  for (size_t i = 0; i < records.size(); ++i) records[i].kind = kinds[i];
+  EXPECT_EQ(UndoOrder(records), (std::vector<size_t>{5, 1, 4, 3, 2, 0}));
+  EXPECT_TRUE(UndoOrder({}).empty());
+}
+
+struct PathCase {
+  const wchar_t* text;
+  const wchar_t* normalized;  // nullptr: refused
+};
+
+TEST(PathGuard, LoggedPathsMustBePlainAndFullyQualified) {
+  const PathCase cases[] = {
+      {L"C:\\Program Files\\Tarvel\\Quellsafe\\", L"C:\\Program Files\\Tarvel\\Quellsafe"},
+      {L"c:/Tarvel/Quellsafe", L"c:\\Tarvel\\Quellsafe"},
+      {L"\\\\server\\share\\Quellsafe", L"\\\\server\\share\\Quellsafe"},
+      {L"C:\\", nullptr},
+      {L"C:", nullptr},
+      {L"Quellsafe", nullptr},
+      {L"\\Quellsafe", nullptr},
+      {L"C:Quellsafe", nullptr},
+      {L"C:\\Tarvel\\..\\Windows", nullptr},
+      {L"C:\\Tarvel\\.\\Quellsafe", nullptr},
+      {L"C:\\Tarvel\\\\Quellsafe", nullptr},
+      {L"C:\\Tarvel\\*", nullptr},
+      {L"C:\\Tarvel\\file.txt:stream", nullptr},
+      {L"\\\\?\\C:\\Tarvel", nullptr},
+      {L"\\\\.\\PhysicalDrive0", nullptr},
+      {L"", nullptr},
+  };
+  for (const PathCase& c : cases) {
+    wchar_t out[MAX_PATH];
+    EXPECT_EQ(NormalizeLoggedPath(c.text, out), c.normalized != nullptr) << c.text;
+    if (c.normalized) EXPECT_STREQ(out, c.normalized) << c.text;
+  }
+  wchar_t out[MAX_PATH];
+  EXPECT_FALSE(NormalizeLoggedPath(nullptr, out));
+}
+
+TEST(PathGuard, SystemFoldersAndWhatHoldsThemAreProtected) {
+  wchar_t windows[MAX_PATH];
+  wchar_t system[MAX_PATH];
+  ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  wchar_t programFiles[MAX_PATH];
+  ASSERT_GT(GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH), 0u);
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::wstring scratch = std::wstring(temp) + L"qs-guard";
+  const std::wstring drive = std::wstring(windows).substr(0, 2);
+  struct {
+    std::wstring folder;
+    bool protectedFolder;
+  } cases[] = {
+      {windows, true},
+      {system, true},
+      {programFiles, true},
+      {drive, true},
+      {std::wstring(windows).substr(0, 2) + L"\\users", true},  // holds the profiles
+      {std::wstring(programFiles) + L"\\Tarvel", false},
+      {std::wstring(programFiles) + L"\\Tarvel\\Quellsafe", false},
+      {scratch, false},
+      {L"\\\\server\\share", true},
+      {L"\\\\server\\share\\Quellsafe", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsProtectedFolder(c.folder.c_str()), c.protectedFolder) << c.folder;
+  // The short name of a protected folder is the same folder.
+  wchar_t shortName[MAX_PATH];
+  if (GetShortPathNameW(programFiles, shortName, MAX_PATH) > 0) EXPECT_TRUE(IsProtectedFolder(shortName)) << shortName;
+}
+
+TEST(UndoRegistryLists, AppInitEntryLeavesWithOneBlank) {
+  struct {
+    const wchar_t* before;
+    const wchar_t* after;
+    bool changed;
+  } cases[] = {
+      {L"zavud.dll ", L"", true},  // what an empty list became
+      {L"other.dll zavud.dll", L"other.dll", true},
+      {L"other.dll zavud.dll ", L"other.dll ", true},
+      {L"ZAVUD.DLL other.dll", L"other.dll", true},
+      {L"a.dll,zavud.dll,b.dll", L"a.dll,b.dll", true},
+      {L"notzavud.dll zavud.dll.bak", L"notzavud.dll zavud.dll.bak", false},
+      {L"", L"", false},
+  };
+  for (const auto& c : cases) {
+    wchar_t list[64];
+    lstrcpyW(list, c.before);
+    EXPECT_EQ(RemoveListedName(list, L"zavud.dll"), c.changed) << c.before;
+    EXPECT_STREQ(list, c.after) << c.before;
+  }
+}
+
+TEST(UndoRegistryLists, FilterEntryLeavesTheMultiString) {
+  struct {
+    std::wstring before;  // with its NULs
+    std::wstring after;
+    bool changed;
+  } cases[] = {
+      {std::wstring(L"kbdclass\0mhk\0\0", 14), std::wstring(L"kbdclass\0\0", 10), true},
+      {std::wstring(L"MHK\0kbdclass\0\0", 14), std::wstring(L"kbdclass\0\0", 10), true},
+      {std::wstring(L"mhk\0\0", 5), std::wstring(L"\0", 1), true},
+      {std::wstring(L"kbdclass\0mhkx\0\0", 15), std::wstring(L"kbdclass\0mhkx\0\0", 15), false},
+      // Stored without its closing NULs: read only as far as it goes.
+      {std::wstring(L"kbdclass\0mhk", 12), std::wstring(L"kbdclass\0\0", 10), true},
+  };
+  for (const auto& c : cases) {
+    std::vector<wchar_t> buffer(c.before.begin(), c.before.end());
+    buffer.resize(buffer.size() + 2, L'\0');
+    DWORD bytes = static_cast<DWORD>(c.before.size() * sizeof(wchar_t));
+    EXPECT_EQ(RemoveMultiStringEntry(buffer.data(), &bytes, L"mhk"), c.changed);
+    if (c.changed) EXPECT_EQ(std::wstring(buffer.data(), bytes / sizeof(wchar_t)), c.after);
+  }
+}
+
+TEST(UndoRegistryLists, SystemKeysAreNeverDeleted) {
+  struct {
+    HKEY root;
+    const wchar_t* key;
+    bool isProtected;
+  } cases[] = {
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE", true},
+      {HKEY_CURRENT_USER, L"Software\\", true},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", true},
+      {HKEY_LOCAL_MACHINE, L"system\\currentcontrolset\\services", true},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel", false},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quellsafe", false},
+      {HKEY_CLASSES_ROOT, L".tqc", false},
+      {HKEY_CLASSES_ROOT, L"CLSID", true},
+      {HKEY_CLASSES_ROOT, L"*", true},
+      {HKEY_USERS, L".DEFAULT", true},
+      {HKEY_LOCAL_MACHINE, L"", true},
+      {HKEY_LOCAL_MACHINE, L"\\SOFTWARE\\Tarvel", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsProtectedKey(c.root, c.key), c.isProtected) << c.key;
+}
+
+}  // namespace
