@@ -3,27 +3,18 @@
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../foundation/WString.h"
+#include "../system/AdvApiDll.h"
 
 namespace {
 
 constexpr DWORD kSubkeyNameChars = 260;
 
-// Which of the two deletion calls the system offers is settled at the first deletion.
-using RegDeleteKeyExWFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
-RegDeleteKeyExWFn ViewDeletion() {
-  static RegDeleteKeyExWFn function = [] {
-    HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
-    return advapi ? reinterpret_cast<RegDeleteKeyExWFn>(
-                        reinterpret_cast<void*>(GetProcAddress(advapi, "RegDeleteKeyExW")))
-                  : nullptr;
-  }();
-  return function;
-}
-
-// Deletes one key without subkeys, in the view when the system can be told one.
+// Deletes one key without subkeys, in the view when the system offers a deletion that takes one.
 LONG DeleteOneKey(HKEY root, DWORD view, const wchar_t* keyPath) {
   if (!Sys::IsNarrowPlatform()) {
-    if (RegDeleteKeyExWFn deleteInView = ViewDeletion()) return deleteInView(root, keyPath, SystemViewAccess(view), 0);
+    CAdvAPIDll& advapi = AdvApi();
+    const LONG status = advapi.RegDeleteKeyExW(root, keyPath, SystemViewAccess(view), 0);
+    if (status != ERROR_PROC_NOT_FOUND || advapi.Functions().regDeleteKeyExW) return status;
   }
   return Sys::RegDeleteKeyW(root, keyPath);
 }
