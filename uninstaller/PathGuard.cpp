@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "foundation/Handles.h"
 #include "foundation/ShellFolders.h"
 #include "foundation/TextLayer.h"
 
@@ -93,6 +94,45 @@ bool EqualsOrHolds(const wchar_t* outer, const wchar_t* inner) {
   return inner[length] == L'\0' || inner[length] == L'\\' || outer[length - 1] == L'\\';
 }
 
+bool IsProtectedPath(const wchar_t* folder) {
+  wchar_t path[MAX_PATH];
+  LongForm(folder, path);
+  // Drive roots, and share roots "\\server\share".
+  if (wcslen(path) <= 3) return true;
+  if (path[0] == L'\\' && path[1] == L'\\') {
+    const wchar_t* share = wcschr(path + 2, L'\\');
+    if (!share || !wcschr(share + 1, L'\\')) return true;
+  }
+  const ProtectedFolders& folders = Protected();
+  for (int i = 0; i < folders.count; ++i)
+    if (EqualsOrHolds(path, folders.paths[i])) return true;
+  return false;
+}
+
+// Where the folder really is when a junction or link on its way leads elsewhere ("C:\link\System32" may be the
+// system folder). False when the system cannot tell (before Vista, or a missing folder).
+bool ResolvedPath(const wchar_t* folder, wchar_t (&out)[MAX_PATH]) {
+  using GetFinalPathNameByHandleFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+  static const auto finalPath = reinterpret_cast<GetFinalPathNameByHandleFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+  if (!finalPath) return false;
+  UniqueHandle handle(CreateFileW(folder, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle) return false;
+  wchar_t resolved[MAX_PATH + 8];
+  const DWORD length = finalPath(handle.Get(), resolved, MAX_PATH + 8, 0 /* FILE_NAME_NORMALIZED, VOLUME_NAME_DOS */);
+  if (length == 0 || length >= MAX_PATH + 8) return false;
+  const wchar_t* plain = resolved;
+  if (wcsncmp(resolved, L"\\\\?\\UNC\\", 8) == 0) {
+    out[0] = L'\\';
+    lstrcpynW(out + 1, resolved + 7, MAX_PATH - 1);
+    return true;
+  }
+  if (wcsncmp(resolved, L"\\\\?\\", 4) == 0) plain = resolved + 4;
+  lstrcpynW(out, plain, MAX_PATH);
+  return true;
+}
+
 }  // namespace
 
 bool NormalizeLoggedPath(const wchar_t* text, wchar_t (&out)[MAX_PATH]) {
@@ -136,16 +176,7 @@ bool NormalizeLoggedPath(const wchar_t* text, wchar_t (&out)[MAX_PATH]) {
 }
 
 bool IsProtectedFolder(const wchar_t* folder) {
-  wchar_t path[MAX_PATH];
-  LongForm(folder, path);
-  // Drive roots, and share roots "\\server\share".
-  if (wcslen(path) <= 3) return true;
-  if (path[0] == L'\\' && path[1] == L'\\') {
-    const wchar_t* share = wcschr(path + 2, L'\\');
-    if (!share || !wcschr(share + 1, L'\\')) return true;
-  }
-  const ProtectedFolders& folders = Protected();
-  for (int i = 0; i < folders.count; ++i)
-    if (EqualsOrHolds(path, folders.paths[i])) return true;
-  return false;
+  if (IsProtectedPath(folder)) return true;
+  wchar_t resolved[MAX_PATH];
+  return ResolvedPath(folder, resolved) && IsProtectedPath(resolved);
 }

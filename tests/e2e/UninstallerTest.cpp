@@ -173,6 +173,11 @@ TEST(Uninstaller, SymbolicLinkInsideARemovedFolderIsRemovedAsALink) {
   target.pop_back();
   if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
     GTEST_SKIP() << "no directory links in this prefix: " << GetLastError();
+  // Wine 8 makes the link but cannot follow it: nothing would be shown here.
+  if (!FileExists(link + L"\\precious.txt")) {
+    RemoveDirectoryW(link.c_str());
+    GTEST_SKIP() << "directory links do not resolve in this prefix";
+  }
   LogWriter log = setup.Records();
   ASSERT_TRUE(log.Complete().Write(setup.log));
   Robot robot;
@@ -480,6 +485,71 @@ TEST(Uninstaller, RegistryRecordsAndServicesAreUndoneInTheirRootAndView) {
   RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (machine + L"\\Both").c_str(), KEY_WOW64_32KEY, 0);
   RegDeleteKeyExW(HKEY_LOCAL_MACHINE, machine.c_str(), KEY_WOW64_32KEY, 0);
   RegDeleteKeyExW(HKEY_LOCAL_MACHINE, machine.c_str(), KEY_WOW64_64KEY, 0);
+}
+
+// ---- Invocation ----
+
+struct InvocationCase {
+  const char* name;
+  const wchar_t* arguments;  // "<log>" stands for a log path that does not exist
+  int exitCode;
+  const wchar_t* shownTitle;  // "" for none
+};
+
+class UninstallerInvocation : public testing::TestWithParam<InvocationCase> {};
+
+TEST_P(UninstallerInvocation, WithoutAUsableLogNothingIsDone) {
+  const InvocationCase& c = GetParam();
+  ScratchFolder scratch;
+  std::wstring arguments = c.arguments;
+  const size_t at = arguments.find(L"<log>");
+  if (at != std::wstring::npos) arguments.replace(at, 5, scratch.Path() + L"missing\\UnInstall.log");
+  Robot robot;
+  EXPECT_EQ(RunWatched(L"\"" + Uninstaller() + L"\" " + arguments, robot), c.exitCode);
+  EXPECT_EQ(robot.Shown().empty() ? L"" : robot.Shown()[0].title, c.shownTitle);
+  EXPECT_LE(robot.Shown().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UninstallerInvocation,
+    testing::Values(InvocationCase{"NoLogPath", L"", 0, kTitle}, InvocationCase{"NoLogPathSilent", L"-S", 0, L""},
+                    InvocationCase{"NoLogPathZero", L"-S -Z", 1, L""},
+                    InvocationCase{"MissingLog", L"<log>", 0, L"Error in opening file"},
+                    InvocationCase{"MissingLogSilent", L"<log> -S", 0, L""},
+                    InvocationCase{"MissingLogZero", L"<log> -S -Z", 1, L""}),
+    [](const testing::TestParamInfo<InvocationCase>& info) { return std::string(info.param.name); });
+
+// ---- Its own removal ----
+
+constexpr wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+
+// The files and folders waiting for deletion at the restart, one per entry, as the system lists them.
+std::wstring PendingDeletions() {
+  std::vector<wchar_t> data(65536);
+  DWORD size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
+                   data.data(), &size) != ERROR_SUCCESS) {
+    return L"";
+  }
+  std::wstring text(data.data(), size / sizeof(wchar_t));
+  for (wchar_t& c : text)
+    if (c == L'\0') c = L'|';
+  return text;
+}
+
+TEST(Uninstaller, DeletesItselfAtRestartOnlyWhereTheInstallationPutIt) {
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  const std::wstring installed = setup.install + L"\\QSUnInstall.exe";
+  ASSERT_TRUE(CopyFileW(Uninstaller().c_str(), installed.c_str(), FALSE));
+  ASSERT_TRUE(setup.Records().Complete().Write(setup.log));
+  Robot robot;
+  // Its own file in use asks for no restart.
+  EXPECT_EQ(RunWatched(L"\"" + installed + L"\" " + setup.log + L" -S", robot), 1);
+  const std::wstring pending = PendingDeletions();
+  EXPECT_NE(pending.find(installed), std::wstring::npos) << pending;
+  EXPECT_EQ(pending.find(Uninstaller()), std::wstring::npos) << pending;  // the copy in the distribution stays
+  EXPECT_FALSE(FileExists(setup.install + L"\\Quellsafe.exe"));
 }
 
 }  // namespace

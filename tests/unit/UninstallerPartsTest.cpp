@@ -124,6 +124,27 @@ TEST(PathGuard, SystemFoldersAndWhatHoldsThemAreProtected) {
   if (GetShortPathNameW(programFiles, shortName, MAX_PATH) > 0) EXPECT_TRUE(IsProtectedFolder(shortName)) << shortName;
 }
 
+TEST(PathGuard, FolderReachedThroughALinkIsJudgedWhereItLeads) {
+  wchar_t windows[MAX_PATH];
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  wchar_t link[MAX_PATH];
+  wsprintfW(link, L"%sqs-guard-link-%lu", temp, GetCurrentProcessId());
+  if (!CreateSymbolicLinkW(link, windows, SYMBOLIC_LINK_FLAG_DIRECTORY))
+    GTEST_SKIP() << "no directory links here: " << GetLastError();
+  // Wine 8 makes the link but cannot follow it.
+  if (GetFileAttributesW(link) == INVALID_FILE_ATTRIBUTES) {
+    RemoveDirectoryW(link);
+    GTEST_SKIP() << "directory links do not resolve here";
+  }
+  wchar_t system[MAX_PATH];
+  wsprintfW(system, L"%s\\system32", link);
+  EXPECT_TRUE(IsProtectedFolder(link));
+  EXPECT_TRUE(IsProtectedFolder(system));
+  RemoveDirectoryW(link);
+}
+
 TEST(UndoRegistryLists, AppInitEntryLeavesWithOneBlank) {
   struct {
     const wchar_t* before;
