@@ -69,7 +69,12 @@ LONG OpenOrCreateKey(HKEY root, DWORD view, const wchar_t* keyPath, UniqueRegKey
   return status;
 }
 
+// A record text longer than the log holds would be cut and could name another key, which the uninstaller
+// would then delete: such keys and values are not recorded.
+bool FitsLogRecord(const wchar_t* text) { return wcsnlen(text, kLogTextChars + 1) <= kLogTextChars; }
+
 void LogKey(HKEY root, DWORD view, const wchar_t* keyPath) {
+  if (!FitsLogRecord(keyPath)) return;
   LogAddRecord(LogKindForView(kLogKindRegistryKey, view), keyPath, GetRootIndex(root), true);
 }
 
@@ -77,6 +82,7 @@ void LogValue(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* valu
   WString text(keyPath);
   text.Append(L"\\");
   text.Append(Shown(valueName));
+  if (!FitsLogRecord(text.c_str())) return;
   LogAddRecord(LogKindForView(kLogKindRegistryValue, view), text.c_str(), GetRootIndex(root), true);
 }
 

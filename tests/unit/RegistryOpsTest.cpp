@@ -454,6 +454,13 @@ TEST_F(RegistryOpsTest, OnlyNewKeysAreRecordedByWritesAndValuesOnlyOnce) {
   EXPECT_TRUE(Setup::CreateKey(HKEY_CURRENT_USER, existing.c_str(), true));
   EXPECT_TRUE(Setup::CreateKey(HKEY_CURRENT_USER, existing.c_str(), true));
   EXPECT_TRUE(Setup::CreateKey(HKEY_CURRENT_USER, (kBase + L"\\Unlogged").c_str(), false));
+  // A path longer than a record holds is written but not recorded: cut, it would name another key.
+  const std::wstring deep = kBase + L"\\" + std::wstring(200, L'd') + L"\\" + std::wstring(40, L'e');
+  ASSERT_GT(deep.size(), static_cast<size_t>(kLogTextChars));
+  EXPECT_TRUE(Setup::CreateKey(HKEY_CURRENT_USER, deep.c_str(), true));
+  EXPECT_TRUE(Setup::SetValue(HKEY_CURRENT_USER, (kBase + L"\\" + std::wstring(200, L'd')).c_str(),
+                              std::wstring(60, L'n').c_str(), L"x", true, true));
+  EXPECT_TRUE(RawKeyExists(HKEY_CURRENT_USER, 0, deep));
 
   const std::vector<std::wstring> expected = {
       L"10 1 " + existing + L"\\Name",
