@@ -552,4 +552,48 @@ TEST(Uninstaller, DeletesItselfAtRestartOnlyWhereTheInstallationPutIt) {
   EXPECT_FALSE(FileExists(setup.install + L"\\Quellsafe.exe"));
 }
 
+// ---- The removal entry of a product library (kind 25) ----
+
+std::wstring TestProgramFolder() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path, length);
+  return folder.substr(0, folder.rfind(L'\\') + 1);
+}
+
+struct RemoveEntryCase {
+  const char* name;
+  const wchar_t* library;  // copied from: "test" the test library, "standin" a library without the entry, "" none
+  int exitCode;
+};
+
+class UninstallerRemoveEntry : public testing::TestWithParam<RemoveEntryCase> {};
+
+TEST_P(UninstallerRemoveEntry, LibraryIsCalledWithTheProgramPath) {
+  const RemoveEntryCase& c = GetParam();
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  ScratchFolder libraryFolder;
+  const std::wstring library = libraryFolder.Path() + L"qsgpupdt.dll";
+  const std::wstring source = std::wstring(c.library) == L"test" ? TestProgramFolder() + L"RemoveEntryLibrary.dll"
+                              : std::wstring(c.library) == L"standin"
+                                  ? BuiltDistribution() + L"Program files XP\\qsgpupdt.dll"
+                                  : L"";
+  if (!source.empty()) ASSERT_TRUE(CopyFileW(source.c_str(), library.c_str(), FALSE)) << source.c_str();
+  const std::wstring program = setup.install + L"\\QSWipeTM.exe";
+  ASSERT_TRUE(setup.Records().Add(25, library + L"$Remove$" + program).Complete().Write(setup.log));
+  Robot robot;
+  EXPECT_EQ(RunWatched(setup.Command(L"-S"), robot), c.exitCode);
+  const std::vector<BYTE> noted = ReadWholeFile(libraryFolder.Path() + L"removed.txt");
+  const std::wstring expected = std::wstring(c.library) == L"test" ? program : L"";
+  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(noted.data()), noted.size() / sizeof(wchar_t)), expected);
+  setup.ExpectRemoved();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UninstallerRemoveEntry,
+                         testing::Values(RemoveEntryCase{"Called", L"test", 1},
+                                         RemoveEntryCase{"LibraryWithoutTheEntry", L"standin", 0},
+                                         RemoveEntryCase{"LibraryGone", L"", 1}),
+                         [](const testing::TestParamInfo<RemoveEntryCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
