@@ -596,4 +596,42 @@ INSTANTIATE_TEST_SUITE_P(Table, UninstallerRemoveEntry,
                                          RemoveEntryCase{"LibraryGone", L"", 1}),
                          [](const testing::TestParamInfo<RemoveEntryCase>& info) { return std::string(info.param.name); });
 
+// ---- The 64-bit side ----
+
+// Writes a file in the native system folder (redirection off) or the one a 32-bit program sees.
+bool TouchSystemFile(const std::wstring& path, bool native) {
+  PVOID old = nullptr;
+  const bool off = native && Wow64DisableWow64FsRedirection(&old);
+  const bool made = Touch(path);
+  if (off) Wow64RevertWow64FsRedirection(old);
+  return made;
+}
+
+bool SystemFileThere(const std::wstring& path, bool native) {
+  PVOID old = nullptr;
+  const bool off = native && Wow64DisableWow64FsRedirection(&old);
+  const bool there = FileExists(path);
+  if (off) Wow64RevertWow64FsRedirection(old);
+  return there;
+}
+
+TEST(Uninstaller, RecordsOfThe64BitSideReachTheNativeSystemFolder) {
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  wchar_t system[MAX_PATH];
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  wchar_t name[64];
+  wsprintfW(name, L"\\qsut-%lu.dll", GetCurrentProcessId());
+  const std::wstring file = system + std::wstring(name);
+  ASSERT_TRUE(TouchSystemFile(file, true));
+  ASSERT_TRUE(TouchSystemFile(file, false));  // the same file on a 32-bit Windows
+  ASSERT_TRUE(setup.Records().Add(0x80000002, file).Complete().Write(setup.log));
+  Robot robot;
+  EXPECT_EQ(RunWatched(setup.Command(L"-S"), robot), 1);
+  EXPECT_FALSE(SystemFileThere(file, true));
+  // The 32-bit program's system folder of a 64-bit Windows is another folder, and its file stays.
+  EXPECT_EQ(SystemFileThere(file, false), RunsUnderWow64());
+  DeleteFileW(file.c_str());
+}
+
 }  // namespace
