@@ -3,9 +3,11 @@
 //   engine_probe copyall <distribution folder> <install folder> <report>   (folders without a trailing backslash)
 //   engine_probe copyatreboot <source file> <destination file> <report>
 //   engine_probe restart <report>
+//   engine_probe hold <file> <seconds> <report>   (keeps the file open, without letting it be written or moved)
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/SetupApp.h"
 #include "engine/CopyEngine.h"
@@ -44,6 +46,13 @@ int wmain(int argc, wchar_t** argv) {
     code = CopyAll(argv[2], argv[3], report);
   } else if (lstrcmpW(argv[1], L"copyatreboot") == 0 && argc == 5) {
     std::fprintf(report, "copyatreboot=%d\n", CopyAtReboot(argv[2], argv[3], false));
+    code = 0;
+  } else if (lstrcmpW(argv[1], L"hold") == 0 && argc == 5) {
+    HANDLE file = CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    std::fprintf(report, "hold=%d\n", file != INVALID_HANDLE_VALUE);
+    std::fflush(report);
+    Sleep(static_cast<DWORD>(_wtoi(argv[3])) * 1000);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     code = 0;
   } else if (lstrcmpW(argv[1], L"restart") == 0) {
     std::fprintf(report, "restart=%d\n", RestartWindows(nullptr, -1, EWX_REBOOT));

@@ -119,6 +119,20 @@ void Robot::AnswerWith(const std::wstring& titleContains, int buttonId) {
   answers_.push_back({titleContains, buttonId});
 }
 
+void Robot::PressOnDialog(int markerId, int buttonId) { dialogPresses_.push_back({markerId, buttonId}); }
+
+void Robot::HandleDialog(HWND window, int buttonId) {
+  ShownWindow record;
+  record.kind = L"DIALOG";
+  record.title = WindowText(window);
+  if (lockReady_) EnterCriticalSection(&lock_);
+  shown_.push_back(record);
+  if (lockReady_) LeaveCriticalSection(&lock_);
+  if (onShown) onShown(record);
+  PostMessageW(window, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(window, buttonId)));
+}
+
 void Robot::HandleMessageBox(HWND window) {
   ShownWindow record;
   record.kind = L"MSGBOX";
@@ -187,6 +201,13 @@ void Robot::Sweep(bool ownProcess) {
     if (className == L"#32770" && GetDlgItem(window, 0xFFFF)) {
       handled_.push_back(window);
       HandleMessageBox(window);
+    } else if (className == L"#32770") {
+      for (const DialogPress& press : dialogPresses_) {
+        if (!GetDlgItem(window, press.markerId) || !IsWindowVisible(window)) continue;
+        handled_.push_back(window);
+        HandleDialog(window, press.buttonId);
+        break;
+      }
     } else if (className == L"Notepad") {
       // Give the editor a moment to load its file.
       Sleep(300);

@@ -23,6 +23,9 @@ class Robot {
  public:
   // Presses this button id on message boxes whose title contains the text; IDOK/IDYES/first button otherwise.
   void AnswerWith(const std::wstring& titleContains, int buttonId);
+  // Presses button buttonId on each dialog (not a message box) that has a control markerId, once per dialog;
+  // such a dialog is recorded as kind "DIALOG" with its title.
+  void PressOnDialog(int markerId, int buttonId);
   // Watches until the process ends or timeoutMs passes; the transcript is in Shown().
   // Returns false on time-out (the process is then terminated).
   bool Watch(HANDLE process, DWORD timeoutMs);
@@ -37,6 +40,7 @@ class Robot {
   void Sweep(bool ownProcess);
   void HandleMessageBox(HWND window);
   void HandleNotepad(HWND window);
+  void HandleDialog(HWND window, int buttonId);
   static DWORD WINAPI ThreadMain(LPVOID self);
 
   struct Answer {
@@ -44,6 +48,11 @@ class Robot {
     int buttonId;
   };
   std::vector<Answer> answers_;
+  struct DialogPress {
+    int markerId;
+    int buttonId;
+  };
+  std::vector<DialogPress> dialogPresses_;
   std::vector<HWND> handled_;
   std::vector<ShownWindow> shown_;
   HANDLE thread_ = nullptr;

@@ -1,24 +1,35 @@
-// qsrobot "<program>" [arguments...]: runs a program, answers what it shows, prints one line per
-// window shown and the exit code.
+// qsrobot [--press MARKER:BUTTON]... "<program>" [arguments...]: runs a program, answers what it shows, prints
+// one line per window shown and the exit code. --press clicks BUTTON on each dialog that has control MARKER.
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 #include "Robot.h"
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: qsrobot <program> [arguments...]\n");
+  Robot robot;
+  int first = 1;
+  while (first + 1 < argc && lstrcmpW(argv[first], L"--press") == 0) {
+    int marker = 0, button = 0;
+    if (swscanf(argv[first + 1], L"%d:%d", &marker, &button) != 2) {
+      std::fprintf(stderr, "qsrobot: --press wants MARKER:BUTTON\n");
+      return 2;
+    }
+    robot.PressOnDialog(marker, button);
+    first += 2;
+  }
+  if (argc <= first) {
+    std::fprintf(stderr, "usage: qsrobot [--press MARKER:BUTTON]... <program> [arguments...]\n");
     return 2;
   }
-  std::wstring commandLine = L"\"" + std::wstring(argv[1]) + L"\"";
-  for (int i = 2; i < argc; ++i) {
+  std::wstring commandLine = L"\"" + std::wstring(argv[first]) + L"\"";
+  for (int i = first + 1; i < argc; ++i) {
     const std::wstring argument = argv[i];
     const bool quote = argument.find(L' ') != std::wstring::npos;
     commandLine += quote ? L" \"" + argument + L"\"" : L" " + argument;
   }
-  Robot robot;
   const int code = RunWatched(commandLine, robot, 600000);
   for (const ShownWindow& shown : robot.Shown()) {
     char line[16384];
