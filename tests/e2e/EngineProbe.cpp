@@ -4,6 +4,7 @@
 //   engine_probe copyatreboot <source file> <destination file> <report>
 //   engine_probe restart <report>
 //   engine_probe hold <file> <seconds> <report>   (keeps the file open, without letting it be written or moved)
+//   engine_probe reglink <HKLM key> <target> <report>   (a registry link to a key whose parent is missing)
 #include <windows.h>
 
 #include <cstdio>
@@ -53,6 +54,17 @@ int wmain(int argc, wchar_t** argv) {
     std::fflush(report);
     Sleep(static_cast<DWORD>(_wtoi(argv[3])) * 1000);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    code = 0;
+  } else if (lstrcmpW(argv[1], L"reglink") == 0 && argc == 5) {
+    HKEY key = nullptr;
+    LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, argv[2], 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                                  KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &key, nullptr);
+    if (status == ERROR_SUCCESS) {
+      status = RegSetValueExW(key, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(argv[3]),
+                              static_cast<DWORD>(lstrlenW(argv[3]) * sizeof(wchar_t)));
+      RegCloseKey(key);
+    }
+    std::fprintf(report, "reglink=%ld\n", status);
     code = 0;
   } else if (lstrcmpW(argv[1], L"restart") == 0) {
     std::fprintf(report, "restart=%d\n", RestartWindows(nullptr, -1, EWX_REBOOT));

@@ -1,8 +1,10 @@
-// qsrobot [--press MARKER:BUTTON]... "<program>" [arguments...]: runs a program, answers what it shows, prints
-// one line per window shown and the exit code. --press clicks BUTTON on each dialog that has control MARKER.
+// qsrobot [--press MARKER:BUTTON | --answer TITLE:BUTTON]... "<program>" [arguments...]: runs a program, answers
+// what it shows, prints one line per window shown and the exit code. --press clicks BUTTON on each dialog that
+// has control MARKER; --answer presses BUTTON on message boxes whose title contains TITLE.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 
@@ -11,6 +13,16 @@
 int wmain(int argc, wchar_t** argv) {
   Robot robot;
   int first = 1;
+  while (first + 1 < argc && lstrcmpW(argv[first], L"--answer") == 0) {
+    const std::wstring rule = argv[first + 1];
+    const size_t colon = rule.rfind(L':');
+    if (colon == std::wstring::npos) {
+      std::fprintf(stderr, "qsrobot: --answer wants TITLE:BUTTON\n");
+      return 2;
+    }
+    robot.AnswerWith(rule.substr(0, colon), _wtoi(rule.c_str() + colon + 1));
+    first += 2;
+  }
   while (first + 1 < argc && lstrcmpW(argv[first], L"--press") == 0) {
     int marker = 0, button = 0;
     if (swscanf(argv[first + 1], L"%d:%d", &marker, &button) != 2) {
