@@ -107,8 +107,10 @@ TEST_F(Win98Setup, RenamesThe9xProgramIntoPlace) {
   ASSERT_TRUE(MakeDistribution(dist.Path(), true, true));
   const std::vector<BYTE> program9x = ReadWholeFile(dist.Path() + L"Program Files\\QS8_W95.exe");
   Robot robot;
-  EXPECT_EQ(RunWatched(L"\"" + dist.Path() + L"setup.exe\" -S -Z", robot), 1);
-  EXPECT_TRUE(robot.Shown().empty());
+  // The install folder cannot be made, so the run ends right after the start-up checks.
+  EXPECT_EQ(RunWatched(L"\"" + dist.Path() + L"setup.exe\" -S -Z -P C:\\windows\\win.ini\\Quellsafe", robot), 1);
+  ASSERT_EQ(robot.Shown().size(), 1u);
+  EXPECT_EQ(robot.Shown()[0].title, L"Error in creation directory");
   EXPECT_FALSE(FileExists(dist.Path() + L"Program Files\\QS8_W95.exe"));
   EXPECT_EQ(ReadWholeFile(dist.Path() + L"Program Files\\Quellsafe.exe"), program9x);
 }
