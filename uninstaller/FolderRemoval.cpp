@@ -52,14 +52,8 @@ bool ScheduleAtRestart(const wchar_t* path, UndoContext& context) {
 
 // Something below folder waits for the restart.
 bool HoldsScheduled(const wchar_t* folder, const UndoContext& context) {
-  const size_t length = wcslen(folder);
-  for (const ScheduledPath& entry : context.scheduled) {
-    if (wcslen(entry.path) > length && entry.path[length] == L'\\' &&
-        CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, entry.path, static_cast<int>(length), folder,
-                       static_cast<int>(length)) == CSTR_EQUAL) {
-      return true;
-    }
-  }
+  for (const ScheduledPath& entry : context.scheduled)
+    if (IsInsideFolder(entry.path, folder)) return true;
   return false;
 }
 

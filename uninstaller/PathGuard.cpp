@@ -26,8 +26,12 @@ ProtectedFolders& Folders() {
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // The long form of an existing path, so that "C:\PROGRA~1" meets "C:\Program Files"; the text itself otherwise.
+// Looked up at run time: Windows 95 and NT 4 lack the call.
 void LongForm(const wchar_t* path, wchar_t (&out)[MAX_PATH]) {
-  const DWORD length = GetLongPathNameW(path, out, MAX_PATH);
+  using GetLongPathNameFn = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
+  static const auto longPathName = reinterpret_cast<GetLongPathNameFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetLongPathNameW")));
+  const DWORD length = longPathName && !Sys::IsNarrowPlatform() ? longPathName(path, out, MAX_PATH) : 0;
   if (length == 0 || length >= MAX_PATH) lstrcpynW(out, path, MAX_PATH);
   size_t end = wcslen(out);
   while (end > 3 && out[end - 1] == L'\\') out[--end] = L'\0';
@@ -83,17 +87,6 @@ const ProtectedFolders& Protected() {
   return folders;
 }
 
-// `outer` equals `inner` or holds it, compared without regard to case.
-bool EqualsOrHolds(const wchar_t* outer, const wchar_t* inner) {
-  const size_t length = wcslen(outer);
-  if (length == 0 || wcslen(inner) < length) return false;
-  if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, outer, static_cast<int>(length), inner,
-                     static_cast<int>(length)) != CSTR_EQUAL) {
-    return false;
-  }
-  return inner[length] == L'\0' || inner[length] == L'\\' || outer[length - 1] == L'\\';
-}
-
 bool IsProtectedPath(const wchar_t* folder) {
   wchar_t path[MAX_PATH];
   LongForm(folder, path);
@@ -105,7 +98,7 @@ bool IsProtectedPath(const wchar_t* folder) {
   }
   const ProtectedFolders& folders = Protected();
   for (int i = 0; i < folders.count; ++i)
-    if (EqualsOrHolds(path, folders.paths[i])) return true;
+    if (IsSameOrInside(folders.paths[i], path)) return true;
   return false;
 }
 
@@ -179,4 +172,19 @@ bool IsProtectedFolder(const wchar_t* folder) {
   if (IsProtectedPath(folder)) return true;
   wchar_t resolved[MAX_PATH];
   return ResolvedPath(folder, resolved) && IsProtectedPath(resolved);
+}
+
+bool IsSameOrInside(const wchar_t* path, const wchar_t* folder) {
+  const size_t length = wcslen(folder);
+  if (length == 0 || length >= kUndoPathChars || wcslen(path) < length) return false;
+  // The start of path, as long as folder, compared as a whole.
+  wchar_t start[kUndoPathChars];
+  wmemcpy(start, path, length);
+  start[length] = L'\0';
+  if (lstrcmpiW(start, folder) != 0) return false;
+  return path[length] == L'\0' || path[length] == L'\\' || folder[length - 1] == L'\\';
+}
+
+bool IsInsideFolder(const wchar_t* path, const wchar_t* folder) {
+  return IsSameOrInside(path, folder) && wcslen(path) > wcslen(folder);
 }

@@ -15,3 +15,8 @@ bool NormalizeLoggedPath(const wchar_t* text, wchar_t (&out)[MAX_PATH]);
 // A drive or share root, one of the system's folders (Windows, system, Program Files, profiles, the Start menu,
 // ...), or a folder that holds one of them. `folder` is a normalized path.
 bool IsProtectedFolder(const wchar_t* folder);
+
+// `path` equals `folder` or lies below it, compared without regard to case (both normalized).
+bool IsSameOrInside(const wchar_t* path, const wchar_t* folder);
+// `path` lies below `folder`.
+bool IsInsideFolder(const wchar_t* path, const wchar_t* folder);

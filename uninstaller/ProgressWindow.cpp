@@ -4,6 +4,8 @@
 
 #include "foundation/Handles.h"
 #include "foundation/TextLayer.h"
+#include "resources/resource.h"
+#include "system/ComCtl32Dll.h"
 
 namespace {
 
@@ -22,39 +24,38 @@ ProgressWindow::~ProgressWindow() {
 LRESULT CALLBACK ProgressWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // The records are undone to the end once started: closing the window does not stop the removal half-way.
   if (message == WM_CLOSE) return 0;
-  return DefWindowProcW(window, message, wParam, lParam);
+  return Sys::DefWindowProcW(window, message, wParam, lParam);
 }
 
 bool ProgressWindow::Show(HINSTANCE instance, const wchar_t* title, const wchar_t* text, int steps) {
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&controls);
+  InitCommonControlsFor(ICC_PROGRESS_CLASS);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = WindowProc;
   windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT));
+  windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT));
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = kWindowClass;
-  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(128));
-  RegisterClassExW(&windowClass);
+  windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_UNINSTALL_ICON));
+  Sys::RegisterClassExW(&windowClass);
 
   const int x = (GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2;
   const int y = (GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
-  window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kWindowClass, title, WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y,
+  window_ = Sys::CreateWindowExW(WS_EX_DLGMODALFRAME, kWindowClass, title, WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y,
                             kWidth, kHeight, nullptr, nullptr, instance, nullptr);
   if (!window_) return false;
   RECT client;
   GetClientRect(window_, &client);
   const int inner = client.right - 32;
-  HWND label = CreateWindowExW(0, L"STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT, 16, 14, inner, 20, window_,
+  HWND label = Sys::CreateWindowExW(0, L"STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT, 16, 14, inner, 20, window_,
                                nullptr, instance, nullptr);
-  bar_ = CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 16, 44, inner, 20, window_, nullptr,
+  bar_ = Sys::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 16, 44, inner, 20, window_, nullptr,
                          instance, nullptr);
   HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  if (label) SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (label) Sys::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   if (bar_) {
-    SendMessageW(bar_, PBM_SETRANGE32, 0, steps > 0 ? steps : 1);
-    SendMessageW(bar_, PBM_SETSTEP, 1, 0);
+    Sys::SendMessageW(bar_, PBM_SETRANGE32, 0, steps > 0 ? steps : 1);
+    Sys::SendMessageW(bar_, PBM_SETSTEP, 1, 0);
   }
   ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);
@@ -64,7 +65,7 @@ bool ProgressWindow::Show(HINSTANCE instance, const wchar_t* title, const wchar_
 DWORD WINAPI ProgressWindow::WorkerMain(LPVOID self) {
   auto* progress = static_cast<ProgressWindow*>(self);
   progress->work_(progress->workContext_);
-  PostMessageW(progress->window_, kDoneMessage, 0, 0);
+  PostMessageA(progress->window_, kDoneMessage, 0, 0);
   return 0;
 }
 
@@ -78,18 +79,19 @@ void ProgressWindow::RunWork(void (*work)(void* context), void* context) {
     return;
   }
   MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+  // The narrow calls carry no text here and exist on every Windows generation.
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
     if (message.hwnd == window_ && message.message == kDoneMessage) break;
     if (message.hwnd == window_ && message.message == kStepMessage) {
-      if (bar_) SendMessageW(bar_, PBM_STEPIT, 0, 0);
+      if (bar_) Sys::SendMessageW(bar_, PBM_STEPIT, 0, 0);
       continue;
     }
     TranslateMessage(&message);
-    DispatchMessageW(&message);
+    DispatchMessageA(&message);
   }
   WaitForSingleObject(worker.Get(), INFINITE);
 }
 
 void ProgressWindow::Step() {
-  if (window_) PostMessageW(window_, kStepMessage, 0, 0);
+  if (window_) PostMessageA(window_, kStepMessage, 0, 0);
 }

@@ -63,15 +63,15 @@ bool UndoProductKeyInView(HKEY root, DWORD view, const wchar_t* keyPath) {
   if (!KeyExistsInView(root, view, keyPath)) return true;
   if (ValueExists(root, view, keyPath, L"") && !DeleteValue(root, view, keyPath, L"")) return false;
   UniqueRegKey key;
-  if (!OpenKey(root, view, keyPath, KEY_QUERY_VALUE, key)) return false;
-  DWORD subkeys = 0;
-  DWORD values = 0;
-  if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
-                       nullptr, nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
+  if (!OpenKey(root, view, keyPath, KEY_READ, key)) return false;
+  // Empty when neither a first subkey nor a first value can be found.
+  wchar_t name[kKeyChars];
+  DWORD nameChars = kKeyChars;
+  const LONG subkey = Sys::RegEnumKeyExW(key.Get(), 0, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
+  nameChars = kKeyChars;
+  const LONG value = Sys::RegEnumValueW(key.Get(), 0, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
   key.Reset();
-  if (subkeys != 0 || values != 0) return true;  // still in use by something else: it stays
+  if (subkey != ERROR_NO_MORE_ITEMS || value != ERROR_NO_MORE_ITEMS) return true;  // still used by something else
   return DeleteKeyTree(root, view, keyPath);
 }
 

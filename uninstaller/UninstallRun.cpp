@@ -61,21 +61,13 @@ int CountUndoRecords(const LogContents& log) {
   return count;
 }
 
-// `path` lies inside `folder` (both normalized).
-bool IsInside(const wchar_t* path, const wchar_t* folder) {
-  const size_t length = wcslen(folder);
-  return length > 0 && wcslen(path) > length && path[length] == L'\\' &&
-         CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, path, static_cast<int>(length), folder,
-                        static_cast<int>(length)) == CSTR_EQUAL;
-}
-
 // The uninstaller deletes itself at the restart only where the installation put it: in the Windows folder, which
 // the installed-programs entry names, or in a folder the log names. A copy run from elsewhere (a distribution,
 // a build) is not the installation's to delete.
 bool BelongsToInstallation(const Run& run) {
   wchar_t windows[MAX_PATH];
   const UINT length = Sys::GetWindowsDirectoryW(windows, MAX_PATH);
-  if (length > 0 && length < MAX_PATH && IsInside(run.undo.selfPath, windows) &&
+  if (length > 0 && length < MAX_PATH && IsInsideFolder(run.undo.selfPath, windows) &&
       !wcschr(run.undo.selfPath + length + 1, L'\\')) {
     return true;
   }
@@ -83,14 +75,14 @@ bool BelongsToInstallation(const Run& run) {
     const DWORD kind = KindOf(record);
     if (kind != kLogKindFolderCreated && kind != kLogKindGroupFolder && kind != kLogKindProgramGroup) continue;
     wchar_t folder[MAX_PATH];
-    if (NormalizeLoggedPath(record.text, folder) && IsInside(run.undo.selfPath, folder)) return true;
+    if (NormalizeLoggedPath(record.text, folder) && IsInsideFolder(run.undo.selfPath, folder)) return true;
   }
   return false;
 }
 
 void Finish(Run& run) {
   // The log may already have gone with the install folder.
-  if (!DeleteFileW(run.options.logPath) && GetFileAttributesW(run.options.logPath) != INVALID_FILE_ATTRIBUTES)
+  if (!Sys::DeleteFileW(run.options.logPath) && Sys::GetFileAttributesW(run.options.logPath) != INVALID_FILE_ATTRIBUTES)
     ++run.undo.failures;
   // The entry through which the product is removed; the setup records its key too, so it may be gone already.
   const wchar_t* product = Text(run.instance, IDS_PRODUCT_NAME, 0);
