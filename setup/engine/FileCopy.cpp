@@ -214,12 +214,7 @@ bool IsSameFile(const wchar_t* destination, const WIN32_FILE_ATTRIBUTE_DATA& exi
                 const WIN32_FIND_DATAW* knownSource) {
   WIN32_FILE_ATTRIBUTE_DATA sourceData;
   if (knownSource) {
-    sourceData.dwFileAttributes = knownSource->dwFileAttributes;
-    sourceData.ftCreationTime = knownSource->ftCreationTime;
-    sourceData.ftLastAccessTime = knownSource->ftLastAccessTime;
-    sourceData.ftLastWriteTime = knownSource->ftLastWriteTime;
-    sourceData.nFileSizeHigh = knownSource->nFileSizeHigh;
-    sourceData.nFileSizeLow = knownSource->nFileSizeLow;
+    Sys::AttributeDataFromFindData(*knownSource, &sourceData);
   } else if (!Sys::GetFileAttributesExW(source, &sourceData)) {
     return false;
   }

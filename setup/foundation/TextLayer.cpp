@@ -174,6 +174,15 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
   return ::SetFileAttributesA(NarrowArg(path), attributes);
 }
 
+void AttributeDataFromFindData(const WIN32_FIND_DATAW& entry, WIN32_FILE_ATTRIBUTE_DATA* data) {
+  data->dwFileAttributes = entry.dwFileAttributes;
+  data->ftCreationTime = entry.ftCreationTime;
+  data->ftLastAccessTime = entry.ftLastAccessTime;
+  data->ftLastWriteTime = entry.ftLastWriteTime;
+  data->nFileSizeHigh = entry.nFileSizeHigh;
+  data->nFileSizeLow = entry.nFileSizeLow;
+}
+
 BOOL GetFileAttributesExW(LPCWSTR path, WIN32_FILE_ATTRIBUTE_DATA* data) {
   if (!IsNarrowPlatform()) return ::GetFileAttributesExW(path, GetFileExInfoStandard, data);
   // Windows 95 lacks GetFileAttributesExA; a search for the one name answers on every version.
@@ -182,12 +191,9 @@ BOOL GetFileAttributesExW(LPCWSTR path, WIN32_FILE_ATTRIBUTE_DATA* data) {
   HANDLE find = ::FindFirstFileA(NarrowArg(path), &narrow);
   if (find == INVALID_HANDLE_VALUE) return FALSE;
   ::FindClose(find);
-  data->dwFileAttributes = narrow.dwFileAttributes;
-  data->ftCreationTime = narrow.ftCreationTime;
-  data->ftLastAccessTime = narrow.ftLastAccessTime;
-  data->ftLastWriteTime = narrow.ftLastWriteTime;
-  data->nFileSizeHigh = narrow.nFileSizeHigh;
-  data->nFileSizeLow = narrow.nFileSizeLow;
+  WIN32_FIND_DATAW entry{};
+  FindDataToWide(narrow, &entry);
+  AttributeDataFromFindData(entry, data);
   return TRUE;
 }
 

@@ -18,6 +18,8 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
 DWORD GetFileAttributesW(LPCWSTR path);
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes);
+// The attributes, times and size of a folder search entry, in the form GetFileAttributesExW gives them.
+void AttributeDataFromFindData(const WIN32_FIND_DATAW& entry, WIN32_FILE_ATTRIBUTE_DATA* data);
 // Attributes, times and size of one file or folder (no wildcards).
 BOOL GetFileAttributesExW(LPCWSTR path, WIN32_FILE_ATTRIBUTE_DATA* data);
 HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data);
