@@ -106,6 +106,15 @@ int RunUninstaller(HINSTANCE instance, const wchar_t* arguments) {
     return ShapeExitCode(kFailed, 0, run.options.zeroSuccess);
   }
 
+  // A folder that is the current folder of a process cannot be removed: this one leaves whatever folder it was
+  // started in for the system folder, after fixing a relative log path to where it pointed.
+  wchar_t fullLogPath[MAX_PATH];
+  const DWORD fullLength = GetFullPathNameW(run.options.logPath, MAX_PATH, fullLogPath, nullptr);
+  if (fullLength > 0 && fullLength < MAX_PATH) lstrcpynW(run.options.logPath, fullLogPath, MAX_PATH);
+  wchar_t systemFolder[MAX_PATH];
+  const UINT systemLength = Sys::GetSystemDirectoryW(systemFolder, MAX_PATH);
+  if (systemLength > 0 && systemLength < MAX_PATH) SetCurrentDirectoryW(systemFolder);
+
   CSetupApp app;
   g_setup.app = &app;
   g_setup.languageInstance = instance;

@@ -134,7 +134,8 @@ TEST_P(UninstallerSilent, RemovesWhatTheLogNamesAndNothingElse) {
   ASSERT_TRUE(log.Write(setup.log));
 
   Robot robot;
-  EXPECT_EQ(RunWatched(setup.Command(c.switches), robot), c.exitCode);
+  // Started inside the folder it removes, as a rollback may start it.
+  EXPECT_EQ(RunWatched(setup.Command(c.switches), robot, 60000, setup.install.c_str()), c.exitCode);
   EXPECT_TRUE(robot.Shown().empty());
   setup.ExpectRemoved();
   EXPECT_FALSE(FileExists(setup.log));
