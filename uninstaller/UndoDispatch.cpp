@@ -1,5 +1,7 @@
 #include "UndoDispatch.h"
 
+#include <cwchar>
+
 #include "UndoCommands.h"
 #include "UndoFiles.h"
 #include "UndoRegistry.h"
@@ -43,8 +45,15 @@ Family FamilyOf(const LogRecord& record) {
 bool IsUndoRecord(const LogRecord& record) { return FamilyOf(record) != Family::None; }
 
 void UndoRecord(const LogRecord& record, UndoContext& context) {
+  const Family family = FamilyOf(record);
+  // A text of the longest length may have been cut when it was recorded: it could name a parent of what was
+  // meant, or another file. Such a record is not followed.
+  if (family != Family::None && wcsnlen(record.text, kLogTextChars + 1) >= static_cast<size_t>(kLogTextChars)) {
+    ++context.failures;
+    return;
+  }
   bool done = true;
-  switch (FamilyOf(record)) {
+  switch (family) {
     case Family::Files: done = UndoFileRecord(record, context); break;
     case Family::Commands: done = UndoCommandRecord(record, context); break;
     case Family::Registry: done = UndoRegistryRecord(record, context); break;

@@ -635,4 +635,45 @@ TEST(Uninstaller, RecordsOfThe64BitSideReachTheNativeSystemFolder) {
   DeleteFileW(file.c_str());
 }
 
+// ---- Logs of every shape ----
+
+TEST(Uninstaller, TextThatMayHaveBeenCutIsNotFollowed) {
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  // A file whose path is as long as a record text can be; the record names a longer path that starts with it,
+  // which the log cuts to exactly this file's path.
+  std::wstring victim = setup.root + L"v";
+  victim += std::wstring(259 - victim.size(), L'x');
+  ASSERT_EQ(victim.size(), 259u);
+  ASSERT_TRUE(Touch(victim));
+  ASSERT_TRUE(setup.Records().Add(2, victim + L"-longer-name.dll").Complete().Write(setup.log));
+  Robot robot;
+  EXPECT_EQ(RunWatched(setup.Command(L"-S"), robot), 0);
+  EXPECT_TRUE(FileExists(victim));
+  setup.ExpectRemoved();
+}
+
+TEST(Uninstaller, LogOfTheEarlierBinaryFormatIsUndoneToo) {
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  // Records of kind, value, text length and ANSI text, without a header.
+  std::vector<BYTE> bytes;
+  auto add = [&bytes](DWORD kind, const std::wstring& text) {
+    char narrow[MAX_PATH] = {};
+    const int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, narrow, MAX_PATH, nullptr, nullptr);
+    const DWORD header[3] = {kind, 0, static_cast<DWORD>(length)};
+    bytes.insert(bytes.end(), reinterpret_cast<const BYTE*>(header), reinterpret_cast<const BYTE*>(header + 3));
+    bytes.insert(bytes.end(), narrow, narrow + length);
+  };
+  add(0, setup.install);
+  add(2, setup.copied);
+  add(3, setup.shortcut);
+  ASSERT_TRUE(WriteWholeFile(setup.log, bytes.data(), bytes.size()));
+  Robot robot;
+  EXPECT_EQ(RunWatched(setup.Command(L"-S"), robot), 1);
+  for (const std::wstring& gone : {setup.install, setup.copied, setup.shortcut})
+    EXPECT_FALSE(FileExists(gone)) << gone.c_str();
+  EXPECT_TRUE(FileExists(setup.neighbour));
+}
+
 }  // namespace
