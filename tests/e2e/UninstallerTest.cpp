@@ -676,4 +676,17 @@ TEST(Uninstaller, LogOfTheEarlierBinaryFormatIsUndoneToo) {
   EXPECT_TRUE(FileExists(setup.neighbour));
 }
 
+TEST(Uninstaller, UnderWindows98TheNarrowCallsDoTheSame) {
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  ASSERT_TRUE(setup.Records().Complete().Write(setup.log));
+  SetWineVersionFor(L"QSUnInstall.exe", L"win98");
+  Robot robot;
+  const int code = RunWatched(setup.Command(L"-S"), robot);
+  SetWineVersionFor(L"QSUnInstall.exe", L"");
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(robot.Shown().empty());
+  setup.ExpectRemoved();
+}
+
 }  // namespace
