@@ -8,18 +8,9 @@
 
 namespace {
 
-// os_probe.exe is built beside this test program.
-std::wstring ProbePath() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder = path;
-  folder.resize(folder.rfind(L'\\') + 1);
-  return folder + L"os_probe.exe";
-}
-
 // Runs os_probe.exe with Wine reporting `version` to it and returns its report ("" when it failed).
 std::string ProbeReportUnder(const wchar_t* version) {
-  const std::wstring probe = ProbePath();
+  const std::wstring probe = BesideThisProgram(L"os_probe.exe");
   if (!FileExists(probe)) return "";
   SetWineVersionFor(L"os_probe.exe", version);
   ScratchFolder folder;

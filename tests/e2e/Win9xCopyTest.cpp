@@ -7,14 +7,6 @@
 
 namespace {
 
-std::wstring BesideThisProgram(const wchar_t* name) {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder = path;
-  folder.resize(folder.rfind(L'\\') + 1);
-  return folder + name;
-}
-
 void WriteText(const std::wstring& path, const char* text) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD written = 0;
@@ -25,14 +17,6 @@ void WriteText(const std::wstring& path, const char* text) {
 std::string ReadText(const std::wstring& path) {
   const std::vector<BYTE> bytes = ReadWholeFile(path);
   return std::string(bytes.begin(), bytes.end());
-}
-
-// The value of one "name=value" line of a report.
-std::string ReportValue(const std::string& report, const std::string& name) {
-  const size_t at = report.find(name + "=");
-  if (at == std::string::npos) return "";
-  const size_t start = at + name.size() + 1;
-  return report.substr(start, report.find('\n', start) - start);
 }
 
 // The copy plan of 95/98/Me, run by a probe that Wine tells it runs on Windows 98.

@@ -10,23 +10,6 @@
 
 namespace {
 
-std::wstring BesideThisProgram(const wchar_t* name) {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder = path;
-  folder.resize(folder.rfind(L'\\') + 1);
-  return folder + name;
-}
-
-// The value of one "name=value" line of a report.
-std::string ReportValue(const std::string& report, const std::string& name) {
-  const std::string lines = "\n" + report;
-  const size_t at = lines.find("\n" + name + "=");
-  if (at == std::string::npos) return "";
-  const size_t start = at + name.size() + 2;
-  return lines.substr(start, lines.find('\n', start) - start);
-}
-
 TEST(Win9xRegistry, WritesLookUpsAndDeletionsWorkWithViewsGivenOnEveryVersion) {
   for (const wchar_t* version : {L"win98", L""}) {
     SCOPED_TRACE(version[0] ? "win98" : "prefix default");

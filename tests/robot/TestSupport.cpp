@@ -80,6 +80,21 @@ bool WriteWholeFile(const std::wstring& path, const void* data, size_t size) {
   return ok && written == size;
 }
 
+std::wstring BesideThisProgram(const wchar_t* name) {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder = path;
+  folder.resize(folder.rfind(L'\\') + 1);
+  return folder + name;
+}
+
+std::string ReportValue(const std::string& report, const std::string& name) {
+  const size_t at = report.find(name + "=");
+  if (at == std::string::npos) return "";
+  const size_t start = at + name.size() + 1;
+  return report.substr(start, report.find('\n', start) - start);
+}
+
 void SetWineVersionFor(const std::wstring& program, const std::wstring& version) {
   const std::wstring key = L"Software\\Wine\\AppDefaults\\" + program;
   if (version.empty()) {

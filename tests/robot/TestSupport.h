@@ -27,5 +27,9 @@ std::vector<BYTE> ReadWholeFile(const std::wstring& path);
 // Creates or replaces the file with exactly these bytes.
 bool WriteWholeFile(const std::wstring& path, const void* data, size_t size);
 void RemoveTree(const std::wstring& folder);
+// A program built beside the running test program.
+std::wstring BesideThisProgram(const wchar_t* name);
+// The value of one "name=value" line of a probe's report ("" when the line is missing).
+std::string ReportValue(const std::string& report, const std::string& name);
 // Sets (or with an empty version removes) the Windows version Wine reports to one program.
 void SetWineVersionFor(const std::wstring& program, const std::wstring& version);
