@@ -47,11 +47,6 @@ void ShowPathTooLong(const wchar_t* folder, const wchar_t* name) {
                   LoadResourceString(g_setup.languageInstance, IDS_ERROR_COPYING, 1), kErrorBoxFlags);
 }
 
-bool FolderExists(const wchar_t* folder) {
-  const DWORD attributes = Sys::GetFileAttributesW(folder);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 const EmbeddedUtility* WipeUtility() {
   const int index = FindUtility(kWipeUtilities);
   return index == kUtilityNotFound ? nullptr : &UtilityTable()[index];

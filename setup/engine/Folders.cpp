@@ -5,14 +5,10 @@
 #include "LongPath.h"
 #include "UninstallLog.h"
 
-namespace {
-
 bool FolderExists(const wchar_t* folder) {
   const DWORD attributes = Sys::GetFileAttributesW(folder);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-}  // namespace
 
 bool LFCreateDirectory(const wchar_t* folder, DWORD logKind) {
   if (!folder || !*folder) return false;

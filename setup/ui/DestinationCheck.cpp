@@ -11,11 +11,6 @@
 
 namespace {
 
-bool FolderExists(const wchar_t* folder) {
-  const DWORD attributes = Sys::GetFileAttributesW(folder);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // The folder without its trailing backslashes, and its parent.
 void SplitFolder(const wchar_t* path, wchar_t* folder, wchar_t* parent) {
   lstrcpynW(folder, path, kPathChars);
