@@ -4,21 +4,6 @@
 #include "UninstallRun.h"
 #include "foundation/TextLayer.h"
 
-namespace {
-
-// The arguments after the program name (quoted or not).
-const wchar_t* ArgumentsOfCommandLine() {
-  const wchar_t* p = Sys::GetCommandLineW();
-  if (*p == L'"') {
-    ++p;
-    while (*p && *p != L'"') ++p;
-    if (*p) ++p;
-  } else {
-    while (*p && *p != L' ' && *p != L'\t') ++p;
-  }
-  return p;
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+  return RunUninstaller(instance, Sys::CommandLineArguments());
 }
-
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) { return RunUninstaller(instance, ArgumentsOfCommandLine()); }

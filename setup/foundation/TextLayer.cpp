@@ -478,6 +478,19 @@ LPCWSTR GetCommandLineW() {
   return converted;
 }
 
+LPCWSTR CommandLineArguments() {
+  const wchar_t* p = GetCommandLineW();
+  if (*p == L'"') {
+    ++p;
+    while (*p && *p != L'"') ++p;
+    if (*p) ++p;
+  } else {
+    while (*p && *p != L' ' && *p != L'\t') ++p;
+  }
+  while (*p == L' ' || *p == L'\t') ++p;
+  return p;
+}
+
 BOOL GetComputerNameW(LPWSTR buffer, LPDWORD capacity) {
   if (!IsNarrowPlatform()) return ::GetComputerNameW(buffer, capacity);
   CountNarrowCall();

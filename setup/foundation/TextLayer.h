@@ -59,6 +59,8 @@ BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUT
                     LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info);
 HINSTANCE ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR folder, INT show);
 LPCWSTR GetCommandLineW();
+// The command line after the program name (quoted or not) and the blanks that follow it.
+LPCWSTR CommandLineArguments();
 BOOL GetComputerNameW(LPWSTR buffer, LPDWORD capacity);
 
 // Windows and dialogs
