@@ -6,9 +6,9 @@
 
 #include "../app/SetupApp.h"
 #include "../foundation/Handles.h"
-#include "../foundation/SystemLibrary.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
+#include "../system/ComCtl32Dll.h"
 
 namespace {
 
@@ -125,25 +125,9 @@ INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
   }
 }
 
-// comctl32 is bound at run time: the program must start where it is old or incomplete.
-void InitProgressBars() {
-  static UniqueModule comctl = LoadSystemLibrary(L"comctl32.dll");
-  if (!comctl) return;
-  using InitExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-  using InitFn = void(WINAPI*)();
-  auto initEx = reinterpret_cast<InitExFn>(reinterpret_cast<void*>(GetProcAddress(comctl.Get(), "InitCommonControlsEx")));
-  if (initEx) {
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
-    initEx(&controls);
-    return;
-  }
-  auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(comctl.Get(), "InitCommonControls")));
-  if (init) init();
-}
-
 INT_PTR RunDialog(UINT dialogId, DialogContext* context) {
   const HINSTANCE instance = g_setup.languageInstance ? g_setup.languageInstance : GetModuleHandleW(nullptr);
-  InitProgressBars();
+  InitCommonControlsFor(ICC_PROGRESS_CLASS);
   const LPARAM parameter = reinterpret_cast<LPARAM>(context);
   if (Sys::IsNarrowPlatform()) {
     return DialogBoxParamA(instance, MAKEINTRESOURCEA(dialogId), g_setup.wizardOwner, ProgressDialogProc, parameter);
