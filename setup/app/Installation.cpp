@@ -48,16 +48,20 @@ bool SamePath(const wchar_t* a, const wchar_t* b) { return lstrcmpiW(a, b) == 0;
 
 }  // namespace
 
+bool InstalledUninstallerPath(wchar_t* path) {
+  wchar_t windows[kPathChars];
+  const UINT length = Sys::GetWindowsDirectoryW(windows, kPathChars);
+  return length > 0 && length < kPathChars &&
+         FormatToBufferF(path, kPathChars, L"%s\\%s", windows, kUninstallerName) < kPathChars - 1;
+}
+
 bool PlaceUninstaller() {
   CSetupApp& app = App();
-  wchar_t windows[kPathChars];
   wchar_t source[kPathChars];
   wchar_t target[kPathChars];
   bool placed = false;
-  const UINT length = Sys::GetWindowsDirectoryW(windows, kPathChars);
-  if (length > 0 && length < kPathChars &&
-      FormatToBufferF(source, kPathChars, L"%s%s", app.destinationFolder, kUninstallerName) < kPathChars - 1 &&
-      FormatToBufferF(target, kPathChars, L"%s\\%s", windows, kUninstallerName) < kPathChars - 1) {
+  if (FormatToBufferF(source, kPathChars, L"%s%s", app.destinationFolder, kUninstallerName) < kPathChars - 1 &&
+      InstalledUninstallerPath(target)) {
     placed = Sys::CopyFileW(source, target, FALSE) != FALSE;
   }
   wchar_t installedLog[kPathChars];

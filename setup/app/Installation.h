@@ -3,6 +3,8 @@
 
 // Returns 1 installed, 0 failed, 2 restart cannot be prepared in server mode, 4 cancelled.
 int RunInstallation();
+// "<Windows folder>\QSUnInstall.exe" into path (kPathChars); false when it does not fit.
+bool InstalledUninstallerPath(wchar_t* path);
 // Copies the uninstaller to the Windows folder and, on a first installation, moves the uninstall log into the
 // install folder (once). True when the uninstaller reached the Windows folder.
 bool PlaceUninstaller();

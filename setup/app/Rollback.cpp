@@ -25,10 +25,7 @@ bool RunRollback() {
   const bool fromWindowsFolder = PlaceUninstaller();
   wchar_t uninstaller[kPathChars];
   if (fromWindowsFolder) {
-    wchar_t windows[kPathChars];
-    const UINT length = Sys::GetWindowsDirectoryW(windows, kPathChars);
-    if (length == 0 || length >= kPathChars) return false;
-    FormatToBufferF(uninstaller, kPathChars, L"%s\\%s", windows, kUninstallerName);
+    if (!InstalledUninstallerPath(uninstaller)) return false;
   } else {
     FormatToBufferF(uninstaller, kPathChars, L"%s%s", app.sourceFolder, kUninstallerName);
   }
