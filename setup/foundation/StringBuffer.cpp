@@ -67,21 +67,22 @@ int cStringBuffer::DecodeNext(wchar_t units[2]) {
       return 1;
     }
     case TextEncoding::Utf8:
-      return DecodeUtf8(units);
     case TextEncoding::Ansi:
-    default:
-      return DecodeAnsi(units);
+    default: {
+      if (!EnsureAvailable(1)) return 0;
+      const BYTE lead = data_[position_];
+      // Below 0x80 both byte encodings are plain ASCII.
+      if (lead < 0x80) {
+        ++position_;
+        units[0] = lead;
+        return 1;
+      }
+      return encoding_ == TextEncoding::Utf8 ? DecodeUtf8(lead, units) : DecodeAnsi(lead, units);
+    }
   }
 }
 
-int cStringBuffer::DecodeUtf8(wchar_t units[2]) {
-  if (!EnsureAvailable(1)) return 0;
-  const BYTE lead = data_[position_];
-  if (lead < 0x80) {
-    ++position_;
-    units[0] = lead;
-    return 1;
-  }
+int cStringBuffer::DecodeUtf8(BYTE lead, wchar_t units[2]) {
   size_t length = 0;
   DWORD codePoint = 0, minimum = 0;
   if (lead >= 0xC2 && lead <= 0xDF) {
@@ -116,14 +117,7 @@ int cStringBuffer::DecodeUtf8(wchar_t units[2]) {
   return 2;
 }
 
-int cStringBuffer::DecodeAnsi(wchar_t units[2]) {
-  if (!EnsureAvailable(1)) return 0;
-  const BYTE lead = data_[position_];
-  if (lead < 0x80) {
-    ++position_;
-    units[0] = lead;
-    return 1;
-  }
+int cStringBuffer::DecodeAnsi(BYTE lead, wchar_t units[2]) {
   char bytes[2] = {static_cast<char>(lead), 0};
   int count = 1;
   if (IsDBCSLeadByte(lead) && EnsureAvailable(2)) {

@@ -50,8 +50,9 @@ class cStringBuffer {
   bool EnsureAvailable(size_t bytes);
   // Decodes the next character into one or two UTF-16 units; 0 at the end of the text.
   int DecodeNext(wchar_t units[2]);
-  int DecodeUtf8(wchar_t units[2]);
-  int DecodeAnsi(wchar_t units[2]);
+  // A character of more than one byte, or a byte above 0x7F, starting with `lead` at the current position.
+  int DecodeUtf8(BYTE lead, wchar_t units[2]);
+  int DecodeAnsi(BYTE lead, wchar_t units[2]);
   // The line feed that may follow a carriage return is consumed when present.
   void SkipLineFeed();
 
