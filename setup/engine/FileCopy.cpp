@@ -129,21 +129,35 @@ bool CopyData(HANDLE in, HANDLE out, const wchar_t* source, const wchar_t* desti
   return true;
 }
 
-// Appends "NUL=<short path>" to wininit.ini: the 95/98/Me way to delete a file at the next start.
-bool ScheduleDeleteInWininit(const wchar_t* path) {
-  wchar_t windows[MAX_PATH];
+// Paths in the ANSI code page, as the 95/98/Me start-up files want them.
+using NarrowPath = char[MAX_PATH * 2];
+
+bool ToNarrow(const wchar_t* path, NarrowPath& out) {
+  return WideCharToMultiByte(CP_ACP, 0, path, -1, out, sizeof out, nullptr, nullptr) != 0;
+}
+
+// The short (8.3) form of an existing path.
+bool NarrowShortPath(const wchar_t* path, NarrowPath& out) {
   wchar_t shortPath[MAX_PATH];
+  return Sys::GetShortPathNameW(path, shortPath, MAX_PATH) && ToNarrow(shortPath, out);
+}
+
+// "<Windows folder>\<name>".
+bool NarrowWindowsFile(const wchar_t* name, NarrowPath& out) {
+  wchar_t windows[MAX_PATH];
   const UINT length = Sys::GetWindowsDirectoryW(windows, MAX_PATH);
   if (length == 0 || length >= MAX_PATH - 14) return false;
-  if (!Sys::GetShortPathNameW(path, shortPath, MAX_PATH)) return false;
-  char iniPath[MAX_PATH * 2];
-  char narrowPath[MAX_PATH * 2];
-  WString iniWide(windows);
-  iniWide.Append(L"\\wininit.ini");
-  if (!WideCharToMultiByte(CP_ACP, 0, iniWide.c_str(), -1, iniPath, sizeof iniPath, nullptr, nullptr) ||
-      !WideCharToMultiByte(CP_ACP, 0, shortPath, -1, narrowPath, sizeof narrowPath, nullptr, nullptr)) {
-    return false;
-  }
+  WString file(windows);
+  file.Append(L"\\");
+  file.Append(name);
+  return ToNarrow(file.c_str(), out);
+}
+
+// Appends "NUL=<short path>" to wininit.ini: the 95/98/Me way to delete a file at the next start.
+bool ScheduleDeleteInWininit(const wchar_t* path) {
+  NarrowPath iniPath;
+  NarrowPath narrowPath;
+  if (!NarrowWindowsFile(L"wininit.ini", iniPath) || !NarrowShortPath(path, narrowPath)) return false;
   FILE* ini = fopen(iniPath, "r+");
   if (ini) {
     fseek(ini, 0, SEEK_END);
@@ -154,6 +168,19 @@ bool ScheduleDeleteInWininit(const wchar_t* path) {
   }
   fprintf(ini, "NUL=%s\n", narrowPath);
   return fclose(ini) == 0;
+}
+
+// "<destination>=<replacement>" in the [Rename] section of WININIT.INI: the 95/98/Me way to replace a file at the
+// next start.
+bool ScheduleReplaceInWininit(const wchar_t* destination, const wchar_t* replacement) {
+  NarrowPath iniPath;
+  NarrowPath key;
+  NarrowPath value;
+  if (!NarrowWindowsFile(L"WININIT.INI", iniPath)) return false;
+  if (!NarrowShortPath(destination, key) && !ToNarrow(destination, key)) return false;
+  if (!NarrowShortPath(replacement, value)) return false;
+  WritePrivateProfileStringA("Rename", key, value, iniPath);
+  return true;
 }
 
 // First differing byte as (A byte - B byte), 0 when the common part is equal.
@@ -327,20 +354,7 @@ bool CopyAtReboot(const wchar_t* source, const wchar_t* destination, bool wow64)
     return false;
   }
   if (Sys::IsNarrowPlatform()) {
-    wchar_t windows[MAX_PATH];
-    wchar_t shortDestination[MAX_PATH];
-    wchar_t shortTemp[MAX_PATH];
-    const UINT windowsLength = Sys::GetWindowsDirectoryW(windows, MAX_PATH);
-    if (windowsLength == 0 || windowsLength >= MAX_PATH - 14) return false;
-    if (!Sys::GetShortPathNameW(destination, shortDestination, MAX_PATH)) lstrcpynW(shortDestination, destination, MAX_PATH);
-    if (!Sys::GetShortPathNameW(tempFile, shortTemp, MAX_PATH)) return false;
-    WString ini(windows);
-    ini.Append(L"\\WININIT.INI");
-    char narrowIni[MAX_PATH * 2], narrowKey[MAX_PATH * 2], narrowValue[MAX_PATH * 2];
-    WideCharToMultiByte(CP_ACP, 0, ini.c_str(), -1, narrowIni, sizeof narrowIni, nullptr, nullptr);
-    WideCharToMultiByte(CP_ACP, 0, shortDestination, -1, narrowKey, sizeof narrowKey, nullptr, nullptr);
-    WideCharToMultiByte(CP_ACP, 0, shortTemp, -1, narrowValue, sizeof narrowValue, nullptr, nullptr);
-    WritePrivateProfileStringA("Rename", narrowKey, narrowValue, narrowIni);
+    if (!ScheduleReplaceInWininit(destination, tempFile)) return false;
   } else {
     MoveFileWithFallback(destination, nullptr, kMoveDelayUntilReboot);
     MoveFileWithFallback(tempFile, destination, kMoveDelayUntilReboot);
