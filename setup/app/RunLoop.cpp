@@ -1,9 +1,11 @@
 #include "RunLoop.h"
 
 #include "../resources/resource.h"
+#include "../ui/ConflictDialog.h"
 #include "../ui/MessageBox.h"
 #include "../ui/ResourceStrings.h"
 #include "../ui/Wizard.h"
+#include "../ui/WizardPages.h"
 #include "Installation.h"
 #include "Rollback.h"
 #include "SetupApp.h"
@@ -17,6 +19,9 @@ int RunLoop() {
                     app.setupTitle, kErrorBoxFlags);
     return 0;
   }
+  // The wizard's hooks: the utilities page, and the version-conflict question of the copy.
+  app.utilitiesPageHook = RunUtilitiesPage;
+  InstallVersionConflictDialog();
   for (;;) {
     const int wizard = RunWizard();
     if (wizard == kWizardBackFromFirstPage) continue;

@@ -11,3 +11,9 @@ bool InitTranslationSupport(CSetupApp&) { return false; }
 bool TranslationReadsRightToLeft() { return false; }
 
 void TranslateResourceString(UINT, wchar_t*, int) {}
+
+bool TranslationActive() { return false; }
+
+void TranslateDialog(HWND) {}
+
+bool TranslatedLicenseFile(wchar_t*, int) { return false; }

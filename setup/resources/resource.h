@@ -4,20 +4,68 @@
 #define IDI_APPLICATION_ICON 128
 #define IDI_HEADER_ICON 133
 
-// Progress dialogs
+#define IDB_WELCOME 10550
+
+// Wizard pages
+#define IDD_DESTINATION 101
+#define IDD_WELCOME_UPGRADE 103
+#define IDD_AGREEMENT 104
+#define IDD_PROGRAM_FOLDER 105
+#define IDD_READY_UPGRADE 128
+#define IDD_WELCOME 129
+#define IDD_UTILITIES 134
+#define IDD_READY 1000
+// Progress and prompt dialogs
 #define IDD_STATUS 102
 #define IDD_COPY_COMPACT 130
 #define IDD_COPY_FULL 132
+#define IDD_CONFLICT 135
+
+// Buttons of every page
+#define IDC_NEXT 1
+#define IDC_CANCEL 2
 #define IDC_STOP 3
+#define IDC_BACK 4
+// Common controls of the pages
+#define IDC_MAIN_TEXT 202
+#define IDC_HEADER_TITLE 1019
+#define IDC_HEADER_LINE 1300
+#define IDC_HEADER_ICON 1301
+#define IDC_BOTTOM_LINE 1302
+// Welcome
+#define IDC_UPGRADE_TEXT 1002
+#define IDC_LANGUAGE_LIST 1028
+#define IDC_LANGUAGE_LABEL 1029
+#define IDC_WELCOME_PICTURE 1200
+// Agreement
+#define IDC_ACCEPT 1003
+#define IDC_LINES 1011
+// Destination
+#define IDC_BROWSE 31
+#define IDC_DESTINATION 201
+// Program folder
+#define IDC_GROUP_NAME 401
+#define IDC_EXISTING_FOLDERS 1011
+// Utilities
+#define IDC_UTILITY_LIST 1026
+#define IDC_SELECT_ALL 1027
+// Ready
+#define IDC_READY_TEXT 1023
+// Progress
 #define IDC_STATUS_LINE 202
 #define IDC_COPY_DESTINATION 1002
 #define IDC_COPY_SOURCE 1003
 #define IDC_FILE_BAR 1004
 #define IDC_TOTAL_BAR 1005
-#define IDC_HEADER_TITLE 1019
-#define IDC_HEADER_LINE 1300
-#define IDC_HEADER_ICON 1301
-#define IDC_BOTTOM_LINE 1302
+// Version conflict
+#define IDC_DISTRIBUTION_ICON 1012
+#define IDC_EXISTING_ICON 1013
+#define IDC_OVERWRITE 1014
+#define IDC_OVERWRITE_ALL 1015
+#define IDC_SKIP 1016
+#define IDC_SKIP_ALL 1017
+#define IDC_EXISTING_TEXT 1018
+#define IDC_DISTRIBUTION_TEXT 1020
 
 #define IDS_ADMIN_REQUIRED 1
 #define IDS_RESTART_QUESTION 3

@@ -9,6 +9,7 @@
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
 #include "../system/ComCtl32Dll.h"
+#include "PageRunner.h"
 
 namespace {
 
@@ -65,7 +66,6 @@ void EndWithWorkerResult(HWND dialog, LPARAM success) {
 
 void InitCopyDialog(HWND dialog, DialogContext* context) {
   g_setup.copyCancelRequested = 0;
-  Sys::SetWindowTextW(dialog, App().setupTitle);
   g_copyWorkerThread.Reset(StartWorker(context->worker, dialog));
   if (!g_copyWorkerThread) EndDialog(dialog, kDialogWorkerFailed);
 }
@@ -126,13 +126,8 @@ INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 }
 
 INT_PTR RunDialog(UINT dialogId, DialogContext* context) {
-  const HINSTANCE instance = g_setup.languageInstance ? g_setup.languageInstance : GetModuleHandleW(nullptr);
   InitCommonControlsFor(ICC_PROGRESS_CLASS);
-  const LPARAM parameter = reinterpret_cast<LPARAM>(context);
-  if (Sys::IsNarrowPlatform()) {
-    return DialogBoxParamA(instance, MAKEINTRESOURCEA(dialogId), g_setup.wizardOwner, ProgressDialogProc, parameter);
-  }
-  return DialogBoxParamW(instance, MAKEINTRESOURCEW(dialogId), g_setup.wizardOwner, ProgressDialogProc, parameter);
+  return RunPage(App(), dialogId, ProgressDialogProc, reinterpret_cast<LPARAM>(context));
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+// The agreement page: the license text, and the check box without which Next stays disabled.
+#include "../app/SetupApp.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/TextLayer.h"
+#include "../localization/Translation.h"
+#include "../resources/resource.h"
+#include "DialogText.h"
+#include "LicenseText.h"
+#include "MessageBox.h"
+#include "PageButtons.h"
+#include "PageRunner.h"
+#include "WizardPages.h"
+
+namespace {
+
+constexpr wchar_t kLicenseFileName[] = L"License.txt";
+// Posted to itself, so that the text is read once the page is on screen.
+constexpr UINT kLoadTextMessage = WM_APP + 1;
+
+bool LicenseBesideSetup(wchar_t* path) {
+  const DWORD length = Sys::GetModuleFileNameW(nullptr, path, kPathChars);
+  if (length == 0 || length >= kPathChars) return false;
+  wchar_t* slash = wcsrchr(path, L'\\');
+  if (!slash) return false;
+  slash[1] = L'\0';
+  return lstrlenW(path) + lstrlenW(kLicenseFileName) < kPathChars && lstrcatW(path, kLicenseFileName);
+}
+
+void LoadLicenseText(HWND page, CSetupApp& app) {
+  FormatDialogTitle(page, app.productName);
+  HWND list = GetDlgItem(page, IDC_LINES);
+  wchar_t first[kPathChars];
+  if (!(TranslationActive() && app.languageIndex > 0 && TranslatedLicenseFile(first, kPathChars)))
+    lstrcpyW(first, kLicenseFileName);
+  if (FillFromTextFile(list, first)) return;
+  wchar_t besideSetup[kPathChars];
+  if (LicenseBesideSetup(besideSetup) && FillFromTextFile(list, besideSetup)) return;
+  SetupMessageBox(page, kLicenseFileName, L"Error in opening file", kErrorBoxFlags);
+}
+
+void ShowAcceptance(HWND page, const CSetupApp& app) {
+  CheckDlgButton(page, IDC_ACCEPT, app.agreementAccepted ? BST_CHECKED : BST_UNCHECKED);
+  EnableWindow(GetDlgItem(page, IDC_NEXT), app.agreementAccepted);
+}
+
+INT_PTR CALLBACK AgreementPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
+  CSetupApp& app = App();
+  switch (message) {
+    case WM_INITDIALOG:
+      FormatDialogItem(page, IDC_HEADER_TITLE, app.productName);
+      ShowAcceptance(page, app);
+      PostMessageW(page, kLoadTextMessage, 0, 0);
+      return FocusOnOpening(page, app.agreementAccepted ? IDC_NEXT : IDC_ACCEPT);
+    case kLoadTextMessage:
+      LoadLicenseText(page, app);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDC_ACCEPT && HIWORD(wParam) == BN_CLICKED) {
+        app.agreementAccepted = IsChecked(page, IDC_ACCEPT);
+        ShowAcceptance(page, app);
+        return TRUE;
+      }
+      // Enter reaches Next even while it is disabled.
+      if (LOWORD(wParam) == IDC_NEXT && !app.agreementAccepted) return TRUE;
+      return EndOnPageButton(page, wParam);
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+INT_PTR RunAgreementPage(CSetupApp& app) { return RunPage(app, app.agreementPageId, AgreementPageProc, 0); }

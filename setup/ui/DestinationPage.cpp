@@ -1,0 +1,64 @@
+// The Choose Destination Location page.
+#include "../app/SetupApp.h"
+#include "../foundation/TextLayer.h"
+#include "../resources/resource.h"
+#include "DestinationCheck.h"
+#include "DialogText.h"
+#include "FolderPicker.h"
+#include "PageButtons.h"
+#include "PageRunner.h"
+#include "ResourceStrings.h"
+#include "WizardPages.h"
+
+namespace {
+
+void Browse(HWND page, CSetupApp& app) {
+  const wchar_t* title = LoadResourceString(g_setup.languageInstance, IDS_SELECT_DIRECTORY, 0);
+  wchar_t folder[kPathChars];
+  lstrcpyW(folder, app.destinationFolder);
+  if (!PickFolder(page, title, folder)) return;
+  lstrcpyW(app.destinationFolder, folder);
+  Sys::SetDlgItemTextW(page, IDC_DESTINATION, app.destinationFolder);
+}
+
+INT_PTR CALLBACK DestinationPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
+  CSetupApp& app = App();
+  switch (message) {
+    case WM_INITDIALOG:
+      FormatDialogItem(page, IDC_MAIN_TEXT, app.productName, app.productName);
+      Sys::SendMessageW(GetDlgItem(page, IDC_DESTINATION), EM_LIMITTEXT, kPathChars - 1, 0);
+      Sys::SetDlgItemTextW(page, IDC_DESTINATION, app.destinationFolder);
+      return FocusOnOpening(page);
+    case WM_COMMAND: {
+      if (HIWORD(wParam) != BN_CLICKED) return FALSE;
+      wchar_t typed[kPathChars] = {};
+      switch (LOWORD(wParam)) {
+        case IDC_BROWSE:
+          Browse(page, app);
+          return TRUE;
+        case IDC_NEXT:
+          Sys::GetDlgItemTextW(page, IDC_DESTINATION, typed, kPathChars);
+          if (CheckDestination(typed)) {
+            EndDialog(page, IDC_NEXT);
+          } else {
+            SetFocus(GetDlgItem(page, IDC_DESTINATION));
+          }
+          return TRUE;
+        case IDC_BACK:
+          // What was typed is kept for the next visit; it is checked when the user goes on.
+          Sys::GetDlgItemTextW(page, IDC_DESTINATION, typed, kPathChars);
+          lstrcpyW(app.destinationFolder, typed);
+          EndDialog(page, IDC_BACK);
+          return TRUE;
+        default:
+          return EndOnPageButton(page, wParam);
+      }
+    }
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+INT_PTR RunDestinationPage(CSetupApp& app) { return RunPage(app, IDD_DESTINATION, DestinationPageProc, 0); }

@@ -1,0 +1,12 @@
+#pragma once
+// Texts of dialog controls.
+#include <windows.h>
+
+constexpr int kDialogTextChars = 2048;
+
+// Uses the control's own text (the template's, or its translation) as a printf-style format and shows the
+// result in its place.
+void FormatDialogItem(HWND dialog, int id, ...);
+// The same for the dialog's title.
+void FormatDialogTitle(HWND dialog, ...);
+bool IsChecked(HWND dialog, int id);

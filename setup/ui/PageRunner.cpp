@@ -1,0 +1,201 @@
+#include "PageRunner.h"
+
+#include <memory>
+#include <new>
+
+#include "../app/SetupApp.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/TextLayer.h"
+#include "../localization/Translation.h"
+#include "../resources/resource.h"
+#include "DialogTemplate.h"
+
+namespace {
+
+// The page procedure behind the common one. Kept per thread: the version-conflict dialog runs on the copy
+// worker's thread while the copy dialog keeps running on the main thread, and each must reach its own.
+thread_local DLGPROC t_pageProc = nullptr;
+
+// The header band's white. The stock brush needs no deleting, so a dialog closing on one thread cannot take
+// it from a dialog still painting on another.
+HBRUSH HeaderBrush() { return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)); }
+
+RECT ChildRect(HWND dialog, HWND child) {
+  RECT rect{};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+void PlaceDialog(HWND dialog, const CSetupApp& app) {
+  RECT rect{};
+  GetWindowRect(dialog, &rect);
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  int left = app.pageX, top = app.pageY;
+  if (app.pageX < 0) {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    left = (screenWidth - width) * 50 / 100;
+    top = (screenHeight - height) * 50 / 100;
+    if (left > screenWidth - width - 10) left = screenWidth - width - 10;
+    if (top > screenHeight - height - 10) top = screenHeight - height - 10;
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+  }
+  SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The icon goes to the right end of the header band, centred in it; the band's line spans the full width.
+void LayOutHeader(HWND dialog, const CSetupApp& app) {
+  HWND icon = GetDlgItem(dialog, IDC_HEADER_ICON);
+  if (!icon) return;
+  RECT client{};
+  GetClientRect(dialog, &client);
+  const RECT iconRect = ChildRect(dialog, icon);
+  const int iconWidth = iconRect.right - iconRect.left, iconHeight = iconRect.bottom - iconRect.top;
+  int left = client.right - iconWidth + app.headerIconOffsetX;
+  HWND line = GetDlgItem(dialog, IDC_HEADER_LINE);
+  if (line) {
+    const RECT lineRect = ChildRect(dialog, line);
+    const int lineHeight = lineRect.bottom - lineRect.top;
+    if (iconHeight <= lineRect.top) {
+      const int top = (lineRect.top - iconHeight) / 2;
+      left -= top;
+      SetWindowPos(icon, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      SetWindowPos(line, nullptr, 0, lineRect.top, client.right, lineHeight, SWP_NOZORDER);
+      return;
+    }
+    SetWindowPos(line, nullptr, 0, iconHeight + app.headerIconOffsetY, client.right, lineHeight, SWP_NOZORDER);
+  }
+  SetWindowPos(icon, nullptr, left, app.headerIconOffsetY, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void CreateHeaderFont(CSetupApp& app) {
+  if (app.headerFont) return;
+  HDC screen = GetDC(nullptr);
+  const int pixelsPerInch = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  LOGFONTW font{};
+  font.lfHeight = -(10 * pixelsPerInch / 72);
+  font.lfWeight = FW_BOLD;
+  font.lfCharSet = DEFAULT_CHARSET;
+  font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+  lstrcpyW(font.lfFaceName, L"MS Shell Dlg");
+  app.headerFont = CreateFontIndirectW(&font);
+}
+
+// The title: 1019, or the main text on pages without one.
+HWND TitleControl(HWND dialog) {
+  HWND title = GetDlgItem(dialog, IDC_HEADER_TITLE);
+  return title ? title : GetDlgItem(dialog, IDC_MAIN_TEXT);
+}
+
+// The bottom of the header band in client coordinates, or -1 when the dialog has none.
+int HeaderBandBottom(HWND dialog) {
+  HWND line = GetDlgItem(dialog, IDC_HEADER_LINE);
+  return line ? ChildRect(dialog, line).top : -1;
+}
+
+bool LiesInHeaderBand(HWND dialog, HWND control) {
+  const int bandBottom = HeaderBandBottom(dialog);
+  return bandBottom >= 0 && control && ChildRect(dialog, control).bottom <= bandBottom;
+}
+
+void InitCommonParts(HWND dialog, CSetupApp& app) {
+  TranslateDialog(dialog);
+  const HINSTANCE instance = g_setup.languageInstance ? g_setup.languageInstance : GetModuleHandleW(nullptr);
+  HICON small = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON), IMAGE_ICON,
+                                              GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+  if (small) SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+  PlaceDialog(dialog, app);
+  LayOutHeader(dialog, app);
+  CreateHeaderFont(app);
+  // A static draws with its own font, so the title is given the header font as well as having it selected.
+  HWND titleControl = TitleControl(dialog);
+  if (app.headerFont && LiesInHeaderBand(dialog, titleControl))
+    SendMessageW(titleControl, WM_SETFONT, reinterpret_cast<WPARAM>(app.headerFont), FALSE);
+  wchar_t title[kIdentityChars + kPathChars];
+  FormatToBufferF(title, ARRAYSIZE(title), L"%s%s", app.setupTitle, app.titleSuffix);
+  Sys::SetWindowTextW(dialog, title);
+}
+
+bool PaintBackground(HWND dialog, HDC dc) {
+  const int bandBottom = HeaderBandBottom(dialog);
+  if (bandBottom < 0) return false;
+  RECT client{};
+  GetClientRect(dialog, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  RECT band = client;
+  band.bottom = bandBottom;
+  FillRect(dc, &band, HeaderBrush());
+  SetWindowLongPtrW(dialog, DWLP_MSGRESULT, 1);
+  return true;
+}
+
+// Statics in the header band are drawn on white; the title among them in the header font.
+HBRUSH ColorHeaderStatic(HWND dialog, HDC dc, HWND control) {
+  if (!LiesInHeaderBand(dialog, control)) return nullptr;
+  if (control == TitleControl(dialog) && App().headerFont) SelectObject(dc, App().headerFont);
+  SetBkMode(dc, TRANSPARENT);
+  return HeaderBrush();
+}
+
+void RememberPosition(HWND dialog, CSetupApp& app) {
+  RECT rect{};
+  if (!GetWindowRect(dialog, &rect)) return;
+  app.pageX = rect.left;
+  app.pageY = rect.top;
+}
+
+INT_PTR CALLBACK CommonDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      InitCommonParts(dialog, App());
+      break;
+    case WM_DESTROY:
+      RememberPosition(dialog, App());
+      break;
+    case WM_ERASEBKGND:
+      if (PaintBackground(dialog, reinterpret_cast<HDC>(wParam))) return TRUE;
+      break;
+    case WM_CTLCOLORSTATIC:
+      if (HBRUSH brush = ColorHeaderStatic(dialog, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+        return reinterpret_cast<INT_PTR>(brush);
+      break;
+    default:
+      break;
+  }
+  return t_pageProc ? t_pageProc(dialog, message, wParam, lParam) : FALSE;
+}
+
+INT_PTR ShowFromTemplate(HINSTANCE instance, UINT dialogId, LPARAM parameter) {
+  HRSRC resource = FindResourceW(instance, MAKEINTRESOURCEW(dialogId), MAKEINTRESOURCEW(5));  // RT_DIALOG
+  HGLOBAL loaded = resource ? LoadResource(instance, resource) : nullptr;
+  const void* locked = loaded ? LockResource(loaded) : nullptr;
+  const DWORD size = resource ? SizeofResource(instance, resource) : 0;
+  if (!locked || size == 0) return kPageNotShown;
+  // Resource memory is read-only: the direction is set on a copy.
+  std::unique_ptr<BYTE[]> copy(new (std::nothrow) BYTE[size]);
+  if (!copy) return kPageNotShown;
+  CopyMemory(copy.get(), locked, size);
+  if (TranslationActive()) SetTemplateLayoutDirection(copy.get(), size, TranslationReadsRightToLeft());
+  return DialogBoxIndirectParamW(instance, reinterpret_cast<LPCDLGTEMPLATEW>(copy.get()), g_setup.wizardOwner,
+                                 CommonDialogProc, parameter);
+}
+
+}  // namespace
+
+INT_PTR RunPage(CSetupApp& app, UINT dialogId, DLGPROC pageProc, LPARAM parameter) {
+  (void)app;  // the pages reach the application object themselves
+  const HINSTANCE instance = g_setup.languageInstance ? g_setup.languageInstance : GetModuleHandleW(nullptr);
+  if (!Sys::FindResourceW(instance, MAKEINTRESOURCEW(dialogId), MAKEINTRESOURCEW(5))) return kPageNotShown;
+  const DLGPROC previous = t_pageProc;
+  t_pageProc = pageProc;
+  INT_PTR result;
+  if (Sys::IsNarrowPlatform()) {
+    result = DialogBoxParamA(instance, MAKEINTRESOURCEA(dialogId), g_setup.wizardOwner, CommonDialogProc, parameter);
+  } else {
+    result = ShowFromTemplate(instance, dialogId, parameter);
+  }
+  t_pageProc = previous;
+  return result;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Shows the setup's dialogs: every page and progress dialog passes through one common procedure that
+// translates it, titles it, places it where the last page was, and paints the white header band.
+#include <windows.h>
+
+class CSetupApp;
+
+// Result of RunPage when the language module has no such dialog.
+constexpr INT_PTR kPageNotShown = -1;
+
+// Shows dialog `dialogId` of the language module modally, owned by the wizard owner, with pageProc behind
+// the common procedure; parameter reaches pageProc with WM_INITDIALOG. Returns what the page ended with.
+INT_PTR RunPage(CSetupApp& app, UINT dialogId, DLGPROC pageProc, LPARAM parameter);
