@@ -1,21 +1,14 @@
 #include "Robot.h"
 
 #include <algorithm>
-#include <memory>
+
+#include "DialogActions.h"
+#include "DialogLayout.h"
+#include "DialogState.h"
+#include "WindowCapture.h"
+#include "WindowInfo.h"
 
 namespace {
-
-std::wstring WindowText(HWND window) {
-  wchar_t buffer[8192];
-  const LRESULT length = SendMessageW(window, WM_GETTEXT, 8192, reinterpret_cast<LPARAM>(buffer));
-  return std::wstring(buffer, length > 0 ? static_cast<size_t>(length) : 0);
-}
-
-std::wstring ClassOf(HWND window) {
-  wchar_t name[64] = {};
-  GetClassNameW(window, name, 64);
-  return name;
-}
 
 // Renders an icon to 32x32 pixels so icons of different processes can be compared.
 std::vector<DWORD> IconPixels(HICON icon) {
@@ -108,11 +101,33 @@ std::wstring Escaped(const std::wstring& text) {
   return out;
 }
 
+// A short file-name part: letters, digits and single dashes, at most 32 characters.
+std::wstring FileNamePart(const std::wstring& text) {
+  std::wstring out;
+  for (wchar_t ch : text) {
+    const bool plain = (ch >= L'a' && ch <= L'z') || (ch >= L'A' && ch <= L'Z') || (ch >= L'0' && ch <= L'9');
+    if (plain) out += ch;
+    else if (!out.empty() && out.back() != L'-') out += L'-';
+    if (out.size() >= 32) break;
+  }
+  while (!out.empty() && out.back() == L'-') out.pop_back();
+  return out;
+}
+
+std::wstring TargetName(const Step& step) {
+  return step.target == Step::Target::Dialog ? L"dialog " + std::to_wstring(step.marker) : L"msgbox " + step.titlePart;
+}
+
 }  // namespace
 
 std::wstring ShownWindow::Describe() const {
   return kind + L"|" + Escaped(title) + L"|" + Escaped(text) + L"|" + icon + L"|" + buttons + L"|" +
          (topmost ? L"topmost" : L"normal");
+}
+
+Robot::~Robot() {
+  Stop();
+  if (lockReady_) DeleteCriticalSection(&lock_);
 }
 
 void Robot::AnswerWith(const std::wstring& titleContains, int buttonId) {
@@ -121,16 +136,129 @@ void Robot::AnswerWith(const std::wstring& titleContains, int buttonId) {
 
 void Robot::PressOnDialog(int markerId, int buttonId) { dialogPresses_.push_back({markerId, buttonId}); }
 
-void Robot::HandleDialog(HWND window, int buttonId) {
-  ShownWindow record;
-  record.kind = L"DIALOG";
-  record.title = WindowText(window);
+void Robot::Then(const Step& step) { steps_.push_back(step); }
+
+void Robot::CaptureTo(const std::wstring& folder) {
+  captureFolder_ = folder;
+  if (!captureFolder_.empty() && captureFolder_.back() != L'\\' && captureFolder_.back() != L'/') captureFolder_ += L'\\';
+  CreateDirectoryW(captureFolder_.c_str(), nullptr);
+}
+
+void Robot::CheckLayouts(std::function<HFONT(HWND)> fontFor) {
+  checkLayouts_ = true;
+  layoutFont_ = std::move(fontFor);
+}
+
+void Robot::AddLine(const std::wstring& line) {
+  if (lockReady_) EnterCriticalSection(&lock_);
+  transcript_.push_back(line);
+  if (lockReady_) LeaveCriticalSection(&lock_);
+}
+
+void Robot::Record(const ShownWindow& shown, HWND window, const std::wstring& captureName) {
+  ShownWindow record = shown;
+  if (!captureFolder_.empty()) {
+    wchar_t number[16];
+    wsprintfW(number, L"%02d-", ++captures_);
+    const std::wstring name = number + captureName + L".png";
+    if (CaptureWindowToPng(window, captureFolder_ + name)) record.screenshot = name;
+  }
   if (lockReady_) EnterCriticalSection(&lock_);
   shown_.push_back(record);
+  transcript_.push_back(L"shown: " + record.Describe());
+  if (!record.screenshot.empty()) transcript_.push_back(L"screenshot: " + record.screenshot);
+  for (const std::wstring& problem : record.layoutProblems) transcript_.push_back(L"layout: " + problem);
   if (lockReady_) LeaveCriticalSection(&lock_);
+  ++events_;
   if (onShown) onShown(record);
-  PostMessageW(window, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(window, buttonId)));
+}
+
+bool Robot::NextStepMatchesMessageBox(const ShownWindow& box) const {
+  if (steps_.empty() || steps_.front().target != Step::Target::MessageBox) return false;
+  const Step& step = steps_.front();
+  return box.title.find(step.titlePart) != std::wstring::npos &&
+         (step.textPart.empty() || box.text.find(step.textPart) != std::wstring::npos);
+}
+
+bool Robot::NextStepMatchesDialog(HWND window, const SeenWindow& seen) const {
+  if (steps_.empty() || steps_.front().target != Step::Target::Dialog) return false;
+  // After a step pressed or keyed on this dialog it may still be on screen for a moment; it is taken again
+  // only once something else has happened (a message box about the entry, say).
+  if (seen.stepMark && events_ <= seen.stepMark) return false;
+  // A dialog under a modal window of its own (a message box about an entry) takes no input until that is gone.
+  if (!IsWindowEnabled(window)) return false;
+  HWND marker = FindControl(window, steps_.front().marker);
+  return marker && IsWindowVisible(marker);
+}
+
+bool Robot::PerformNextStep(HWND window) {
+  const Step step = steps_.front();
+  steps_.pop_front();
+  const std::wstring prefix = TargetName(step) + L": ";
+  const bool dialog = step.target == Step::Target::Dialog;
+  bool entriesChanged = false, movedOn = false;
+  auto noteState = [&] {
+    if (dialog && entriesChanged && IsWindow(window)) AddLine(L"step: " + prefix + L"state " + DescribeDialogState(window));
+    entriesChanged = false;
+  };
+  for (const StepAction& action : step.actions) {
+    // The entries as they are before the page is left, so a transcript shows what was sent on.
+    if (action.kind == StepAction::Kind::Press || action.kind == StepAction::Kind::Key) noteState();
+    const ActionOutcome outcome = PerformAction(window, action);
+    AddLine(L"step: " + prefix + outcome.report);
+    if (!outcome.done) {
+      if (lockReady_) EnterCriticalSection(&lock_);
+      failures_.push_back(prefix + outcome.report);
+      if (lockReady_) LeaveCriticalSection(&lock_);
+    }
+    if (outcome.done && (action.kind == StepAction::Kind::Press || action.kind == StepAction::Kind::Key)) movedOn = true;
+    if (outcome.done && (action.kind == StepAction::Kind::SetText || action.kind == StepAction::Kind::Click ||
+                         action.kind == StepAction::Kind::SelectText || action.kind == StepAction::Kind::SelectIndex))
+      entriesChanged = true;
+  }
+  noteState();
+  ++events_;
+  return movedOn;
+}
+
+void Robot::HandleDialog(HWND window, SeenWindow& seen, bool firstSight) {
+  if (firstSight) {
+    ShownWindow record;
+    record.kind = L"DIALOG";
+    record.title = WindowText(window);
+    record.text = DescribeDialogState(window);
+    if (checkLayouts_) record.layoutProblems = CheckDialogLayout(window, layoutFont_);
+    // The screenshot is named after the control the dialog is known by.
+    std::wstring name = FileNamePart(record.title);
+    if (NextStepMatchesDialog(window, seen)) {
+      name = std::to_wstring(steps_.front().marker);
+    } else {
+      for (const DialogPress& press : dialogPresses_)
+        if (GetDlgItem(window, press.markerId)) {
+          name = std::to_wstring(press.markerId);
+          break;
+        }
+    }
+    Record(record, window, name.empty() ? L"dialog" : L"dialog-" + name);
+  }
+  if (NextStepMatchesDialog(window, seen)) {
+    if (!firstSight && !captureFolder_.empty()) {
+      wchar_t number[16];
+      wsprintfW(number, L"%02d-", ++captures_);
+      const std::wstring name = number + std::wstring(L"dialog-") + std::to_wstring(steps_.front().marker) + L".png";
+      if (CaptureWindowToPng(window, captureFolder_ + name)) AddLine(L"screenshot: " + name);
+    }
+    seen.stepMark = PerformNextStep(window) ? events_ : 0;
+    return;
+  }
+  if (seen.pressedByRule) return;
+  for (const DialogPress& press : dialogPresses_) {
+    if (!GetDlgItem(window, press.markerId)) continue;
+    seen.pressedByRule = true;
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(press.buttonId, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, press.buttonId)));
+    break;
+  }
 }
 
 void Robot::HandleMessageBox(HWND window) {
@@ -145,6 +273,12 @@ void Robot::HandleMessageBox(HWND window) {
   EnumChildWindows(window, CollectButton, reinterpret_cast<LPARAM>(&buttons));
   record.buttons = buttons.names;
 
+  const std::wstring captureName = L"msgbox-" + FileNamePart(record.title);
+  if (NextStepMatchesMessageBox(record)) {
+    Record(record, window, captureName);
+    PerformNextStep(window);
+    return;
+  }
   int press = 0;
   for (const Answer& answer : answers_)
     if (record.title.find(answer.titleContains) != std::wstring::npos) press = answer.buttonId;
@@ -156,10 +290,7 @@ void Robot::HandleMessageBox(HWND window) {
       }
   }
   if (!press && !buttons.ids.empty()) press = buttons.ids.front();
-  if (lockReady_) EnterCriticalSection(&lock_);
-  shown_.push_back(record);
-  if (lockReady_) LeaveCriticalSection(&lock_);
-  if (onShown) onShown(record);
+  Record(record, window, captureName);
   PostMessageW(window, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, press)));
 }
 
@@ -187,7 +318,9 @@ void Robot::HandleNotepad(HWND window) {
   record.title = name;
   if (lockReady_) EnterCriticalSection(&lock_);
   shown_.push_back(record);
+  transcript_.push_back(L"shown: " + record.Describe());
   if (lockReady_) LeaveCriticalSection(&lock_);
+  ++events_;
   if (onShown) onShown(record);
   PostMessageW(window, WM_CLOSE, 0, 0);
 }
@@ -195,19 +328,27 @@ void Robot::HandleNotepad(HWND window) {
 void Robot::Sweep(bool ownProcess) {
   SweepContext context{GetCurrentProcessId(), ownProcess, {}};
   EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&context));
+  // Windows that are gone are forgotten, so a handle made again later is a new window.
+  handled_.erase(std::remove_if(handled_.begin(), handled_.end(), [](HWND w) { return !IsWindow(w); }), handled_.end());
+  dialogs_.erase(std::remove_if(dialogs_.begin(), dialogs_.end(), [](const SeenWindow& s) { return !IsWindow(s.window); }),
+                 dialogs_.end());
   for (HWND window : context.found) {
     if (std::find(handled_.begin(), handled_.end(), window) != handled_.end()) continue;
     const std::wstring className = ClassOf(window);
-    if (className == L"#32770" && GetDlgItem(window, 0xFFFF)) {
+    if (className == L"#32770" && IsMessageBox(window)) {
       handled_.push_back(window);
       HandleMessageBox(window);
     } else if (className == L"#32770") {
-      for (const DialogPress& press : dialogPresses_) {
-        if (!GetDlgItem(window, press.markerId) || !IsWindowVisible(window)) continue;
-        handled_.push_back(window);
-        HandleDialog(window, press.buttonId);
-        break;
+      auto seen = std::find_if(dialogs_.begin(), dialogs_.end(), [&](const SeenWindow& s) { return s.window == window; });
+      const bool firstSight = seen == dialogs_.end();
+      if (firstSight) {
+        // Pages fill in their controls after they are shown.
+        Sleep(settleMs_);
+        if (!IsWindowVisible(window)) continue;
+        dialogs_.push_back({window});
+        seen = dialogs_.end() - 1;
       }
+      HandleDialog(window, *seen, firstSight);
     } else if (className == L"Notepad") {
       // Give the editor a moment to load its file.
       Sleep(300);
@@ -217,15 +358,21 @@ void Robot::Sweep(bool ownProcess) {
   }
 }
 
+void Robot::NotePendingSteps() {
+  for (const Step& step : steps_) AddLine(L"pending step: " + step.Describe());
+}
+
 bool Robot::Watch(HANDLE process, DWORD timeoutMs) {
   const DWORD start = GetTickCount();
   while (WaitForSingleObject(process, 50) == WAIT_TIMEOUT) {
     Sweep(false);
     if (GetTickCount() - start > timeoutMs) {
       TerminateProcess(process, 9999);
+      NotePendingSteps();
       return false;
     }
   }
+  NotePendingSteps();
   return true;
 }
 
@@ -253,6 +400,7 @@ void Robot::Stop() {
   WaitForSingleObject(thread_, INFINITE);
   CloseHandle(thread_);
   thread_ = nullptr;
+  NotePendingSteps();
 }
 
 int RunWatched(const std::wstring& commandLine, Robot& robot, DWORD timeoutMs, const wchar_t* workingFolder) {
