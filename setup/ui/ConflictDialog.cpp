@@ -58,6 +58,9 @@ void InitConflictDialog(HWND dialog, ConflictIcons* icons) {
                    files.distribution.size);
   icons->existing = ShellIconOf(files.existing.path);
   icons->distribution = ShellIconOf(files.distribution.path);
+  // The two places only mark where the icons go: drawn, they would paint over them.
+  ShowWindow(GetDlgItem(dialog, IDC_EXISTING_ICON), SW_HIDE);
+  ShowWindow(GetDlgItem(dialog, IDC_DISTRIBUTION_ICON), SW_HIDE);
   MarkRecommended(dialog);
   SetForegroundWindow(dialog);
   BringWindowToTop(dialog);

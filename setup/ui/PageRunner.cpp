@@ -44,10 +44,23 @@ void PlaceDialog(HWND dialog, const CSetupApp& app) {
   SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// At a higher resolution the header icon is shown larger, as the text around it is.
+void ScaleHeaderIcon(HWND icon) {
+  HDC screen = GetDC(nullptr);
+  const int pixelsPerInch = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  if (pixelsPerInch <= 96) return;
+  const int size = MulDiv(32, pixelsPerInch, 96);
+  const HINSTANCE instance = g_setup.languageInstance ? g_setup.languageInstance : GetModuleHandleW(nullptr);
+  HANDLE image = LoadImageW(instance, MAKEINTRESOURCEW(IDI_HEADER_ICON), IMAGE_ICON, size, size, LR_SHARED);
+  if (image) SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(image), 0);
+}
+
 // The icon goes to the right end of the header band, centred in it; the band's line spans the full width.
 void LayOutHeader(HWND dialog, const CSetupApp& app) {
   HWND icon = GetDlgItem(dialog, IDC_HEADER_ICON);
   if (!icon) return;
+  ScaleHeaderIcon(icon);
   RECT client{};
   GetClientRect(dialog, &client);
   const RECT iconRect = ChildRect(dialog, icon);
