@@ -68,8 +68,12 @@ void PrepareApplication(CSetupApp& app) {
   LoadIdentity(app);
   FormTitleSuffix(app);
   wchar_t programs[kPathChars];
-  if (GetShellFolderPath(app.isWin9x ? CSIDL_PROGRAMS : CSIDL_COMMON_PROGRAMS, programs))
+  // Kept with a closing backslash: the program group's name is appended to it.
+  if (GetShellFolderPath(app.isWin9x ? CSIDL_PROGRAMS : CSIDL_COMMON_PROGRAMS, programs) &&
+      lstrlenW(programs) < kPathChars - 1) {
     lstrcpyW(app.programsFolder, programs);
+    if (programs[0] && programs[lstrlenW(programs) - 1] != L'\\') lstrcatW(app.programsFolder, L"\\");
+  }
   DetectPreviousInstallation(app);
   InstallExtraSwitches(app);
   lstrcpyW(app.programGroupName, app.productName);
