@@ -35,11 +35,17 @@ HWND Usable(HWND dialog, int id, const std::wstring& what, ActionOutcome& refusa
   return nullptr;
 }
 
+// Edit controls and their relatives ("RichEdit20W", ...).
+bool IsEditClass(HWND control) {
+  std::wstring name = ClassOf(control);
+  CharUpperW(name.data());
+  return name.find(L"EDIT") != std::wstring::npos;
+}
+
 ActionOutcome SetText(HWND control, const StepAction& action, const std::wstring& what) {
   const bool combo = IsClass(control, L"ComboBox");
   const LONG style = GetWindowLongW(control, GWL_STYLE);
-  if (combo ? (style & 3) == CBS_DROPDOWNLIST : ClassOf(control).find(L"Edit") == std::wstring::npos &&
-                                                    ClassOf(control).find(L"EDIT") == std::wstring::npos)
+  if (combo ? (style & 3) == CBS_DROPDOWNLIST : !IsEditClass(control))
     return Refused(what, L"control " + std::to_wstring(action.control) + L" is a " + ClassOf(control) +
                              L", not an edit");
   if (!combo && (style & ES_READONLY)) return Refused(what, L"control " + std::to_wstring(action.control) + L" is read-only");

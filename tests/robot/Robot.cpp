@@ -141,7 +141,10 @@ void Robot::Then(const Step& step) { steps_.push_back(step); }
 void Robot::CaptureTo(const std::wstring& folder) {
   captureFolder_ = folder;
   if (!captureFolder_.empty() && captureFolder_.back() != L'\\' && captureFolder_.back() != L'/') captureFolder_ += L'\\';
-  CreateDirectoryW(captureFolder_.c_str(), nullptr);
+  // Each folder on the way, as "mkdir -p" would.
+  for (size_t at = captureFolder_.find_first_of(L"\\/", 3); at != std::wstring::npos;
+       at = captureFolder_.find_first_of(L"\\/", at + 1))
+    CreateDirectoryW(captureFolder_.substr(0, at).c_str(), nullptr);
 }
 
 void Robot::CheckLayouts(std::function<HFONT(HWND)> fontFor) {
@@ -155,14 +158,19 @@ void Robot::AddLine(const std::wstring& line) {
   if (lockReady_) LeaveCriticalSection(&lock_);
 }
 
-void Robot::Record(const ShownWindow& shown, HWND window, const std::wstring& captureName) {
+std::wstring Robot::Screenshot(HWND window, const std::wstring& label) {
+  if (captureFolder_.empty()) return L"";
+  wchar_t number[16];
+  wsprintfW(number, L"%02d-", ++captures_);
+  const std::wstring name = number + label + L".png";
+  if (CaptureWindowToPng(window, captureFolder_ + name)) return name;
+  AddLine(L"screenshot: " + name + L" FAILED");
+  return L"";
+}
+
+void Robot::Record(const ShownWindow& shown, HWND window, const std::wstring& captureLabel) {
   ShownWindow record = shown;
-  if (!captureFolder_.empty()) {
-    wchar_t number[16];
-    wsprintfW(number, L"%02d-", ++captures_);
-    const std::wstring name = number + captureName + L".png";
-    if (CaptureWindowToPng(window, captureFolder_ + name)) record.screenshot = name;
-  }
+  record.screenshot = Screenshot(window, captureLabel);
   if (lockReady_) EnterCriticalSection(&lock_);
   shown_.push_back(record);
   transcript_.push_back(L"shown: " + record.Describe());
@@ -181,7 +189,7 @@ bool Robot::NextStepMatchesMessageBox(const ShownWindow& box) const {
 }
 
 bool Robot::NextStepMatchesDialog(HWND window, const SeenWindow& seen) const {
-  if (steps_.empty() || steps_.front().target != Step::Target::Dialog) return false;
+  if (steps_.empty() || steps_.front().target != Step::Target::Dialog || boxAnswering_) return false;
   // After a step pressed or keyed on this dialog it may still be on screen for a moment; it is taken again
   // only once something else has happened (a message box about the entry, say).
   if (seen.stepMark && events_ <= seen.stepMark) return false;
@@ -242,11 +250,10 @@ void Robot::HandleDialog(HWND window, SeenWindow& seen, bool firstSight) {
     Record(record, window, name.empty() ? L"dialog" : L"dialog-" + name);
   }
   if (NextStepMatchesDialog(window, seen)) {
-    if (!firstSight && !captureFolder_.empty()) {
-      wchar_t number[16];
-      wsprintfW(number, L"%02d-", ++captures_);
-      const std::wstring name = number + std::wstring(L"dialog-") + std::to_wstring(steps_.front().marker) + L".png";
-      if (CaptureWindowToPng(window, captureFolder_ + name)) AddLine(L"screenshot: " + name);
+    // A dialog taken again is photographed again, as it is now.
+    if (!firstSight) {
+      const std::wstring name = Screenshot(window, L"dialog-" + std::to_wstring(steps_.front().marker));
+      if (!name.empty()) AddLine(L"screenshot: " + name);
     }
     seen.stepMark = PerformNextStep(window) ? events_ : 0;
     return;
@@ -273,10 +280,11 @@ void Robot::HandleMessageBox(HWND window) {
   EnumChildWindows(window, CollectButton, reinterpret_cast<LPARAM>(&buttons));
   record.buttons = buttons.names;
 
-  const std::wstring captureName = L"msgbox-" + FileNamePart(record.title);
+  const std::wstring captureLabel = L"msgbox-" + FileNamePart(record.title);
   if (NextStepMatchesMessageBox(record)) {
-    Record(record, window, captureName);
+    Record(record, window, captureLabel);
     PerformNextStep(window);
+    boxAnswering_ = true;
     return;
   }
   int press = 0;
@@ -290,8 +298,9 @@ void Robot::HandleMessageBox(HWND window) {
       }
   }
   if (!press && !buttons.ids.empty()) press = buttons.ids.front();
-  Record(record, window, captureName);
+  Record(record, window, captureLabel);
   PostMessageW(window, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, press)));
+  boxAnswering_ = true;
 }
 
 void Robot::HandleNotepad(HWND window) {
@@ -332,6 +341,9 @@ void Robot::Sweep(bool ownProcess) {
   handled_.erase(std::remove_if(handled_.begin(), handled_.end(), [](HWND w) { return !IsWindow(w); }), handled_.end());
   dialogs_.erase(std::remove_if(dialogs_.begin(), dialogs_.end(), [](const SeenWindow& s) { return !IsWindow(s.window); }),
                  dialogs_.end());
+  // While a message box the robot answered is still on screen, steps on the windows under it wait: the box
+  // may not be modal to the page it is about.
+  boxAnswering_ = std::any_of(handled_.begin(), handled_.end(), [](HWND w) { return IsWindowVisible(w) && IsMessageBox(w); });
   for (HWND window : context.found) {
     if (std::find(handled_.begin(), handled_.end(), window) != handled_.end()) continue;
     const std::wstring className = ClassOf(window);

@@ -85,7 +85,10 @@ class Robot {
   // Carries out the next step on the window and takes it off the queue; true when it pressed a button or sent
   // a key, after which the window may be on its way out.
   bool PerformNextStep(HWND window);
-  void Record(const ShownWindow& record, HWND window, const std::wstring& captureName);
+  // Saves a screenshot when capturing: the file's name, or "" when none was saved.
+  std::wstring Screenshot(HWND window, const std::wstring& label);
+  // Adds the window to Shown() and the transcript, with its screenshot labelled so when capturing.
+  void Record(const ShownWindow& record, HWND window, const std::wstring& captureLabel);
   void AddLine(const std::wstring& line);
   void NotePendingSteps();
   static DWORD WINAPI ThreadMain(LPVOID self);
@@ -104,6 +107,7 @@ class Robot {
   std::vector<HWND> handled_;        // message boxes and editors: answered once
   std::vector<SeenWindow> dialogs_;  // dialogs seen and still there
   unsigned events_ = 0;              // windows recorded and steps taken so far
+  bool boxAnswering_ = false;        // a message box the robot answered is still on screen
   std::wstring captureFolder_;
   int captures_ = 0;
   bool checkLayouts_ = false;

@@ -7,43 +7,6 @@
 
 namespace {
 
-const DWORD kStatic = SS_LEFT, kEdit = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
-const DWORD kPush = BS_PUSHBUTTON | WS_TABSTOP, kDefault = BS_DEFPUSHBUTTON | WS_TABSTOP;
-
-DialogTemplate DestinationPage() {
-  DialogTemplate page(L"Quellsafe Setup", 220, 80);
-  page.Add(L"Static", L"&Destination:", 0xFFFF, 7, 9, 50, 8, kStatic)
-      .Add(L"Edit", L"", 201, 60, 7, 150, 12, kEdit)
-      .Add(L"Button", L"&Next >", 1, 100, 60, 50, 14, kDefault)
-      .Add(L"Button", L"Cancel", 2, 160, 60, 50, 14, kPush);
-  return page;
-}
-
-DialogTemplate AgreementPage() {
-  DialogTemplate page(L"Quellsafe Setup", 220, 80);
-  page.Add(L"Button", L"I &accept the Agreement.", 1003, 7, 40, 120, 10, kCheck)
-      .Add(L"Button", L"&Next >", 1, 100, 60, 50, 14, kDefault | WS_DISABLED)
-      .Add(L"Button", L"Cancel", 2, 160, 60, 50, 14, kPush);
-  return page;
-}
-
-DialogTemplate FolderPage() {
-  DialogTemplate page(L"Quellsafe Setup", 220, 80);
-  page.Add(L"ListBox", L"", 1011, 7, 7, 100, 40, LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP)
-      .Add(L"ComboBox", L"", 1028, 115, 7, 95, 60, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP)
-      .Add(L"Button", L"&Next >", 1, 100, 60, 50, 14, kDefault)
-      .Add(L"Button", L"Cancel", 2, 160, 60, 50, 14, kPush);
-  return page;
-}
-
-void FillLists(HWND page) {
-  for (const wchar_t* item : {L"Alpha", L"Beta", L"Gamma"})
-    SendDlgItemMessageW(page, 1011, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-  for (const wchar_t* item : {L"Red", L"Green"})
-    SendDlgItemMessageW(page, 1028, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-  SendDlgItemMessageW(page, 1028, CB_SETCURSEL, 0, 0);
-}
-
 // The lines of the transcript that start with prefix, in order.
 std::vector<std::wstring> LinesStartingWith(const Robot& robot, const std::wstring& prefix) {
   std::vector<std::wstring> lines;
@@ -186,7 +149,7 @@ TEST_F(RobotSteps, ADialogNoStepOrRuleFitsIsRecordedOnceAndLeftAlone) {
   robot_.Then(Step::Dialog(888).Press(1));
   robot_.StartInProcess();
   PageLog log;
-  log.giveUpMs = 600;
+  log.giveUpMs = 1000;
   log.afterShow = [](HWND page) { SetDlgItemTextW(page, 201, L"filled in late"); };
   EXPECT_EQ(RunPage(DestinationPage(), log), -2);
   robot_.Stop();
@@ -241,4 +204,110 @@ TEST_F(RobotSteps, ScreenshotsShowTheWindowsAsOnScreen) {
   EXPECT_NE(image.pixels[captionY * image.width + image.width / 2], Rgb(GetSysColor(COLOR_BTNFACE)));
   ASSERT_TRUE(ReadStoredPng(ReadWholeFile(folder.Path() + L"shots\\02-msgbox-Question.png"), image, error)) << error;
   EXPECT_GT(image.width, 50);
+}
+
+// Each entry tells its dialog of the change once, as a person's typing or click would.
+TEST_F(RobotSteps, EntriesNotifyTheirDialogLikeTyping) {
+  DialogTemplate page(L"Entries", 220, 100);
+  page.Add(L"Edit", L"", 201, 7, 7, 100, 12, kEdit)
+      .Add(L"Edit", L"", 202, 7, 22, 100, 30, kEdit | ES_MULTILINE)
+      .Add(L"ComboBox", L"", 1028, 115, 7, 95, 60, CBS_DROPDOWN | WS_TABSTOP)
+      .Add(L"ListBox", L"", 1011, 115, 30, 95, 30, WS_BORDER | WS_TABSTOP)
+      .Add(L"Button", L"Cancel", 2, 160, 80, 50, 14, kPush);
+  robot_.Then(Step::Dialog(201)
+                  .SetText(201, L"one")
+                  .SetText(202, L"two")
+                  .SetText(1028, L"three")
+                  .Select(1011, L"Beta")
+                  .Press(2));
+  robot_.StartInProcess();
+  PageLog log;
+  log.afterShow = FillLists;
+  EXPECT_EQ(RunPage(page, log), 2);
+  robot_.Stop();
+  EXPECT_EQ(log.Count(201, EN_CHANGE), 1);
+  EXPECT_EQ(log.Count(202, EN_CHANGE), 1);
+  EXPECT_EQ(log.Count(1028, CBN_EDITCHANGE), 1);
+  EXPECT_EQ(log.Count(1011, LBN_SELCHANGE), 0) << "a list box without LBS_NOTIFY keeps quiet";
+  EXPECT_EQ(log.finalState, L"201=one;202=two;1028{Red,Green}@0=three;1011{Alpha,Beta,Gamma}@1;2=Cancel");
+  EXPECT_TRUE(robot_.Failures().empty()) << Transcript();
+}
+
+TEST_F(RobotSteps, RefusalsSayWhyAndTheStepGoesOn) {
+  DialogTemplate page(L"Refusals", 220, 100);
+  page.Add(L"Static", L"Label", 300, 7, 7, 60, 8, kStatic)
+      .Add(L"Edit", L"", 202, 7, 20, 100, 12, kEdit | ES_READONLY)
+      .Add(L"ListBox", L"", 1011, 115, 7, 95, 40, WS_BORDER)
+      .Add(L"ComboBox", L"", 1028, 115, 50, 95, 60, CBS_DROPDOWNLIST)
+      .Add(L"Button", L"Hidden", 32, 7, 40, 50, 14, kPush)
+      .Add(L"Button", L"&Later", 1004, 7, 60, 60, 10, kCheck | WS_DISABLED)
+      .Add(L"Button", L"Cancel", 2, 160, 80, 50, 14, kPush);
+  robot_.Then(Step::Dialog(300)
+                  .SetText(300, L"x")
+                  .SetText(202, L"x")
+                  .SetText(1028, L"x")
+                  .Select(1011, L"beta")
+                  .SelectIndex(1028, 2)
+                  .Click(32)
+                  .Click(1004)
+                  .Click(300)
+                  .Press(999)
+                  .Press(2));
+  robot_.StartInProcess();
+  PageLog log;
+  log.afterShow = [](HWND dialog) {
+    FillLists(dialog);
+    ShowWindow(GetDlgItem(dialog, 32), SW_HIDE);
+  };
+  EXPECT_EQ(RunPage(page, log), 2);
+  robot_.Stop();
+  const std::vector<std::wstring> expected = {
+      L"dialog 300: set 300=x FAILED: control 300 is a Static, not an edit",
+      L"dialog 300: set 202=x FAILED: control 202 is read-only",
+      L"dialog 300: set 1028=x FAILED: control 1028 is a ComboBox, not an edit",
+      L"dialog 300: select 1011=beta FAILED: no such item among 3",
+      L"dialog 300: select 1028#2 FAILED: no such item among 2",
+      L"dialog 300: click 32 FAILED: control 32 is hidden",
+      L"dialog 300: click 1004 FAILED: control 1004 is disabled",
+      L"dialog 300: click 300 FAILED: control 300 is not a button",
+      L"dialog 300: press 999 FAILED: no control 999",
+  };
+  EXPECT_EQ(robot_.Failures(), expected) << Transcript();
+  // Nothing changed, nothing was clicked.
+  EXPECT_EQ(log.finalState, L"300=Label;202=;1011{Alpha,Beta,Gamma}@-1;1028{Red,Green}@0;1004![ ]=Later;2=Cancel");
+  EXPECT_EQ(log.Count(32, BN_CLICKED) + log.Count(1004, BN_CLICKED) + log.Count(999, BN_CLICKED), 0);
+}
+
+// The same wizard in another process: the robot reads its lists and types into it across the process border.
+TEST_F(RobotSteps, DriveAWizardInAnotherProcess) {
+  ScratchFolder folder;
+  const std::wstring report = folder.Path() + L"report.txt";
+  const std::wstring child = L"\"" + BesideThisProgram(L"robot_tests.exe") + L"\" " + kWizardOption + L" \"" + report + L"\"";
+  robot_.Then(Step::Dialog(201).SetText(201, L"C:\\My Tools").Key(VK_RETURN));
+  robot_.Then(Step::Dialog(1003).Press(1).Key('A', true).Key(VK_RETURN));
+  robot_.Then(Step::Dialog(1011).Select(1011, L"Gamma").Select(1028, L"Green").Press(1));
+  EXPECT_EQ(RunWatched(child, robot_, 20000), 0) << Transcript();
+  const std::vector<BYTE> bytes = ReadWholeFile(report);
+  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t)),
+            L"1 201=C:\\My Tools;1=Next >;2=Cancel\n"
+            L"1 1003[x]=I accept the Agreement.;1=Next >;2=Cancel\n"
+            L"1 1011{Alpha,Beta,Gamma}@2;1028{Red,Green}@1;1=Next >;2=Cancel\n");
+  EXPECT_EQ(robot_.Failures(), std::vector<std::wstring>{L"dialog 1003: press 1 FAILED: control 1 is disabled"});
+  EXPECT_EQ(Joined(LinesStartingWith(robot_, L"shown: ")),
+            L"shown: DIALOG|Quellsafe Setup|201=;1=Next >;2=Cancel|||normal\n"
+            L"shown: DIALOG|Quellsafe Setup|1003[ ]=I accept the Agreement.;1!=Next >;2=Cancel|||normal\n"
+            L"shown: DIALOG|Quellsafe Setup|1011{Alpha,Beta,Gamma}@-1;1028{Red,Green}@0;1=Next >;2=Cancel|||normal\n");
+}
+
+// A page no step fits: the watch times out, ends the program and names the step it waited for.
+TEST_F(RobotSteps, ATimeOutNamesThePendingStep) {
+  ScratchFolder folder;
+  const std::wstring child =
+      L"\"" + BesideThisProgram(L"robot_tests.exe") + L"\" " + kWizardOption + L" \"" + folder.Path() + L"report.txt\"";
+  robot_.Then(Step::Dialog(201).Press(1));
+  robot_.Then(Step::Dialog(888).Press(1));
+  robot_.Then(Step::MessageBox(L"Done").Press(1));
+  EXPECT_EQ(RunWatched(child, robot_, 1500), -1);
+  EXPECT_EQ(Joined(LinesStartingWith(robot_, L"pending step: ")),
+            L"pending step: dialog 888: press 1\npending step: msgbox Done: press 1\n");
 }

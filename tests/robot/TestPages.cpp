@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DialogState.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -63,4 +64,48 @@ int PageLog::Count(int id, int code) const {
 INT_PTR RunPage(const DialogTemplate& page, PageLog& log) {
   return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), page.Get(), nullptr, PageProc,
                                  reinterpret_cast<LPARAM>(&log));
+}
+
+DialogTemplate DestinationPage() {
+  DialogTemplate page(L"Quellsafe Setup", 220, 80);
+  page.Add(L"Static", L"&Destination:", 0xFFFF, 7, 9, 50, 8, kStatic)
+      .Add(L"Edit", L"", 201, 60, 7, 150, 12, kEdit)
+      .Add(L"Button", L"&Next >", 1, 100, 60, 50, 14, kDefault)
+      .Add(L"Button", L"Cancel", 2, 160, 60, 50, 14, kPush);
+  return page;
+}
+
+DialogTemplate AgreementPage() {
+  DialogTemplate page(L"Quellsafe Setup", 220, 80);
+  page.Add(L"Button", L"I &accept the Agreement.", 1003, 7, 40, 120, 10, kCheck)
+      .Add(L"Button", L"&Next >", 1, 100, 60, 50, 14, kDefault | WS_DISABLED)
+      .Add(L"Button", L"Cancel", 2, 160, 60, 50, 14, kPush);
+  return page;
+}
+
+DialogTemplate FolderPage() {
+  DialogTemplate page(L"Quellsafe Setup", 220, 80);
+  page.Add(L"ListBox", L"", 1011, 7, 7, 100, 40, LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP)
+      .Add(L"ComboBox", L"", 1028, 115, 7, 95, 60, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP)
+      .Add(L"Button", L"&Next >", 1, 100, 60, 50, 14, kDefault)
+      .Add(L"Button", L"Cancel", 2, 160, 60, 50, 14, kPush);
+  return page;
+}
+
+void FillLists(HWND page) {
+  for (const wchar_t* item : {L"Alpha", L"Beta", L"Gamma"})
+    SendDlgItemMessageW(page, 1011, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  for (const wchar_t* item : {L"Red", L"Green"})
+    SendDlgItemMessageW(page, 1028, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  SendDlgItemMessageW(page, 1028, CB_SETCURSEL, 0, 0);
+}
+
+int RunWizardForAnotherProcess(const std::wstring& reportPath) {
+  PageLog destination, agreement, folder;
+  agreement.enableNextWith = 1003;
+  folder.afterShow = FillLists;
+  std::wstring report;
+  for (auto [page, log] : {std::pair{DestinationPage(), &destination}, {AgreementPage(), &agreement}, {FolderPage(), &folder}})
+    report += std::to_wstring(RunPage(page, *log)) + L" " + log->finalState + L"\n";
+  return WriteWholeFile(reportPath, report.data(), report.size() * sizeof(wchar_t)) ? 0 : 1;
 }

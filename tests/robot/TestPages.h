@@ -25,3 +25,20 @@ struct PageLog {
 
 // Shows the page modally (a push button or Esc ends it with the button's id) and returns how it ended.
 INT_PTR RunPage(const DialogTemplate& page, PageLog& log);
+
+// Control styles the pages use.
+const DWORD kStatic = SS_LEFT, kEdit = WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
+const DWORD kPush = BS_PUSHBUTTON | WS_TABSTOP, kDefault = BS_DEFPUSHBUTTON | WS_TABSTOP;
+
+// A small wizard, each page known by a control of its own: the destination (edit 201), the agreement
+// (check box 1003, which enables Next) and the program folder (list 1011 and combo box 1028, filled in
+// once the page shows by FillLists).
+DialogTemplate DestinationPage();
+DialogTemplate AgreementPage();
+DialogTemplate FolderPage();
+void FillLists(HWND page);
+
+// robot_tests --wizard REPORT shows the three pages in a process of its own, for a robot in another process,
+// and writes each page's result and final state to REPORT, one line each.
+const wchar_t kWizardOption[] = L"--wizard";
+int RunWizardForAnotherProcess(const std::wstring& reportPath);
