@@ -138,7 +138,7 @@ bool CheckSharedFile(const wchar_t* distributionFile, const wchar_t* existingFil
     const int answer =
         SetupMessageBox(g_copy.dialog, FormatResourceString(IDS_SHARED_COUNT_ERROR, existingFile),
                         LoadResourceString(g_setup.languageInstance, IDS_ERROR_COPYING, 1),
-                        MB_OKCANCEL | MB_ICONQUESTION | MB_TOPMOST);
+                        kOkCancelQuestionFlags);
     if (answer == IDCANCEL) return false;
     count = 0;
   }

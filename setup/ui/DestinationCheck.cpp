@@ -45,7 +45,7 @@ bool CheckDestination(const wchar_t* path) {
     if (!app.silent && lstrcmpiW(chosen, defaultFolder) != 0) {
       const wchar_t* title = LoadResourceString(g_setup.languageInstance, IDS_QUESTION, 1);
       if (SetupMessageBox(g_setup.wizardOwner, FormatResourceString(IDS_FOLDER_DOES_NOT_EXIST, chosen), title,
-                          MB_OKCANCEL | MB_ICONQUESTION | MB_TOPMOST) != IDOK) {
+                          kOkCancelQuestionFlags) != IDOK) {
         return false;
       }
     }

@@ -48,15 +48,15 @@ HANDLE StartWorker(DialogWorker worker, HWND dialog) {
 void StartMarquee(HWND dialog, DialogContext* context) {
   HWND bar = GetDlgItem(dialog, IDC_FILE_BAR);
   SetWindowLongW(bar, GWL_STYLE, GetWindowLongW(bar, GWL_STYLE) | PBS_MARQUEE);
-  if (!SendMessageW(bar, PBM_SETMARQUEE, TRUE, kMarqueeStepMs) &&
-      !(GetWindowLongW(bar, GWL_STYLE) & PBS_MARQUEE)) {
-    // Progress bars without a marquee mode move by a timer instead.
-    SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
-    SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-    SendMessageW(bar, PBM_SETSTEP, 1, 0);
-    context->marqueeTicks = 0;
-    SetTimer(dialog, kMarqueeTimer, kMarqueeStepMs, nullptr);
-  }
+  // A progress bar that knows the marquee answers that it runs; older ones do not know the message.
+  if (SendMessageW(bar, PBM_SETMARQUEE, TRUE, kMarqueeStepMs)) return;
+  // Without a marquee mode the bar moves by a timer instead.
+  SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
+  SetWindowLongW(bar, GWL_STYLE, GetWindowLongW(bar, GWL_STYLE) & ~PBS_MARQUEE);
+  SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+  SendMessageW(bar, PBM_SETSTEP, 1, 0);
+  context->marqueeTicks = 0;
+  SetTimer(dialog, kMarqueeTimer, kMarqueeStepMs, nullptr);
 }
 
 void EndWithWorkerResult(HWND dialog, LPARAM success) {

@@ -59,7 +59,7 @@ void ShowMessages(const CSetupApp& app) {
   const HINSTANCE strings = g_setup.languageInstance;
   SetupMessageBox(nullptr, LoadResourceString(strings, IDS_ABORT_QUESTION, 0), app.setupTitle, kAbortQuestionFlags);
   SetupMessageBox(nullptr, FormatResourceString(IDS_FOLDER_DOES_NOT_EXIST, L"C:\\Tools\\Quellsafe"),
-                  LoadResourceString(strings, IDS_QUESTION, 1), MB_OKCANCEL | MB_ICONQUESTION | MB_TOPMOST);
+                  LoadResourceString(strings, IDS_QUESTION, 1), kOkCancelQuestionFlags);
   SetupMessageBox(nullptr, LoadResourceString(strings, IDS_TERMINATION_QUESTION, 0),
                   LoadResourceString(strings, IDS_TERMINATION, 1), kQuestionBoxFlags);
   SetupMessageBox(nullptr, LoadResourceString(strings, IDS_LAUNCH_QUESTION, 0), app.setupTitle,

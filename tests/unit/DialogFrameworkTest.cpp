@@ -10,6 +10,7 @@
 #include "ui/DialogTemplate.h"
 #include "ui/LicenseText.h"
 #include "ui/PageRunner.h"
+#include "ui/ProgressDialogs.h"
 
 namespace {
 
@@ -211,4 +212,34 @@ TEST(LicenseTextTest, LongLinesAreWrappedIntoItemsThatFitAndLoseNoText) {
   ReleaseDC(list, dc);
   EXPECT_EQ(joined, line);
   DestroyWindow(list);
+}
+
+namespace {
+
+struct StatusSeen {
+  std::wstring title;
+  LRESULT hit = 0;
+  bool succeed = true;
+};
+StatusSeen g_status;
+
+void ObservingWorker(HWND dialog) {
+  wchar_t title[256] = {};
+  GetWindowTextW(dialog, title, 256);
+  g_status.title = title;
+  RECT rect{};
+  GetWindowRect(GetDlgItem(dialog, IDC_STATUS_LINE), &rect);
+  g_status.hit = SendMessageW(dialog, WM_NCHITTEST, 0, MAKELPARAM(rect.left + 5, rect.top + 3));
+  SendWorkerResult(dialog, g_status.succeed);
+}
+
+}  // namespace
+
+TEST_F(DialogFrameworkTest, StatusDialogIsTitledAndMovesByItsBodyAndEndsWithTheWorkersResult) {
+  g_status = StatusSeen{};
+  EXPECT_EQ(RunStatusDialog(ObservingWorker), kDialogWorkerSucceeded);
+  EXPECT_EQ(g_status.title, L"Quellsafe Setup");
+  EXPECT_EQ(g_status.hit, HTCAPTION);
+  g_status.succeed = false;
+  EXPECT_EQ(RunStatusDialog(ObservingWorker), kDialogWorkerFailed);
 }
