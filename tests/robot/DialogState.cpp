@@ -60,17 +60,14 @@ std::wstring DescribeControl(HWND control) {
     if ((style & 3) != CBS_DROPDOWNLIST) entry += L"=" + WindowText(control);
     return entry;
   }
-  if (lstrcmpiW(className.c_str(), L"Button") == 0) {
-    if (IsCheckable(control)) {
-      const LRESULT check = Ask(control, BM_GETCHECK);
-      entry += check == BST_CHECKED ? L"[x]" : check == BST_INDETERMINATE ? L"[-]" : L"[ ]";
-    }
-    return entry + L"=" + WithoutMnemonics(WindowText(control));
+  if (lstrcmpiW(className.c_str(), L"Button") == 0 && IsCheckable(control)) {
+    const LRESULT check = Ask(control, BM_GETCHECK);
+    entry += check == BST_CHECKED ? L"[x]" : check == BST_INDETERMINATE ? L"[-]" : L"[ ]";
   }
-  if (lstrcmpiW(className.c_str(), L"Static") == 0) {
-    const std::wstring text = WindowText(control);
-    return entry + L"=" + ((style & SS_NOPREFIX) ? text : WithoutMnemonics(text));
-  }
+  // A picture's text is the resource it was made from, not something shown.
+  const LONG type = style & SS_TYPEMASK;
+  if (lstrcmpiW(className.c_str(), L"Static") == 0 && (type == SS_ICON || type == SS_BITMAP || type == SS_ENHMETAFILE))
+    return entry + L"=";
   return entry + L"=" + WindowText(control);
 }
 

@@ -5,11 +5,12 @@
 #include <string>
 
 // For each visible child control with an id of its own, in z-order, joined with ";":
-//   201=C:\Program Files\Tarvel\Quellsafe\     edits, statics, buttons: id=text (mnemonic "&" removed)
-//   1003[x]=I accept the Agreement.            check boxes and radio buttons: [x], [ ] or [-]
+//   201=C:\Program Files\Tarvel\Quellsafe\     edits, statics, buttons: id=text, as the control holds it
+//   1003[x]=I &accept the Agreement.           check boxes and radio buttons: [x], [ ] or [-]
 //   1011{item1,item2}@1                        list and combo boxes: the items and the selected index
-//   1!=Next >                                  "!" after the id: the control is disabled
-// An editable combo box adds "=" and its edit text after the selection.
+//   1!=&Next >                                 "!" after the id: the control is disabled
+// Texts keep their mnemonic "&" (so "Over&write" tells which letter it is); pictures show no text. An
+// editable combo box adds "=" and its edit text after the selection.
 std::wstring DescribeDialogState(HWND dialog);
 // One control's entry in that form.
 std::wstring DescribeControl(HWND control);

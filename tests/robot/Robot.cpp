@@ -177,7 +177,6 @@ void Robot::Record(const ShownWindow& shown, HWND window, const std::wstring& ca
   if (!record.screenshot.empty()) transcript_.push_back(L"screenshot: " + record.screenshot);
   for (const std::wstring& problem : record.layoutProblems) transcript_.push_back(L"layout: " + problem);
   if (lockReady_) LeaveCriticalSection(&lock_);
-  ++events_;
   if (onShown) onShown(record);
 }
 
@@ -190,9 +189,8 @@ bool Robot::NextStepMatchesMessageBox(const ShownWindow& box) const {
 
 bool Robot::NextStepMatchesDialog(HWND window, const SeenWindow& seen) const {
   if (steps_.empty() || steps_.front().target != Step::Target::Dialog || boxAnswering_) return false;
-  // After a step pressed or keyed on this dialog it may still be on screen for a moment; it is taken again
-  // only once something else has happened (a message box about the entry, say).
-  if (seen.stepMark && events_ <= seen.stepMark) return false;
+  // After a step pressed or keyed on this dialog it may still be on screen for a moment.
+  if (seen.steppedOn && !steps_.front().again) return false;
   // A dialog under a modal window of its own (a message box about an entry) takes no input until that is gone.
   if (!IsWindowEnabled(window)) return false;
   HWND marker = FindControl(window, steps_.front().marker);
@@ -225,37 +223,39 @@ bool Robot::PerformNextStep(HWND window) {
       entriesChanged = true;
   }
   noteState();
-  ++events_;
   return movedOn;
 }
 
+ShownWindow Robot::DialogRecord(HWND window) const {
+  ShownWindow record;
+  record.kind = L"DIALOG";
+  record.title = WindowText(window);
+  record.text = DescribeDialogState(window);
+  if (checkLayouts_) record.layoutProblems = CheckDialogLayout(window, layoutFont_);
+  return record;
+}
+
 void Robot::HandleDialog(HWND window, SeenWindow& seen, bool firstSight) {
+  const bool stepFits = NextStepMatchesDialog(window, seen);
   if (firstSight) {
-    ShownWindow record;
-    record.kind = L"DIALOG";
-    record.title = WindowText(window);
-    record.text = DescribeDialogState(window);
-    if (checkLayouts_) record.layoutProblems = CheckDialogLayout(window, layoutFont_);
     // The screenshot is named after the control the dialog is known by.
-    std::wstring name = FileNamePart(record.title);
-    if (NextStepMatchesDialog(window, seen)) {
-      name = std::to_wstring(steps_.front().marker);
+    std::wstring label = FileNamePart(WindowText(window));
+    if (stepFits) {
+      label = std::to_wstring(steps_.front().marker);
     } else {
       for (const DialogPress& press : dialogPresses_)
         if (GetDlgItem(window, press.markerId)) {
-          name = std::to_wstring(press.markerId);
+          label = std::to_wstring(press.markerId);
           break;
         }
     }
-    Record(record, window, name.empty() ? L"dialog" : L"dialog-" + name);
+    Record(DialogRecord(window), window, label.empty() ? L"dialog" : L"dialog-" + label);
   }
-  if (NextStepMatchesDialog(window, seen)) {
-    // A dialog taken again is photographed again, as it is now.
-    if (!firstSight) {
-      const std::wstring name = Screenshot(window, L"dialog-" + std::to_wstring(steps_.front().marker));
-      if (!name.empty()) AddLine(L"screenshot: " + name);
-    }
-    seen.stepMark = PerformNextStep(window) ? events_ : 0;
+  if (stepFits) {
+    // A dialog taken again is recorded again, as it is now.
+    if (!firstSight && steps_.front().again)
+      Record(DialogRecord(window), window, L"dialog-" + std::to_wstring(steps_.front().marker));
+    if (PerformNextStep(window)) seen.steppedOn = true;
     return;
   }
   if (seen.pressedByRule) return;
@@ -329,7 +329,6 @@ void Robot::HandleNotepad(HWND window) {
   shown_.push_back(record);
   transcript_.push_back(L"shown: " + record.Describe());
   if (lockReady_) LeaveCriticalSection(&lock_);
-  ++events_;
   if (onShown) onShown(record);
   PostMessageW(window, WM_CLOSE, 0, 0);
 }

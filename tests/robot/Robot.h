@@ -6,7 +6,9 @@
 // robot carries out that step's actions and takes the step off the queue; any other window falls back to
 // the standing rules: AnswerWith for message boxes (else IDOK, IDYES or the first button), PressOnDialog
 // for dialogs. A dialog that matches neither is recorded once and left alone, so a test waiting for it
-// times out and the transcript names the step that was pending.
+// times out and the transcript names the step that was pending. A dialog a step has pressed a button or
+// typed a key on is not taken by a later step (it may still be on screen for a moment after Next), unless
+// that step says "again" (Step::Again); such a step records the dialog again, as it is then.
 #include <windows.h>
 
 #include <deque>
@@ -73,13 +75,14 @@ class Robot {
   struct SeenWindow {
     HWND window;
     bool pressedByRule = false;
-    unsigned stepMark = 0;   // the event count when a step last acted on it; 0: never
+    bool steppedOn = false;  // a step pressed a button or typed a key on it
   };
 
   void Sweep(bool ownProcess);
   void HandleMessageBox(HWND window);
   void HandleNotepad(HWND window);
   void HandleDialog(HWND window, SeenWindow& seen, bool firstSight);
+  ShownWindow DialogRecord(HWND window) const;
   bool NextStepMatchesDialog(HWND window, const SeenWindow& seen) const;
   bool NextStepMatchesMessageBox(const ShownWindow& box) const;
   // Carries out the next step on the window and takes it off the queue; true when it pressed a button or sent
@@ -106,7 +109,6 @@ class Robot {
   std::deque<Step> steps_;
   std::vector<HWND> handled_;        // message boxes and editors: answered once
   std::vector<SeenWindow> dialogs_;  // dialogs seen and still there
-  unsigned events_ = 0;              // windows recorded and steps taken so far
   bool boxAnswering_ = false;        // a message box the robot answered is still on screen
   std::wstring captureFolder_;
   int captures_ = 0;

@@ -19,7 +19,7 @@
 //   shown: KIND|title|text|icon|buttons|topmost     a window the robot saw (DIALOG text: its controls' state)
 //   screenshot: 03-dialog-101.png                   the PNG saved for it
 //   layout: control 1003 text "..." needs 140x13 px, has 120x13
-//   step: dialog 104: click 1003 -> 1003[x]=I accept the Agreement.
+//   step: dialog 104: click 1003 -> 1003[x]=I &accept the Agreement.
 //   step: dialog 104: press 1 FAILED: control 1 is disabled
 //   pending step: dialog 105: press 1                steps never taken (on time-out: the one waited for first)
 //   exit code: N                                     the program's exit code, -1 when it did not start or

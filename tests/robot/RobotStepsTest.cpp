@@ -49,54 +49,69 @@ TEST_F(RobotSteps, DriveAWizardInOrderAndRefuseADisabledButton) {
   EXPECT_EQ(RunPage(FolderPage(), folder), 1);
   robot_.Stop();
 
-  EXPECT_EQ(destination.finalState, L"201=C:\\My Tools;1=Next >;2=Cancel");
+  EXPECT_EQ(destination.finalState, L"201=C:\\My Tools;1=&Next >;2=Cancel");
   EXPECT_EQ(destination.Count(201, EN_CHANGE), 1) << "as one typed entry";
   EXPECT_EQ(agreement.Count(1003, BN_CLICKED), 1);
   EXPECT_EQ(agreement.commands.back(), std::make_pair(1, static_cast<int>(BN_CLICKED)));
-  EXPECT_EQ(agreement.finalState, L"1003[x]=I accept the Agreement.;1=Next >;2=Cancel");
+  EXPECT_EQ(agreement.finalState, L"1003[x]=I &accept the Agreement.;1=&Next >;2=Cancel");
   EXPECT_EQ(folder.Count(1011, LBN_SELCHANGE), 1);
   EXPECT_EQ(folder.Count(1028, CBN_SELCHANGE), 1);
-  EXPECT_EQ(folder.finalState, L"1011{Alpha,Beta,Gamma}@1;1028{Red,Green}@1;1=Next >;2=Cancel");
+  EXPECT_EQ(folder.finalState, L"1011{Alpha,Beta,Gamma}@1;1028{Red,Green}@1;1=&Next >;2=Cancel");
 
   ASSERT_EQ(robot_.Failures().size(), 1u) << Transcript();
   EXPECT_EQ(robot_.Failures()[0], L"dialog 1003: press 1 FAILED: control 1 is disabled");
   EXPECT_TRUE(robot_.PendingSteps().empty());
   // The agreement page is recorded once, as it was before the robot touched it.
   EXPECT_EQ(Joined(LinesStartingWith(robot_, L"shown: ")),
-            L"shown: DIALOG|Quellsafe Setup|201=;1=Next >;2=Cancel|||normal\n"
-            L"shown: DIALOG|Quellsafe Setup|1003[ ]=I accept the Agreement.;1!=Next >;2=Cancel|||normal\n"
-            L"shown: DIALOG|Quellsafe Setup|1011{Alpha,Beta,Gamma}@-1;1028{Red,Green}@0;1=Next >;2=Cancel|||normal\n")
+            L"shown: DIALOG|Quellsafe Setup|201=;1=&Next >;2=Cancel|||normal\n"
+            L"shown: DIALOG|Quellsafe Setup|1003[ ]=I &accept the Agreement.;1!=&Next >;2=Cancel|||normal\n"
+            L"shown: DIALOG|Quellsafe Setup|1011{Alpha,Beta,Gamma}@-1;1028{Red,Green}@0;1=&Next >;2=Cancel|||normal\n")
       << Transcript();
   EXPECT_EQ(Joined(LinesStartingWith(robot_, L"step: dialog 1003")),
             L"step: dialog 1003: press 1 FAILED: control 1 is disabled\n"
-            L"step: dialog 1003: click 1003 -> 1003[x]=I accept the Agreement.\n"
-            L"step: dialog 1003: state 1003[x]=I accept the Agreement.;1=Next >;2=Cancel\n"
+            L"step: dialog 1003: click 1003 -> 1003[x]=I &accept the Agreement.\n"
+            L"step: dialog 1003: state 1003[x]=I &accept the Agreement.;1=&Next >;2=Cancel\n"
             L"step: dialog 1003: press 1\n")
       << Transcript();
 }
 
-// A page that stays after Next with a message box about the entry: the robot answers the box and takes the
-// same page again for the next step, but not while the box is up.
-TEST_F(RobotSteps, TakeThePageAgainAfterAMessageAboutIt) {
-  robot_.Then(Step::Dialog(201).SetText(201, L"bad").Press(1));
-  robot_.Then(Step::MessageBox(L"Error", L"not valid").Press(IDOK));
-  robot_.Then(Step::Dialog(201).SetText(201, L"good").Press(1));
-  robot_.StartInProcess();
-  PageLog page;
-  page.mayEndWith = [](HWND dialog, int id) {
-    wchar_t text[32] = {};
-    GetDlgItemTextW(dialog, 201, text, 32);
-    if (id != 1 || lstrcmpW(text, L"good") == 0) return true;
-    MessageBoxW(dialog, L"The folder is not valid.", L"Error", MB_OK | MB_ICONSTOP);
-    return false;
-  };
-  EXPECT_EQ(RunPage(DestinationPage(), page), 1);
-  robot_.Stop();
-  EXPECT_EQ(page.finalState, L"201=good;1=Next >;2=Cancel");
-  EXPECT_EQ(page.Count(1, BN_CLICKED), 2);
-  EXPECT_TRUE(robot_.Failures().empty()) << Transcript();
-  ASSERT_EQ(robot_.Shown().size(), 2u) << Transcript();
-  EXPECT_EQ(robot_.Shown()[1].Describe(), L"MSGBOX|Error|The folder is not valid.|stop|OK|normal");
+// A page that stays after Next with a message box about the entry: the robot answers the box, and a step
+// that says "again" takes the same page once more; one that does not leaves it alone.
+TEST_F(RobotSteps, TakeThePageAgainAfterAMessageAboutItOnlyWhenTold) {
+  for (const bool again : {true, false}) {
+    Robot robot;
+    robot.SetSettleTime(50);
+    robot.Then(Step::Dialog(201).SetText(201, L"bad").Press(1));
+    robot.Then(Step::MessageBox(L"Error", L"not valid").Press(IDOK));
+    robot.Then((again ? Step::Again(201) : Step::Dialog(201)).SetText(201, L"good").Press(1));
+    robot.StartInProcess();
+    PageLog page;
+    page.giveUpMs = 1500;
+    page.mayEndWith = [](HWND dialog, int id) {
+      wchar_t text[32] = {};
+      GetDlgItemTextW(dialog, 201, text, 32);
+      if (id != 1 || lstrcmpW(text, L"good") == 0) return true;
+      MessageBoxW(dialog, L"The folder is not valid.", L"Error", MB_OK | MB_ICONSTOP);
+      return false;
+    };
+    const INT_PTR result = RunPage(DestinationPage(), page);
+    robot.Stop();
+    const std::wstring transcript = Joined(robot.Transcript());
+    EXPECT_TRUE(robot.Failures().empty()) << std::string(transcript.begin(), transcript.end());
+    if (again) {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(page.finalState, L"201=good;1=&Next >;2=Cancel");
+      EXPECT_EQ(page.Count(1, BN_CLICKED), 2);
+      EXPECT_EQ(Joined(LinesStartingWith(robot, L"shown: ")),
+                L"shown: DIALOG|Quellsafe Setup|201=;1=&Next >;2=Cancel|||normal\n"
+                L"shown: MSGBOX|Error|The folder is not valid.|stop|OK|normal\n"
+                L"shown: DIALOG|Quellsafe Setup|201=bad;1=&Next >;2=Cancel|||normal\n")
+          << std::string(transcript.begin(), transcript.end());
+    } else {
+      EXPECT_EQ(result, -2) << "nobody took the page again";
+      EXPECT_EQ(Joined(LinesStartingWith(robot, L"pending step: ")), L"pending step: dialog 201: set 201=good; press 1\n");
+    }
+  }
 }
 
 TEST_F(RobotSteps, KeysReachTheDialogManager) {
@@ -105,11 +120,11 @@ TEST_F(RobotSteps, KeysReachTheDialogManager) {
     INT_PTR ends;
     const wchar_t* state;
   } kCases[] = {
-      {Step::Dialog(201).Key(VK_RETURN), 1, L"201=;1003[ ]=Accept;31=Browse;1=OK;2=Cancel"},
-      {Step::Dialog(201).Key(VK_ESCAPE), 2, L"201=;1003[ ]=Accept;31=Browse;1=OK;2=Cancel"},
-      {Step::Dialog(201).Key('B', true), 31, L"201=;1003[ ]=Accept;31=Browse;1=OK;2=Cancel"},
-      {Step::Dialog(201).Key('A', true).Key(VK_RETURN), 1, L"201=;1003[x]=Accept;31=Browse;1=OK;2=Cancel"},
-      {Step::Dialog(201).Key(VK_TAB).Key(VK_SPACE).Key(VK_RETURN), 1, L"201=;1003[x]=Accept;31=Browse;1=OK;2=Cancel"},
+      {Step::Dialog(201).Key(VK_RETURN), 1, L"201=;1003[ ]=&Accept;31=&Browse;1=OK;2=Cancel"},
+      {Step::Dialog(201).Key(VK_ESCAPE), 2, L"201=;1003[ ]=&Accept;31=&Browse;1=OK;2=Cancel"},
+      {Step::Dialog(201).Key('B', true), 31, L"201=;1003[ ]=&Accept;31=&Browse;1=OK;2=Cancel"},
+      {Step::Dialog(201).Key('A', true).Key(VK_RETURN), 1, L"201=;1003[x]=&Accept;31=&Browse;1=OK;2=Cancel"},
+      {Step::Dialog(201).Key(VK_TAB).Key(VK_SPACE).Key(VK_RETURN), 1, L"201=;1003[x]=&Accept;31=&Browse;1=OK;2=Cancel"},
   };
   DialogTemplate page(L"Keys", 220, 80);
   page.Add(L"Edit", L"", 201, 7, 7, 150, 12, kEdit)
@@ -154,7 +169,7 @@ TEST_F(RobotSteps, ADialogNoStepOrRuleFitsIsRecordedOnceAndLeftAlone) {
   EXPECT_EQ(RunPage(DestinationPage(), log), -2);
   robot_.Stop();
   EXPECT_EQ(Joined(robot_.Transcript()),
-            L"shown: DIALOG|Quellsafe Setup|201=filled in late;1=Next >;2=Cancel|||normal\n"
+            L"shown: DIALOG|Quellsafe Setup|201=filled in late;1=&Next >;2=Cancel|||normal\n"
             L"pending step: dialog 888: press 1\n");
 }
 
@@ -274,7 +289,7 @@ TEST_F(RobotSteps, RefusalsSayWhyAndTheStepGoesOn) {
   };
   EXPECT_EQ(robot_.Failures(), expected) << Transcript();
   // Nothing changed, nothing was clicked.
-  EXPECT_EQ(log.finalState, L"300=Label;202=;1011{Alpha,Beta,Gamma}@-1;1028{Red,Green}@0;1004![ ]=Later;2=Cancel");
+  EXPECT_EQ(log.finalState, L"300=Label;202=;1011{Alpha,Beta,Gamma}@-1;1028{Red,Green}@0;1004![ ]=&Later;2=Cancel");
   EXPECT_EQ(log.Count(32, BN_CLICKED) + log.Count(1004, BN_CLICKED) + log.Count(999, BN_CLICKED), 0);
 }
 
@@ -289,14 +304,14 @@ TEST_F(RobotSteps, DriveAWizardInAnotherProcess) {
   EXPECT_EQ(RunWatched(child, robot_, 20000), 0) << Transcript();
   const std::vector<BYTE> bytes = ReadWholeFile(report);
   EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t)),
-            L"1 201=C:\\My Tools;1=Next >;2=Cancel\n"
-            L"1 1003[x]=I accept the Agreement.;1=Next >;2=Cancel\n"
-            L"1 1011{Alpha,Beta,Gamma}@2;1028{Red,Green}@1;1=Next >;2=Cancel\n");
+            L"1 201=C:\\My Tools;1=&Next >;2=Cancel\n"
+            L"1 1003[x]=I &accept the Agreement.;1=&Next >;2=Cancel\n"
+            L"1 1011{Alpha,Beta,Gamma}@2;1028{Red,Green}@1;1=&Next >;2=Cancel\n");
   EXPECT_EQ(robot_.Failures(), std::vector<std::wstring>{L"dialog 1003: press 1 FAILED: control 1 is disabled"});
   EXPECT_EQ(Joined(LinesStartingWith(robot_, L"shown: ")),
-            L"shown: DIALOG|Quellsafe Setup|201=;1=Next >;2=Cancel|||normal\n"
-            L"shown: DIALOG|Quellsafe Setup|1003[ ]=I accept the Agreement.;1!=Next >;2=Cancel|||normal\n"
-            L"shown: DIALOG|Quellsafe Setup|1011{Alpha,Beta,Gamma}@-1;1028{Red,Green}@0;1=Next >;2=Cancel|||normal\n");
+            L"shown: DIALOG|Quellsafe Setup|201=;1=&Next >;2=Cancel|||normal\n"
+            L"shown: DIALOG|Quellsafe Setup|1003[ ]=I &accept the Agreement.;1!=&Next >;2=Cancel|||normal\n"
+            L"shown: DIALOG|Quellsafe Setup|1011{Alpha,Beta,Gamma}@-1;1028{Red,Green}@0;1=&Next >;2=Cancel|||normal\n");
 }
 
 // A page no step fits: the watch times out, ends the program and names the step it waited for.

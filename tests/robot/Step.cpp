@@ -197,6 +197,12 @@ Step Step::Dialog(int markerId) {
   return step;
 }
 
+Step Step::Again(int markerId) {
+  Step step = Dialog(markerId);
+  step.again = true;
+  return step;
+}
+
 Step Step::MessageBox(const std::wstring& titleContains, const std::wstring& textContains) {
   Step step;
   step.target = Target::MessageBox;
@@ -235,7 +241,7 @@ Step& Step::Wait(int milliseconds) {
 }
 
 std::wstring Step::Describe() const {
-  std::wstring text = target == Target::Dialog ? L"dialog " + std::to_wstring(marker)
+  std::wstring text = target == Target::Dialog ? std::wstring(again ? L"again " : L"") + L"dialog " + std::to_wstring(marker)
                                                : L"msgbox " + Doubled(Doubled(titlePart, L':'), L'/');
   if (target == Target::MessageBox && !textPart.empty()) text += L"/" + Doubled(Doubled(textPart, L':'), L'/');
   text += L":";
@@ -252,9 +258,20 @@ bool ParseStep(const std::wstring& text, Step& step, std::wstring& error) {
     return false;
   }
   const std::wstring target = Trimmed(Undoubled(text.substr(0, colon), L':'));
-  const size_t space = target.find_first_of(L" \t");
-  const std::wstring kind = target.substr(0, space);
-  const std::wstring rest = space == std::wstring::npos ? L"" : target.substr(space + 1);
+  size_t space = target.find_first_of(L" \t");
+  std::wstring kind = target.substr(0, space);
+  std::wstring rest = space == std::wstring::npos ? L"" : target.substr(space + 1);
+  if (kind == L"again") {
+    step.again = true;
+    rest = Trimmed(rest);
+    space = rest.find_first_of(L" \t");
+    kind = rest.substr(0, space);
+    rest = space == std::wstring::npos ? L"" : rest.substr(space + 1);
+    if (kind != L"dialog") {
+      error = L"\"again\" is for dialogs: \"" + target + L"\"";
+      return false;
+    }
+  }
   if (kind == L"dialog") {
     step.target = Step::Target::Dialog;
     if (!ParseNumber(rest, step.marker)) {

@@ -4,6 +4,8 @@
 // Text form (qsrobot --step, Step::Describe, ParseStep):
 //   step    := target ":" action { ";" action }
 //   target  := "dialog" MARKER                  a dialog (not a message box) with a visible control MARKER
+//            | "again dialog" MARKER            the same, also a dialog an earlier step pressed or keyed on
+//                                               that is still there (after a message box about it, say)
 //            | "msgbox" TITLE [ "/" TEXT ]       a message box whose title contains TITLE (and text TEXT)
 //   action  := "set" ID "=" TEXT                 edit text, as if typed
 //            | "click" ID                        check box, radio button or button (BM_CLICK)
@@ -32,11 +34,13 @@ struct Step {
   enum class Target { Dialog, MessageBox };
   Target target = Target::Dialog;
   int marker = 0;             // Dialog
+  bool again = false;         // Dialog: may take a dialog a step has pressed or keyed on before
   std::wstring titlePart;     // MessageBox: the title contains it
   std::wstring textPart;      // MessageBox: the message contains it (empty: any)
   std::vector<StepAction> actions;
 
   static Step Dialog(int markerId);
+  static Step Again(int markerId);
   static Step MessageBox(const std::wstring& titleContains, const std::wstring& textContains = L"");
   Step& SetText(int controlId, const std::wstring& text);
   Step& Click(int controlId);

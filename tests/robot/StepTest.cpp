@@ -17,6 +17,7 @@ const ParseCase kGoodSteps[] = {
     {L"dialog 1000: key RETURN", L"dialog 1000: key RETURN"},
     {L"dialog 1000: key esc; key alt+n; key f5; key 7", L"dialog 1000: key ESCAPE; key ALT+N; key F5; key 7"},
     {L"dialog 129: wait 500; press 2", L"dialog 129: wait 500; press 2"},
+    {L"again  dialog 1018: press 1", L"again dialog 1018: press 1"},
     {L"dialog -1: press 2", L"dialog -1: press 2"},
     {L"msgbox Question: press 1", L"msgbox Question: press 1"},
     {L"msgbox Quellsafe Setup/abort: press 7", L"msgbox Quellsafe Setup/abort: press 7"},
@@ -81,6 +82,8 @@ TEST(StepText, BadStepsAreNamed) {
       {L"dialog 104: key ALT+", L"unknown key"},
       {L"dialog 104: type hello", L"unknown action"},
       {L"msgbox Question: click 6", L"only presses and waits"},
+      {L"again msgbox Question: press 6", L"\"again\" is for dialogs"},
+      {L"again: press 6", L"\"again\" is for dialogs"},
   };
   for (const auto& c : kBad) {
     Step step;

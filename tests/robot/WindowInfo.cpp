@@ -20,15 +20,6 @@ std::wstring ClassOf(HWND window) {
   return name;
 }
 
-std::wstring WithoutMnemonics(const std::wstring& text) {
-  std::wstring out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != L'&') out += text[i];
-    else if (++i < text.size()) out += text[i];  // "&&" keeps one, "&N" keeps the N
-  }
-  return out;
-}
-
 bool IsAnonymousId(int id) { return id == 0 || id == -1 || id == 0xFFFF; }
 
 namespace {

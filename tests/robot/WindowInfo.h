@@ -6,8 +6,6 @@
 
 std::wstring WindowText(HWND window);
 std::wstring ClassOf(HWND window);
-// The text as a label shows it: "&&" is "&", a single "&" only marks the mnemonic and goes.
-std::wstring WithoutMnemonics(const std::wstring& text);
 // A control of the dialog with this id: a direct child first, else any descendant; visible ones preferred.
 HWND FindControl(HWND dialog, int id);
 // Message boxes are #32770 dialogs with the text static 0xFFFF and nothing but that, the icon and the
