@@ -7,8 +7,8 @@
 
 namespace {
 
-// Sends and waits, but not for ever: a handler that opens a modal window of its own (a message box the
-// robot is to answer) returns only once that window is gone.
+// Sends and waits at most 3 s: a handler that opens a modal window of its own (a message box the robot is
+// to answer) would otherwise hold the robot until that window is gone.
 LRESULT SendWithin(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   DWORD_PTR result = 0;
   if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, 3000, &result)) return -1;
@@ -28,10 +28,14 @@ ActionOutcome Refused(const std::wstring& what, const std::wstring& why) { retur
 HWND Usable(HWND dialog, int id, const std::wstring& what, ActionOutcome& refusal) {
   HWND control = FindControl(dialog, id);
   const std::wstring name = L"control " + std::to_wstring(id);
-  if (!control) refusal = Refused(what, L"no " + name);
-  else if (!IsWindowVisible(control)) refusal = Refused(what, name + L" is hidden");
-  else if (!IsWindowEnabled(control)) refusal = Refused(what, name + L" is disabled");
-  else return control;
+  if (!control)
+    refusal = Refused(what, L"no " + name);
+  else if (!IsWindowVisible(control))
+    refusal = Refused(what, name + L" is hidden");
+  else if (!IsWindowEnabled(control))
+    refusal = Refused(what, name + L" is disabled");
+  else
+    return control;
   return nullptr;
 }
 
@@ -46,22 +50,25 @@ ActionOutcome SetText(HWND control, const StepAction& action, const std::wstring
   const bool combo = IsClass(control, L"ComboBox");
   const LONG style = GetWindowLongW(control, GWL_STYLE);
   if (combo ? (style & 3) == CBS_DROPDOWNLIST : !IsEditClass(control))
-    return Refused(what, L"control " + std::to_wstring(action.control) + L" is a " + ClassOf(control) +
-                             L", not an edit");
-  if (!combo && (style & ES_READONLY)) return Refused(what, L"control " + std::to_wstring(action.control) + L" is read-only");
+    return Refused(what,
+                   L"control " + std::to_wstring(action.control) + L" is a " + ClassOf(control) + L", not an edit");
+  if (!combo && (style & ES_READONLY))
+    return Refused(what, L"control " + std::to_wstring(action.control) + L" is read-only");
   SendWithin(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(action.text.c_str()));
   // A single-line edit notifies EN_CHANGE on WM_SETTEXT itself; typing into a multi-line edit or a combo box's
   // edit notifies too, which WM_SETTEXT does not do for them.
-  if (combo) Notify(control, CBN_EDITCHANGE);
-  else if (style & ES_MULTILINE) Notify(control, EN_CHANGE);
+  if (combo)
+    Notify(control, CBN_EDITCHANGE);
+  else if (style & ES_MULTILINE)
+    Notify(control, EN_CHANGE);
   return {true, what};
 }
 
 ActionOutcome Select(HWND control, const StepAction& action, const std::wstring& what) {
   const bool combo = IsClass(control, L"ComboBox");
   if (!combo && !IsClass(control, L"ListBox"))
-    return Refused(what, L"control " + std::to_wstring(action.control) + L" is a " + ClassOf(control) +
-                             L", not a list");
+    return Refused(what,
+                   L"control " + std::to_wstring(action.control) + L" is a " + ClassOf(control) + L", not a list");
   const LONG style = GetWindowLongW(control, GWL_STYLE);
   if (!combo && (style & LBS_NOSEL)) return Refused(what, L"the list takes no selection");
   const LRESULT count = SendWithin(control, combo ? CB_GETCOUNT : LB_GETCOUNT);
@@ -152,17 +159,21 @@ ActionOutcome PerformAction(HWND dialog, const StepAction& action) {
   HWND control = Usable(dialog, action.control, what, refusal);
   if (!control) return refusal;
   switch (action.kind) {
-    case StepAction::Kind::SetText: return SetText(control, action, what);
+    case StepAction::Kind::SetText:
+      return SetText(control, action, what);
     case StepAction::Kind::SelectText:
-    case StepAction::Kind::SelectIndex: return Select(control, action, what);
+    case StepAction::Kind::SelectIndex:
+      return Select(control, action, what);
     case StepAction::Kind::Click:
-      if (!IsClass(control, L"Button")) return Refused(what, L"control " + std::to_wstring(action.control) + L" is not a button");
+      if (!IsClass(control, L"Button"))
+        return Refused(what, L"control " + std::to_wstring(action.control) + L" is not a button");
       SendWithin(control, BM_CLICK);
       return {true, what + L" -> " + DescribeControl(control)};
     case StepAction::Kind::Press:
       PostMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(action.control, BN_CLICKED),
                    reinterpret_cast<LPARAM>(control));
       return {true, what};
-    default: return Refused(what, L"unknown action");
+    default:
+      return Refused(what, L"unknown action");
   }
 }

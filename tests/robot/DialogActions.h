@@ -8,8 +8,8 @@
 #include "Step.h"
 
 struct ActionOutcome {
-  bool done = false;     // false: refused (disabled, hidden or missing control, no such item)
-  std::wstring report;   // "click 1003 -> [x]", "press 1 FAILED: control 1 is disabled"
+  bool done = false;    // false: refused (disabled, hidden or missing control, no such item)
+  std::wstring report;  // "click 1003 -> [x]", "press 1 FAILED: control 1 is disabled"
 };
 
 ActionOutcome PerformAction(HWND dialog, const StepAction& action);

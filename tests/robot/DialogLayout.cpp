@@ -39,7 +39,8 @@ bool IsGroupBox(const Control& control) {
 }
 
 bool Contains(const RECT& outer, const RECT& inner) {
-  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
 }
 
 std::wstring RectText(const RECT& rect) {
@@ -137,16 +138,17 @@ std::vector<std::wstring> CheckDialogLayout(HWND dialog, std::function<HFONT(HWN
       if (!IntersectRect(&common, &a.rect, &b.rect) || IsEtchedLine(a) || IsEtchedLine(b)) continue;
       if ((IsGroupBox(a) && Contains(a.rect, b.rect)) || (IsGroupBox(b) && Contains(b.rect, a.rect))) continue;
       problems.push_back(L"controls " + IdText(a.id) + L" and " + IdText(b.id) + L" overlap by " +
-                         std::to_wstring(common.right - common.left) + L"x" + std::to_wstring(common.bottom - common.top) +
-                         L" px" + (IsAnonymousId(a.id) || IsAnonymousId(b.id) ? L" (" + Name(a) + L", " + Name(b) + L")" : L""));
+                         std::to_wstring(common.right - common.left) + L"x" +
+                         std::to_wstring(common.bottom - common.top) + L" px" +
+                         (IsAnonymousId(a.id) || IsAnonymousId(b.id) ? L" (" + Name(a) + L", " + Name(b) + L")" : L""));
     }
 
   for (const Control& control : controls) {
     RECT area;
     GetClientRect(control.window, &area);
     const SIZE has = {area.right, area.bottom};
-    HFONT font = fontFor ? fontFor(control.window)
-                         : reinterpret_cast<HFONT>(SendMessageW(control.window, WM_GETFONT, 0, 0));
+    HFONT font =
+        fontFor ? fontFor(control.window) : reinterpret_cast<HFONT>(SendMessageW(control.window, WM_GETFONT, 0, 0));
     SIZE needs;
     if (!TextNeeds(control, font, has, needs) || (needs.cx <= has.cx && needs.cy <= has.cy)) continue;
     problems.push_back(L"control " + IdText(control.id) + L" text " + Quoted(WindowText(control.window)) + L" needs " +

@@ -31,8 +31,10 @@ class ShownDialog {
 // touch, a long path shortened by its static, a wrapped paragraph with room for its lines.
 DialogTemplate CleanPage() {
   DialogTemplate page(L"Clean", 240, 140);
-  page.Add(L"Static", L"Setup will install the program in the following folder. To install to a different folder, "
-                      L"click Browse.", 202, 7, 7, 226, 24, SS_LEFT | SS_NOPREFIX)
+  page.Add(L"Static",
+           L"Setup will install the program in the following folder. To install to a different folder, "
+           L"click Browse.",
+           202, 7, 7, 226, 24, SS_LEFT | SS_NOPREFIX)
       .Add(L"Button", L"Destination Folder", 0xFFFF, 7, 34, 226, 34, BS_GROUPBOX)
       .Add(L"Edit", L"", 201, 14, 47, 150, 14, WS_BORDER | ES_AUTOHSCROLL)
       .Add(L"Button", L"B&rowse...", 31, 170, 47, 56, 14, BS_PUSHBUTTON)
@@ -101,7 +103,8 @@ TEST(DialogLayout, TextIsMeasuredInTheFontAskedFor) {
       CreateFontW(-40, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma"), &DeleteObject);
   HFONT font = large.get();
   const std::vector<std::wstring> problems = CheckDialogLayout(dialog.Get(), [font](HWND) { return font; });
-  EXPECT_TRUE(AnyMatches(problems, LR"(control 1003 text .* needs \d+x\d+ px, has \d+x\d+)")) << Narrow(Joined(problems));
+  EXPECT_TRUE(AnyMatches(problems, LR"(control 1003 text .* needs \d+x\d+ px, has \d+x\d+)"))
+      << Narrow(Joined(problems));
   EXPECT_TRUE(AnyMatches(problems, LR"(control 1 text "&Next >" needs .*)")) << Narrow(Joined(problems));
 }
 

@@ -11,8 +11,10 @@ bool IsCheckable(HWND button) {
     case BS_RADIOBUTTON:
     case BS_AUTORADIOBUTTON:
     case BS_3STATE:
-    case BS_AUTO3STATE: return true;
-    default: return false;
+    case BS_AUTO3STATE:
+      return true;
+    default:
+      return false;
   }
 }
 

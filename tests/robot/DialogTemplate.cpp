@@ -7,8 +7,8 @@ WORD ClassAtom(const std::wstring& className) {
   const struct {
     const wchar_t* name;
     WORD atom;
-  } kAtoms[] = {{L"Button", 0x80}, {L"Edit", 0x81}, {L"Static", 0x82}, {L"ListBox", 0x83}, {L"ScrollBar", 0x84},
-                {L"ComboBox", 0x85}};
+  } kAtoms[] = {{L"Button", 0x80},  {L"Edit", 0x81},      {L"Static", 0x82},
+                {L"ListBox", 0x83}, {L"ScrollBar", 0x84}, {L"ComboBox", 0x85}};
   for (const auto& known : kAtoms)
     if (className == known.name) return known.atom;
   return 0;
@@ -18,8 +18,9 @@ WORD ClassAtom(const std::wstring& className) {
 
 DialogTemplate::DialogTemplate(const std::wstring& title, short width, short height, DWORD style, WORD pointSize) {
   const DWORD fullStyle = style | DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-  words_ = {LOWORD(fullStyle), HIWORD(fullStyle), 0, 0, 0, 0, 0, static_cast<WORD>(width), static_cast<WORD>(height),
-            0, 0};  // style, exStyle, item count, x, y, cx, cy, no menu, default class
+  words_ = {LOWORD(fullStyle),        HIWORD(fullStyle),         0, 0, 0, 0, 0,
+            static_cast<WORD>(width), static_cast<WORD>(height), 0, 0};  // style, exStyle, item count, x, y, cx, cy, no
+                                                                         // menu, default class
   PutString(title);
   words_.push_back(pointSize);
   PutString(L"MS Shell Dlg");

@@ -94,9 +94,12 @@ BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
 std::wstring Escaped(const std::wstring& text) {
   std::wstring out;
   for (wchar_t ch : text) {
-    if (ch == L'\n') out += L"\\n";
-    else if (ch == L'\r') out += L"\\r";
-    else out += ch;
+    if (ch == L'\n')
+      out += L"\\n";
+    else if (ch == L'\r')
+      out += L"\\r";
+    else
+      out += ch;
   }
   return out;
 }
@@ -106,8 +109,10 @@ std::wstring FileNamePart(const std::wstring& text) {
   std::wstring out;
   for (wchar_t ch : text) {
     const bool plain = (ch >= L'a' && ch <= L'z') || (ch >= L'A' && ch <= L'Z') || (ch >= L'0' && ch <= L'9');
-    if (plain) out += ch;
-    else if (!out.empty() && out.back() != L'-') out += L'-';
+    if (plain)
+      out += ch;
+    else if (!out.empty() && out.back() != L'-')
+      out += L'-';
     if (out.size() >= 32) break;
   }
   while (!out.empty() && out.back() == L'-') out.pop_back();
@@ -140,7 +145,8 @@ void Robot::Then(const Step& step) { steps_.push_back(step); }
 
 void Robot::CaptureTo(const std::wstring& folder) {
   captureFolder_ = folder;
-  if (!captureFolder_.empty() && captureFolder_.back() != L'\\' && captureFolder_.back() != L'/') captureFolder_ += L'\\';
+  if (!captureFolder_.empty() && captureFolder_.back() != L'\\' && captureFolder_.back() != L'/')
+    captureFolder_ += L'\\';
   // Each folder on the way, as "mkdir -p" would.
   for (size_t at = captureFolder_.find_first_of(L"\\/", 3); at != std::wstring::npos;
        at = captureFolder_.find_first_of(L"\\/", at + 1))
@@ -204,7 +210,8 @@ bool Robot::PerformNextStep(HWND window) {
   const bool dialog = step.target == Step::Target::Dialog;
   bool entriesChanged = false, movedOn = false;
   auto noteState = [&] {
-    if (dialog && entriesChanged && IsWindow(window)) AddLine(L"step: " + prefix + L"state " + DescribeDialogState(window));
+    if (dialog && entriesChanged && IsWindow(window))
+      AddLine(L"step: " + prefix + L"state " + DescribeDialogState(window));
     entriesChanged = false;
   };
   for (const StepAction& action : step.actions) {
@@ -217,7 +224,8 @@ bool Robot::PerformNextStep(HWND window) {
       failures_.push_back(prefix + outcome.report);
       if (lockReady_) LeaveCriticalSection(&lock_);
     }
-    if (outcome.done && (action.kind == StepAction::Kind::Press || action.kind == StepAction::Kind::Key)) movedOn = true;
+    if (outcome.done && (action.kind == StepAction::Kind::Press || action.kind == StepAction::Kind::Key))
+      movedOn = true;
     if (outcome.done && (action.kind == StepAction::Kind::SetText || action.kind == StepAction::Kind::Click ||
                          action.kind == StepAction::Kind::SelectText || action.kind == StepAction::Kind::SelectIndex))
       entriesChanged = true;
@@ -338,11 +346,13 @@ void Robot::Sweep(bool ownProcess) {
   EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&context));
   // Windows that are gone are forgotten, so a handle made again later is a new window.
   handled_.erase(std::remove_if(handled_.begin(), handled_.end(), [](HWND w) { return !IsWindow(w); }), handled_.end());
-  dialogs_.erase(std::remove_if(dialogs_.begin(), dialogs_.end(), [](const SeenWindow& s) { return !IsWindow(s.window); }),
-                 dialogs_.end());
+  dialogs_.erase(
+      std::remove_if(dialogs_.begin(), dialogs_.end(), [](const SeenWindow& s) { return !IsWindow(s.window); }),
+      dialogs_.end());
   // While a message box the robot answered is still on screen, steps on the windows under it wait: the box
   // may not be modal to the page it is about.
-  boxAnswering_ = std::any_of(handled_.begin(), handled_.end(), [](HWND w) { return IsWindowVisible(w) && IsMessageBox(w); });
+  boxAnswering_ =
+      std::any_of(handled_.begin(), handled_.end(), [](HWND w) { return IsWindowVisible(w) && IsMessageBox(w); });
   for (HWND window : context.found) {
     if (std::find(handled_.begin(), handled_.end(), window) != handled_.end()) continue;
     const std::wstring className = ClassOf(window);
@@ -350,7 +360,8 @@ void Robot::Sweep(bool ownProcess) {
       handled_.push_back(window);
       HandleMessageBox(window);
     } else if (className == L"#32770") {
-      auto seen = std::find_if(dialogs_.begin(), dialogs_.end(), [&](const SeenWindow& s) { return s.window == window; });
+      auto seen =
+          std::find_if(dialogs_.begin(), dialogs_.end(), [&](const SeenWindow& s) { return s.window == window; });
       const bool firstSight = seen == dialogs_.end();
       if (firstSight) {
         // Pages fill in their controls after they are shown.

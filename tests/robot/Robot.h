@@ -19,15 +19,15 @@
 #include "Step.h"
 
 struct ShownWindow {
-  std::wstring kind;     // "MSGBOX", "DIALOG" or "NOTEPAD"
+  std::wstring kind;  // "MSGBOX", "DIALOG" or "NOTEPAD"
   std::wstring title;
   std::wstring text;     // message text, the text in the editor, or the dialog's controls (DescribeDialogState)
   std::wstring icon;     // "stop", "question", "exclamation", "information" or "none"
   std::wstring buttons;  // button texts joined with ","
   bool topmost = false;
-  std::vector<BYTE> fileBytes;                // NOTEPAD: the bytes of the file it opened
-  std::vector<std::wstring> layoutProblems;   // DIALOG, with CheckLayouts: CheckDialogLayout's findings
-  std::wstring screenshot;                    // with CaptureTo: the PNG file's name in that folder
+  std::vector<BYTE> fileBytes;               // NOTEPAD: the bytes of the file it opened
+  std::vector<std::wstring> layoutProblems;  // DIALOG, with CheckLayouts: CheckDialogLayout's findings
+  std::wstring screenshot;                   // with CaptureTo: the PNG file's name in that folder
   // One line for transcripts: kind|title|text|icon|buttons|topmost, line breaks as \n.
   std::wstring Describe() const;
 };

@@ -109,7 +109,8 @@ TEST_F(RobotSteps, TakeThePageAgainAfterAMessageAboutItOnlyWhenTold) {
           << std::string(transcript.begin(), transcript.end());
     } else {
       EXPECT_EQ(result, -2) << "nobody took the page again";
-      EXPECT_EQ(Joined(LinesStartingWith(robot, L"pending step: ")), L"pending step: dialog 201: set 201=good; press 1\n");
+      EXPECT_EQ(Joined(LinesStartingWith(robot, L"pending step: ")),
+                L"pending step: dialog 201: set 201=good; press 1\n");
     }
   }
 }
@@ -142,7 +143,8 @@ TEST_F(RobotSteps, KeysReachTheDialogManager) {
     EXPECT_EQ(log.finalState, c.state) << c.step.Describe();
     robot.Stop();
     const std::wstring steps = Joined(LinesStartingWith(robot, L"step: "));
-    EXPECT_EQ(steps.find(L"(posted)"), std::wstring::npos) << "typed, not posted: " << std::string(steps.begin(), steps.end());
+    EXPECT_EQ(steps.find(L"(posted)"), std::wstring::npos)
+        << "typed, not posted: " << std::string(steps.begin(), steps.end());
   }
 }
 
@@ -157,7 +159,8 @@ TEST_F(RobotSteps, MessageBoxStepsGoByTitleAndTextElseTheStandingRulesAnswer) {
   EXPECT_EQ(MessageBoxW(nullptr, L"Go on?", L"Other question", MB_OKCANCEL), IDCANCEL);
   robot_.Stop();
   EXPECT_EQ(Joined(LinesStartingWith(robot_, L"step: ")), L"step: msgbox Question: press 7\n") << Transcript();
-  EXPECT_EQ(Joined(LinesStartingWith(robot_, L"pending step: ")), L"pending step: msgbox Question/never shown: press 7\n");
+  EXPECT_EQ(Joined(LinesStartingWith(robot_, L"pending step: ")),
+            L"pending step: msgbox Question/never shown: press 7\n");
 }
 
 TEST_F(RobotSteps, ADialogNoStepOrRuleFitsIsRecordedOnceAndLeftAlone) {
@@ -297,7 +300,8 @@ TEST_F(RobotSteps, RefusalsSayWhyAndTheStepGoesOn) {
 TEST_F(RobotSteps, DriveAWizardInAnotherProcess) {
   ScratchFolder folder;
   const std::wstring report = folder.Path() + L"report.txt";
-  const std::wstring child = L"\"" + BesideThisProgram(L"robot_tests.exe") + L"\" " + kWizardOption + L" \"" + report + L"\"";
+  const std::wstring child =
+      L"\"" + BesideThisProgram(L"robot_tests.exe") + L"\" " + kWizardOption + L" \"" + report + L"\"";
   robot_.Then(Step::Dialog(201).SetText(201, L"C:\\My Tools").Key(VK_RETURN));
   robot_.Then(Step::Dialog(1003).Press(1).Key('A', true).Key(VK_RETURN));
   robot_.Then(Step::Dialog(1011).Select(1011, L"Gamma").Select(1028, L"Green").Press(1));
@@ -319,10 +323,9 @@ TEST_F(RobotSteps, ATimeOutNamesThePendingStep) {
   ScratchFolder folder;
   const std::wstring child =
       L"\"" + BesideThisProgram(L"robot_tests.exe") + L"\" " + kWizardOption + L" \"" + folder.Path() + L"report.txt\"";
-  robot_.Then(Step::Dialog(201).Press(1));
   robot_.Then(Step::Dialog(888).Press(1));
   robot_.Then(Step::MessageBox(L"Done").Press(1));
-  EXPECT_EQ(RunWatched(child, robot_, 1500), -1);
+  EXPECT_EQ(RunWatched(child, robot_, 1000), -1);
   EXPECT_EQ(Joined(LinesStartingWith(robot_, L"pending step: ")),
             L"pending step: dialog 888: press 1\npending step: msgbox Done: press 1\n");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
+// shellapi.h needs windows.h first.
 #include <shellapi.h>
 
 #include <string>

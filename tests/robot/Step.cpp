@@ -7,10 +7,10 @@ namespace {
 const struct {
   const wchar_t* name;
   UINT key;
-} kKeyNames[] = {{L"RETURN", VK_RETURN}, {L"ENTER", VK_RETURN},  {L"ESCAPE", VK_ESCAPE}, {L"ESC", VK_ESCAPE},
-                 {L"TAB", VK_TAB},       {L"SPACE", VK_SPACE},   {L"BACK", VK_BACK},     {L"DELETE", VK_DELETE},
-                 {L"HOME", VK_HOME},     {L"END", VK_END},       {L"UP", VK_UP},         {L"DOWN", VK_DOWN},
-                 {L"LEFT", VK_LEFT},     {L"RIGHT", VK_RIGHT},   {L"PAGEUP", VK_PRIOR},  {L"PAGEDOWN", VK_NEXT}};
+} kKeyNames[] = {{L"RETURN", VK_RETURN}, {L"ENTER", VK_RETURN}, {L"ESCAPE", VK_ESCAPE}, {L"ESC", VK_ESCAPE},
+                 {L"TAB", VK_TAB},       {L"SPACE", VK_SPACE},  {L"BACK", VK_BACK},     {L"DELETE", VK_DELETE},
+                 {L"HOME", VK_HOME},     {L"END", VK_END},      {L"UP", VK_UP},         {L"DOWN", VK_DOWN},
+                 {L"LEFT", VK_LEFT},     {L"RIGHT", VK_RIGHT},  {L"PAGEUP", VK_PRIOR},  {L"PAGEDOWN", VK_NEXT}};
 
 std::wstring Trimmed(const std::wstring& text) {
   const size_t first = text.find_first_not_of(L" \t");
@@ -27,8 +27,10 @@ std::wstring Upper(std::wstring text) {
 size_t FindSingle(const std::wstring& text, wchar_t separator) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != separator) continue;
-    if (i + 1 < text.size() && text[i + 1] == separator) ++i;
-    else return i;
+    if (i + 1 < text.size() && text[i + 1] == separator)
+      ++i;
+    else
+      return i;
   }
   return std::wstring::npos;
 }
@@ -97,7 +99,7 @@ bool ParseAction(const std::wstring& text, Step::Target target, StepAction& acti
       error = L"\"" + verb + L"\" wants a number: \"" + trimmed + L"\"";
       return false;
     }
-    action.kind = verb == L"press" ? StepAction::Kind::Press
+    action.kind = verb == L"press"   ? StepAction::Kind::Press
                   : verb == L"click" ? StepAction::Kind::Click
                                      : StepAction::Kind::Wait;
     (verb == L"wait" ? action.number : action.control) = number;
@@ -171,7 +173,8 @@ std::wstring KeyName(UINT virtualKey, bool withAlt) {
       name = known.name;
       break;
     }
-  if (name.empty() && virtualKey >= VK_F1 && virtualKey <= VK_F12) name = L"F" + std::to_wstring(virtualKey - VK_F1 + 1);
+  if (name.empty() && virtualKey >= VK_F1 && virtualKey <= VK_F12)
+    name = L"F" + std::to_wstring(virtualKey - VK_F1 + 1);
   if (name.empty()) name = std::wstring(1, static_cast<wchar_t>(virtualKey));
   return withAlt ? L"ALT+" + name : name;
 }
@@ -179,13 +182,20 @@ std::wstring KeyName(UINT virtualKey, bool withAlt) {
 std::wstring StepAction::Describe() const {
   const std::wstring id = std::to_wstring(control);
   switch (kind) {
-    case Kind::SetText: return L"set " + id + L"=" + Doubled(text, L';');
-    case Kind::Click: return L"click " + id;
-    case Kind::SelectText: return L"select " + id + L"=" + Doubled(text, L';');
-    case Kind::SelectIndex: return L"select " + id + L"#" + std::to_wstring(number);
-    case Kind::Press: return L"press " + id;
-    case Kind::Key: return L"key " + KeyName(static_cast<UINT>(control), number != 0);
-    case Kind::Wait: return L"wait " + std::to_wstring(number);
+    case Kind::SetText:
+      return L"set " + id + L"=" + Doubled(text, L';');
+    case Kind::Click:
+      return L"click " + id;
+    case Kind::SelectText:
+      return L"select " + id + L"=" + Doubled(text, L';');
+    case Kind::SelectIndex:
+      return L"select " + id + L"#" + std::to_wstring(number);
+    case Kind::Press:
+      return L"press " + id;
+    case Kind::Key:
+      return L"key " + KeyName(static_cast<UINT>(control), number != 0);
+    case Kind::Wait:
+      return L"wait " + std::to_wstring(number);
   }
   return L"";
 }
@@ -241,8 +251,9 @@ Step& Step::Wait(int milliseconds) {
 }
 
 std::wstring Step::Describe() const {
-  std::wstring text = target == Target::Dialog ? std::wstring(again ? L"again " : L"") + L"dialog " + std::to_wstring(marker)
-                                               : L"msgbox " + Doubled(Doubled(titlePart, L':'), L'/');
+  std::wstring text = target == Target::Dialog
+                          ? std::wstring(again ? L"again " : L"") + L"dialog " + std::to_wstring(marker)
+                          : L"msgbox " + Doubled(Doubled(titlePart, L':'), L'/');
   if (target == Target::MessageBox && !textPart.empty()) text += L"/" + Doubled(Doubled(textPart, L':'), L'/');
   text += L":";
   for (size_t i = 0; i < actions.size(); ++i) text += (i ? L"; " : L" ") + actions[i].Describe();

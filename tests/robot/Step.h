@@ -24,19 +24,19 @@
 struct StepAction {
   enum class Kind { SetText, Click, SelectText, SelectIndex, Press, Key, Wait };
   Kind kind = Kind::Press;
-  int control = 0;     // the control's id (Key: the virtual key)
-  std::wstring text;   // SetText, SelectText
-  int number = 0;      // SelectIndex: the index; Key: 1 with Alt; Wait: milliseconds
+  int control = 0;    // the control's id (Key: the virtual key)
+  std::wstring text;  // SetText, SelectText
+  int number = 0;     // SelectIndex: the index; Key: 1 with Alt; Wait: milliseconds
   std::wstring Describe() const;
 };
 
 struct Step {
   enum class Target { Dialog, MessageBox };
   Target target = Target::Dialog;
-  int marker = 0;             // Dialog
-  bool again = false;         // Dialog: may take a dialog a step has pressed or keyed on before
-  std::wstring titlePart;     // MessageBox: the title contains it
-  std::wstring textPart;      // MessageBox: the message contains it (empty: any)
+  int marker = 0;          // Dialog
+  bool again = false;      // Dialog: may take a dialog a step has pressed or keyed on before
+  std::wstring titlePart;  // MessageBox: the title contains it
+  std::wstring textPart;   // MessageBox: the message contains it (empty: any)
   std::vector<StepAction> actions;
 
   static Step Dialog(int markerId);

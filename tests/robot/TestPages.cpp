@@ -51,7 +51,8 @@ INT_PTR CALLBACK PageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         End(dialog, *log, id);
       return TRUE;
     }
-    default: return FALSE;
+    default:
+      return FALSE;
   }
 }
 
@@ -105,7 +106,8 @@ int RunWizardForAnotherProcess(const std::wstring& reportPath) {
   agreement.enableNextWith = 1003;
   folder.afterShow = FillLists;
   std::wstring report;
-  for (auto [page, log] : {std::pair{DestinationPage(), &destination}, {AgreementPage(), &agreement}, {FolderPage(), &folder}})
+  for (auto [page, log] :
+       {std::pair{DestinationPage(), &destination}, {AgreementPage(), &agreement}, {FolderPage(), &folder}})
     report += std::to_wstring(RunPage(page, *log)) + L" " + log->finalState + L"\n";
   return WriteWholeFile(reportPath, report.data(), report.size() * sizeof(wchar_t)) ? 0 : 1;
 }

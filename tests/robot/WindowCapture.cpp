@@ -92,8 +92,9 @@ WineUnmanagedWindows::WineUnmanagedWindows() {
   createdKey_ = disposition == REG_CREATED_NEW_KEY;
   wchar_t value[64] = {};
   DWORD size = sizeof value - sizeof(wchar_t), type = 0;
-  hadValue_ = RegQueryValueExW(key, L"Managed", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
-              type == REG_SZ;
+  hadValue_ =
+      RegQueryValueExW(key, L"Managed", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+      type == REG_SZ;
   if (hadValue_) oldValue_ = value;
   changed_ = RegSetValueExW(key, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"N"), 2 * sizeof(wchar_t)) ==
              ERROR_SUCCESS;
