@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "../app/SetupApp.h"
+#include "../foundation/TextLayer.h"
 #include "../localization/LanguageChoice.h"
 #include "../resources/resource.h"
 #include "../system/ComCtl32Dll.h"
@@ -54,7 +55,7 @@ INT_PTR ShowPage(CSetupApp& app, WizardPage page) {
 }
 
 void LanguageDownloadWorker(HWND dialog) {
-  SetDlgItemTextW(dialog, IDC_STATUS_LINE, LoadResourceString(g_setup.languageInstance, IDS_DOWNLOAD_WAIT, 0));
+  Sys::SetDlgItemTextW(dialog, IDC_STATUS_LINE, LoadResourceString(g_setup.languageInstance, IDS_DOWNLOAD_WAIT, 0));
   SendWorkerResult(dialog, DownloadLanguage(App(), g_pendingDownload));
 }
 
