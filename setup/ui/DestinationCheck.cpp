@@ -25,6 +25,20 @@ void SplitFolder(const wchar_t* path, wchar_t* folder, wchar_t* parent) {
   }
 }
 
+// A drive path ("C:\...") or a network path ("\\server\share..."). Any other text would be taken relative to
+// the setup's current folder, which is the distribution.
+bool IsFullyQualified(const wchar_t* path) {
+  const bool drive = ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+                     path[1] == L':' && path[2] == L'\\';
+  const bool network = path[0] == L'\\' && path[1] == L'\\' && path[2] && path[2] != L'\\';
+  return drive || network;
+}
+
+void ShowFolderError(const wchar_t* path) {
+  SetupMessageBox(g_setup.wizardOwner, FormatResourceString(IDS_FOLDER_NAME, path),
+                  LoadResourceString(g_setup.languageInstance, IDS_CREATE_DIRECTORY_ERROR, 1), kErrorBoxFlags);
+}
+
 }  // namespace
 
 bool CheckDestination(const wchar_t* path) {
@@ -37,7 +51,10 @@ bool CheckDestination(const wchar_t* path) {
   } else {
     FormDefaultDestination(app, chosen);
   }
-  if (!chosen[0]) return false;
+  if (!IsFullyQualified(chosen)) {
+    ShowFolderError(chosen);
+    return false;
+  }
 
   if (!FolderExists(chosen)) {
     wchar_t defaultFolder[kPathChars];
@@ -54,8 +71,7 @@ bool CheckDestination(const wchar_t* path) {
     const bool created = (!parent[0] || LFCreateDirectory(parent, kLogKindParentFolder)) &&
                          LFCreateDirectory(folder, kLogKindFolderCreated);
     if (!created) {
-      SetupMessageBox(g_setup.wizardOwner, FormatResourceString(IDS_FOLDER_NAME, chosen),
-                      LoadResourceString(g_setup.languageInstance, IDS_CREATE_DIRECTORY_ERROR, 1), kErrorBoxFlags);
+      ShowFolderError(chosen);
       return false;
     }
   }
