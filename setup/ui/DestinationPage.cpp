@@ -45,10 +45,12 @@ INT_PTR CALLBACK DestinationPageProc(HWND page, UINT message, WPARAM wParam, LPA
           }
           return TRUE;
         case IDC_BACK:
-          // What was typed is kept for the next visit; it is checked when the user goes on.
+        case IDC_CANCEL:
+          // What was typed is kept for the next visit (also when the user does not abort after all); it is
+          // checked when the user goes on.
           Sys::GetDlgItemTextW(page, IDC_DESTINATION, typed, kPathChars);
           lstrcpyW(app.destinationFolder, typed);
-          EndDialog(page, IDC_BACK);
+          EndDialog(page, LOWORD(wParam));
           return TRUE;
         default:
           return EndOnPageButton(page, wParam);

@@ -40,18 +40,20 @@ INT_PTR CALLBACK ProgramFolderPageProc(HWND page, UINT message, WPARAM wParam, L
       Sys::SetDlgItemTextW(page, IDC_GROUP_NAME, app.programGroupName);
       ListExistingFolders(GetDlgItem(page, IDC_EXISTING_FOLDERS), app.programsFolder);
       return FocusOnOpening(page);
-    case WM_COMMAND:
+    case WM_COMMAND: {
       if (LOWORD(wParam) == IDC_EXISTING_FOLDERS && HIWORD(wParam) == LBN_SELCHANGE) {
         CopySelectedName(page);
         return TRUE;
       }
-      if (HIWORD(wParam) == BN_CLICKED && (LOWORD(wParam) == IDC_NEXT || LOWORD(wParam) == IDC_BACK)) {
-        // Back keeps what was typed too, so that the page shows it again.
+      const WORD button = LOWORD(wParam);
+      if (HIWORD(wParam) == BN_CLICKED && (button == IDC_NEXT || button == IDC_BACK || button == IDC_CANCEL)) {
+        // Back and Cancel keep what was typed too, so that the page shows it again.
         wchar_t typed[kPathChars] = {};
         Sys::GetDlgItemTextW(page, IDC_GROUP_NAME, typed, kPathChars);
         lstrcpyW(app.programGroupName, typed);
       }
       return EndOnPageButton(page, wParam);
+    }
     default:
       return FALSE;
   }
