@@ -1,6 +1,9 @@
 // The common dialog procedure: template direction, placement, the header band and its title font.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -242,4 +245,34 @@ TEST_F(DialogFrameworkTest, StatusDialogIsTitledAndMovesByItsBodyAndEndsWithTheW
   EXPECT_EQ(g_status.hit, HTCAPTION);
   g_status.succeed = false;
   EXPECT_EQ(RunStatusDialog(ObservingWorker), kDialogWorkerFailed);
+}
+
+namespace {
+
+std::vector<LRESULT> g_positions;
+
+// Plays the part of a progress bar without a marquee: each tick of the status dialog's timer moves it on.
+void TickingWorker(HWND dialog) {
+  HWND bar = GetDlgItem(dialog, IDC_FILE_BAR);
+  SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
+  SetWindowLongW(bar, GWL_STYLE, GetWindowLongW(bar, GWL_STYLE) & ~PBS_MARQUEE);
+  SendMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+  for (int tick = 0; tick < 102; ++tick) {
+    SendMessageW(dialog, WM_TIMER, 0xAAAA, 0);
+    g_positions.push_back(SendMessageW(bar, PBM_GETPOS, 0, 0));
+  }
+  SendWorkerResult(dialog, true);
+}
+
+}  // namespace
+
+TEST_F(DialogFrameworkTest, StatusBarTimerMovesOnePerTickAndWrapsAfter99) {
+  g_positions.clear();
+  EXPECT_EQ(RunStatusDialog(TickingWorker), kDialogWorkerSucceeded);
+  ASSERT_EQ(g_positions.size(), 102u);
+  EXPECT_EQ(g_positions[0], 0);
+  EXPECT_EQ(g_positions[1], 1);
+  EXPECT_EQ(g_positions[99], 99);
+  EXPECT_EQ(g_positions[100], 0);
+  EXPECT_EQ(g_positions[101], 1);
 }
