@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "engine/FileCopy.h"
+#include "engine/Folders.h"
 #include "engine/LongPath.h"
 #include "foundation/Handles.h"
 #include "foundation/TextLayer.h"
@@ -91,7 +92,7 @@ bool RemoveTree(const wchar_t* folder, UndoContext& context, int depth) {
   UniqueFindHandle find(prefix ? FindFirstFileW(pattern, &entry) : Sys::FindFirstFileW(pattern, &entry));
   if (find) {
     do {
-      if (lstrcmpW(entry.cFileName, L".") == 0 || lstrcmpW(entry.cFileName, L"..") == 0) continue;
+      if (IsDotEntry(entry.cFileName)) continue;
       wchar_t path[kUndoPathChars];
       if (!Join(path, folder, entry.cFileName)) {
         ok = false;

@@ -23,10 +23,6 @@ namespace {
 constexpr wchar_t kWipeUtilities[] = L"Wipe utilities";
 constexpr wchar_t kVersionFile[] = L"qslock8.ver";
 
-bool IsDotEntry(const wchar_t* name) {
-  return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
-}
-
 // folder + name (+ a backslash), refused when it would not fit.
 bool JoinPath(wchar_t* out, const wchar_t* folder, const wchar_t* name, bool addBackslash) {
   const int folderLength = lstrlenW(folder);

@@ -37,3 +37,7 @@ bool LFCreateDirectory(const wchar_t* folder, DWORD logKind) {
   }
   return true;
 }
+
+bool IsDotEntry(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+}

@@ -1,5 +1,6 @@
 // The Select Program Folder page: the program group's name, typed or chosen among the existing folders.
 #include "../app/SetupApp.h"
+#include "../engine/Folders.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
@@ -18,7 +19,7 @@ void ListExistingFolders(HWND list, const wchar_t* programsFolder) {
   if (!find) return;
   do {
     if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    if (lstrcmpW(entry.cFileName, L".") == 0 || lstrcmpW(entry.cFileName, L"..") == 0) continue;
+    if (IsDotEntry(entry.cFileName)) continue;
     Sys::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.cFileName));
   } while (Sys::FindNextFileW(find.Get(), &entry));
 }
