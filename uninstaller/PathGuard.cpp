@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "foundation/Handles.h"
+#include "foundation/SystemLibrary.h"
 #include "foundation/ShellFolders.h"
 #include "foundation/TextLayer.h"
 
@@ -29,8 +30,8 @@ bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 // Looked up at run time: Windows 95 and NT 4 lack the call.
 void LongForm(const wchar_t* path, wchar_t (&out)[MAX_PATH]) {
   using GetLongPathNameFn = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
-  static const auto longPathName = reinterpret_cast<GetLongPathNameFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetLongPathNameW")));
+  static const auto longPathName =
+      LibraryEntry<GetLongPathNameFn>(GetModuleHandleW(L"kernel32.dll"), "GetLongPathNameW");
   const DWORD length = longPathName && !Sys::IsNarrowPlatform() ? longPathName(path, out, MAX_PATH) : 0;
   if (length == 0 || length >= MAX_PATH) lstrcpynW(out, path, MAX_PATH);
   size_t end = wcslen(out);
@@ -65,8 +66,8 @@ const ProtectedFolders& Protected() {
   if (length > 0 && length < MAX_PATH) Add(folders, path);
   // The 32-bit system folder of a 64-bit Windows; the call is missing before XP.
   using GetSystemWow64DirectoryFn = UINT(WINAPI*)(LPWSTR, UINT);
-  auto wow64Directory = reinterpret_cast<GetSystemWow64DirectoryFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetSystemWow64DirectoryW")));
+  auto wow64Directory =
+      LibraryEntry<GetSystemWow64DirectoryFn>(GetModuleHandleW(L"kernel32.dll"), "GetSystemWow64DirectoryW");
   if (wow64Directory) {
     length = wow64Directory(path, MAX_PATH);
     if (length > 0 && length < MAX_PATH) Add(folders, path);
@@ -106,8 +107,8 @@ bool IsProtectedPath(const wchar_t* folder) {
 // system folder). False when the system cannot tell (before Vista, or a missing folder).
 bool ResolvedPath(const wchar_t* folder, wchar_t (&out)[MAX_PATH]) {
   using GetFinalPathNameByHandleFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-  static const auto finalPath = reinterpret_cast<GetFinalPathNameByHandleFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+  static const auto finalPath =
+      LibraryEntry<GetFinalPathNameByHandleFn>(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW");
   if (!finalPath) return false;
   UniqueHandle handle(CreateFileW(folder, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));

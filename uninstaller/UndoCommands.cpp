@@ -4,6 +4,7 @@
 
 #include "PathGuard.h"
 #include "foundation/Handles.h"
+#include "foundation/SystemLibrary.h"
 #include "foundation/RunProgram.h"
 #include "foundation/TextLayer.h"
 #include "system/Wow64.h"
@@ -56,8 +57,7 @@ bool CallRemoveEntry(const LogRecord& record) {
   // The library's own folder is searched for what it imports, never the current folder first.
   UniqueModule module(LoadLibraryExW(library, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   if (!module) return false;
-  auto remove = reinterpret_cast<LibraryRemoveEntry>(
-      reinterpret_cast<void*>(GetProcAddress(module.Get(), kLibraryRemoveEntryName)));
+  auto remove = LibraryEntry<LibraryRemoveEntry>(module.Get(), kLibraryRemoveEntryName);
   return remove && remove(program) == 0;
 }
 

@@ -37,7 +37,7 @@ struct VersionLibrary {
   }
   template <typename Fn>
   Fn Bind(const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module.Get(), name)));
+    return LibraryEntry<Fn>(module.Get(), name);
   }
 };
 

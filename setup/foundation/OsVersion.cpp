@@ -2,6 +2,7 @@
 
 #include "FormatW.h"
 #include "Handles.h"
+#include "SystemLibrary.h"
 
 namespace {
 
@@ -18,9 +19,8 @@ bool RealOpenServiceManager() {
   if (!advapi) return false;
   using OpenManagerFn = SC_HANDLE(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
   using CloseFn = BOOL(WINAPI*)(SC_HANDLE);
-  auto openManager =
-      reinterpret_cast<OpenManagerFn>(reinterpret_cast<void*>(GetProcAddress(advapi, "OpenSCManagerW")));
-  auto closeHandle = reinterpret_cast<CloseFn>(reinterpret_cast<void*>(GetProcAddress(advapi, "CloseServiceHandle")));
+  auto openManager = LibraryEntry<OpenManagerFn>(advapi, "OpenSCManagerW");
+  auto closeHandle = LibraryEntry<CloseFn>(advapi, "CloseServiceHandle");
   if (!openManager || !closeHandle) return false;
   SC_HANDLE manager = openManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   if (!manager) return false;
@@ -34,9 +34,8 @@ bool RealReadElevationType(DWORD* elevationType) {
   if (!advapi) return false;
   using OpenTokenFn = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
   using TokenInfoFn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD, PDWORD);
-  auto openToken = reinterpret_cast<OpenTokenFn>(reinterpret_cast<void*>(GetProcAddress(advapi, "OpenProcessToken")));
-  auto tokenInfo =
-      reinterpret_cast<TokenInfoFn>(reinterpret_cast<void*>(GetProcAddress(advapi, "GetTokenInformation")));
+  auto openToken = LibraryEntry<OpenTokenFn>(advapi, "OpenProcessToken");
+  auto tokenInfo = LibraryEntry<TokenInfoFn>(advapi, "GetTokenInformation");
   if (!openToken || !tokenInfo) return false;
   UniqueHandle token;
   if (!openToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive())) return false;

@@ -6,6 +6,7 @@
 
 #include "Handles.h"
 #include "OsVersion.h"
+#include "SystemLibrary.h"
 #include "TextLayer.h"
 
 namespace {
@@ -18,8 +19,7 @@ HANDLE Fail(DWORD* exitCode, DWORD error) {
 // GetProcessId is missing before XP SP1, so it is looked up when needed.
 DWORD ProcessIdOf(HANDLE process) {
   using GetProcessIdFn = DWORD(WINAPI*)(HANDLE);
-  auto getProcessId = reinterpret_cast<GetProcessIdFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetProcessId")));
+  auto getProcessId = LibraryEntry<GetProcessIdFn>(GetModuleHandleW(L"kernel32.dll"), "GetProcessId");
   return getProcessId ? getProcessId(process) : 0;
 }
 
@@ -50,8 +50,7 @@ HANDLE RunElevated(const wchar_t* commandLine, const RunProgramOptions& options,
   info.nShow = SW_SHOWNORMAL;
   // Looked up at run time: the call exists only where elevation does.
   using ShellExecuteExFn = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
-  auto shellExecuteEx = reinterpret_cast<ShellExecuteExFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"shell32.dll"), "ShellExecuteExW")));
+  auto shellExecuteEx = LibraryEntry<ShellExecuteExFn>(GetModuleHandleW(L"shell32.dll"), "ShellExecuteExW");
   if (!shellExecuteEx) return Fail(exitCode, ERROR_PROC_NOT_FOUND);
   if (!shellExecuteEx(&info) || reinterpret_cast<INT_PTR>(info.hInstApp) <= 32) {
     const DWORD error = GetLastError();
@@ -116,8 +115,7 @@ HANDLE RunProgram(const wchar_t* commandLine, const RunProgramOptions& options, 
 
   if (asUser) {
     using SetThreadTokenFn = BOOL(WINAPI*)(PHANDLE, HANDLE);
-    auto setThreadToken = reinterpret_cast<SetThreadTokenFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"advapi32.dll"), "SetThreadToken")));
+    auto setThreadToken = LibraryEntry<SetThreadTokenFn>(GetModuleHandleW(L"advapi32.dll"), "SetThreadToken");
     HANDLE threadHandle = info.hThread;
     if (!setThreadToken || !setThreadToken(&threadHandle, options.userToken)) {
       const DWORD error = setThreadToken ? GetLastError() : ERROR_PROC_NOT_FOUND;

@@ -4,3 +4,10 @@
 #include "Handles.h"
 
 UniqueModule LoadSystemLibrary(const wchar_t* fileName);
+
+// The entry `name` of a loaded module as a function of type Fn, for calls that not every Windows version
+// has; nullptr when the module (or the entry) is missing.
+template <typename Fn>
+Fn LibraryEntry(HMODULE module, const char* name) {
+  return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+}

@@ -1,5 +1,7 @@
 #include "Wow64.h"
 
+#include "../foundation/SystemLibrary.h"
+
 namespace {
 
 // kernel32 stays loaded for the life of the process; the functions looked up in it may be missing on
@@ -11,8 +13,7 @@ HMODULE KernelLibrary() {
 
 template <typename Fn>
 Fn KernelFunction(const char* name) {
-  HMODULE kernel = KernelLibrary();
-  return kernel ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(kernel, name))) : nullptr;
+  return LibraryEntry<Fn>(KernelLibrary(), name);
 }
 
 LONG g_isWow64 = -1;

@@ -5,6 +5,7 @@
 #include "../app/SetupApp.h"
 #include "../engine/CopyProgress.h"
 #include "../engine/SharedFiles.h"
+#include "../foundation/SystemLibrary.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
 #include "DialogText.h"
@@ -25,9 +26,7 @@ HICON ShellIconOf(const wchar_t* path) {
   if (!Sys::IsNarrowPlatform()) {
     // Looked up at run time, so that the program still loads where the shell has no wide entry.
     using GetFileInfo = DWORD_PTR(WINAPI*)(LPCWSTR, DWORD, SHFILEINFOW*, UINT, UINT);
-    auto getFileInfo =
-        reinterpret_cast<GetFileInfo>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"shell32.dll"), "SHGetFileInfoW")));
+    auto getFileInfo = LibraryEntry<GetFileInfo>(GetModuleHandleW(L"shell32.dll"), "SHGetFileInfoW");
     SHFILEINFOW info{};
     return getFileInfo && getFileInfo(path, 0, &info, sizeof info, SHGFI_ICON) ? info.hIcon : nullptr;
   }

@@ -37,10 +37,8 @@ bool PickFolder(HWND owner, const wchar_t* title, wchar_t* folder) {
   // Looked up at run time: the wide entries are missing on the oldest systems.
   UniqueModule shell = LoadSystemLibrary(L"shell32.dll");
   if (!shell) return false;
-  auto browse = reinterpret_cast<BrowseForFolder>(
-      reinterpret_cast<void*>(GetProcAddress(shell.Get(), "SHBrowseForFolderW")));
-  auto pathFromList = reinterpret_cast<PathFromIdList>(
-      reinterpret_cast<void*>(GetProcAddress(shell.Get(), "SHGetPathFromIDListW")));
+  auto browse = LibraryEntry<BrowseForFolder>(shell.Get(), "SHBrowseForFolderW");
+  auto pathFromList = LibraryEntry<PathFromIdList>(shell.Get(), "SHGetPathFromIDListW");
   if (!browse || !pathFromList) return false;
   ComApartment apartment;
   wchar_t displayName[MAX_PATH] = {};
