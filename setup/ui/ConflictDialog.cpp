@@ -8,6 +8,7 @@
 #include "../foundation/SystemLibrary.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
+#include "DialogGeometry.h"
 #include "DialogText.h"
 #include "PageRunner.h"
 #include "ResourceStrings.h"
@@ -68,9 +69,7 @@ void InitConflictDialog(HWND dialog, ConflictIcons* icons) {
 void DrawIconAt(HWND dialog, HDC dc, int placeId, HICON icon) {
   HWND place = GetDlgItem(dialog, placeId);
   if (!place || !icon) return;
-  RECT rect{};
-  GetWindowRect(place, &rect);
-  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+  const RECT rect = ControlRect(dialog, place);
   DrawIcon(dc, rect.left, rect.top, icon);
 }
 

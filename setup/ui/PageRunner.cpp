@@ -8,6 +8,7 @@
 #include "../foundation/TextLayer.h"
 #include "../localization/Translation.h"
 #include "../resources/resource.h"
+#include "DialogGeometry.h"
 #include "DialogTemplate.h"
 
 namespace {
@@ -20,11 +21,16 @@ thread_local DLGPROC t_pageProc = nullptr;
 // it from a dialog still painting on another.
 HBRUSH HeaderBrush() { return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)); }
 
-RECT ChildRect(HWND dialog, HWND child) {
-  RECT rect{};
-  GetWindowRect(child, &rect);
-  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
+// Dialogs, icons and strings come from the language module; the program itself until one is set.
+HINSTANCE LanguageModule() {
+  return g_setup.languageInstance ? g_setup.languageInstance : GetModuleHandleW(nullptr);
+}
+
+int ScreenPixelsPerInch() {
+  HDC screen = GetDC(nullptr);
+  const int pixelsPerInch = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  return pixelsPerInch;
 }
 
 void PlaceDialog(HWND dialog, const CSetupApp& app) {
@@ -46,12 +52,10 @@ void PlaceDialog(HWND dialog, const CSetupApp& app) {
 
 // At a higher resolution the header icon is shown larger, as the text around it is.
 void ScaleHeaderIcon(HWND icon) {
-  HDC screen = GetDC(nullptr);
-  const int pixelsPerInch = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
+  const int pixelsPerInch = ScreenPixelsPerInch();
   if (pixelsPerInch <= 96) return;
   const int size = MulDiv(32, pixelsPerInch, 96);
-  const HINSTANCE instance = g_setup.languageInstance ? g_setup.languageInstance : GetModuleHandleW(nullptr);
+  const HINSTANCE instance = LanguageModule();
   HANDLE image = LoadImageW(instance, MAKEINTRESOURCEW(IDI_HEADER_ICON), IMAGE_ICON, size, size, LR_SHARED);
   if (image) SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(image), 0);
 }
@@ -63,12 +67,12 @@ void LayOutHeader(HWND dialog, const CSetupApp& app) {
   ScaleHeaderIcon(icon);
   RECT client{};
   GetClientRect(dialog, &client);
-  const RECT iconRect = ChildRect(dialog, icon);
+  const RECT iconRect = ControlRect(dialog, icon);
   const int iconWidth = iconRect.right - iconRect.left, iconHeight = iconRect.bottom - iconRect.top;
   int left = client.right - iconWidth + app.headerIconOffsetX;
   HWND line = GetDlgItem(dialog, IDC_HEADER_LINE);
   if (line) {
-    const RECT lineRect = ChildRect(dialog, line);
+    const RECT lineRect = ControlRect(dialog, line);
     const int lineHeight = lineRect.bottom - lineRect.top;
     if (iconHeight <= lineRect.top) {
       const int top = (lineRect.top - iconHeight) / 2;
@@ -84,11 +88,8 @@ void LayOutHeader(HWND dialog, const CSetupApp& app) {
 
 void CreateHeaderFont(CSetupApp& app) {
   if (app.headerFont) return;
-  HDC screen = GetDC(nullptr);
-  const int pixelsPerInch = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
   LOGFONTW font{};
-  font.lfHeight = -(10 * pixelsPerInch / 72);
+  font.lfHeight = -(10 * ScreenPixelsPerInch() / 72);
   font.lfWeight = FW_BOLD;
   font.lfCharSet = DEFAULT_CHARSET;
   font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
@@ -105,17 +106,17 @@ HWND TitleControl(HWND dialog) {
 // The bottom of the header band in client coordinates, or -1 when the dialog has none.
 int HeaderBandBottom(HWND dialog) {
   HWND line = GetDlgItem(dialog, IDC_HEADER_LINE);
-  return line ? ChildRect(dialog, line).top : -1;
+  return line ? ControlRect(dialog, line).top : -1;
 }
 
 bool LiesInHeaderBand(HWND dialog, HWND control) {
   const int bandBottom = HeaderBandBottom(dialog);
-  return bandBottom >= 0 && control && ChildRect(dialog, control).bottom <= bandBottom;
+  return bandBottom >= 0 && control && ControlRect(dialog, control).bottom <= bandBottom;
 }
 
 void InitCommonParts(HWND dialog, CSetupApp& app) {
   TranslateDialog(dialog);
-  const HINSTANCE instance = g_setup.languageInstance ? g_setup.languageInstance : GetModuleHandleW(nullptr);
+  const HINSTANCE instance = LanguageModule();
   HICON small = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON), IMAGE_ICON,
                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
   if (small) SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
@@ -199,7 +200,7 @@ INT_PTR ShowFromTemplate(HINSTANCE instance, UINT dialogId, LPARAM parameter) {
 
 INT_PTR RunPage(CSetupApp& app, UINT dialogId, DLGPROC pageProc, LPARAM parameter) {
   (void)app;  // the pages reach the application object themselves
-  const HINSTANCE instance = g_setup.languageInstance ? g_setup.languageInstance : GetModuleHandleW(nullptr);
+  const HINSTANCE instance = LanguageModule();
   if (!Sys::FindResourceW(instance, MAKEINTRESOURCEW(dialogId), MAKEINTRESOURCEW(5))) return kPageNotShown;
   const DLGPROC previous = t_pageProc;
   t_pageProc = pageProc;
