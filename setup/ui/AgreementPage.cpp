@@ -1,7 +1,6 @@
 // The agreement page: the license text, and the check box without which Next stays disabled.
 #include "../app/SetupApp.h"
 #include "../foundation/FormatW.h"
-#include "../foundation/TextLayer.h"
 #include "../localization/Translation.h"
 #include "../resources/resource.h"
 #include "DialogText.h"
@@ -17,15 +16,6 @@ constexpr wchar_t kLicenseFileName[] = L"License.txt";
 // Posted to itself, so that the text is read once the page is on screen.
 constexpr UINT kLoadTextMessage = WM_APP + 1;
 
-bool LicenseBesideSetup(wchar_t* path) {
-  const DWORD length = Sys::GetModuleFileNameW(nullptr, path, kPathChars);
-  if (length == 0 || length >= kPathChars) return false;
-  wchar_t* slash = wcsrchr(path, L'\\');
-  if (!slash) return false;
-  slash[1] = L'\0';
-  return lstrlenW(path) + lstrlenW(kLicenseFileName) < kPathChars && lstrcatW(path, kLicenseFileName);
-}
-
 void LoadLicenseText(HWND page, CSetupApp& app) {
   FormatDialogTitle(page, app.productName);
   HWND list = GetDlgItem(page, IDC_LINES);
@@ -33,8 +23,11 @@ void LoadLicenseText(HWND page, CSetupApp& app) {
   if (!(TranslationActive() && app.languageIndex > 0 && TranslatedLicenseFile(first, kPathChars)))
     lstrcpyW(first, kLicenseFileName);
   if (FillFromTextFile(list, first)) return;
+  // The setup's own folder, in case the current folder is another.
   wchar_t besideSetup[kPathChars];
-  if (LicenseBesideSetup(besideSetup) && FillFromTextFile(list, besideSetup)) return;
+  if (FormatToBufferF(besideSetup, kPathChars, L"%s%s", app.sourceFolder, kLicenseFileName) < kPathChars - 1 &&
+      FillFromTextFile(list, besideSetup))
+    return;
   SetupMessageBox(page, kLicenseFileName, L"Error in opening file", kErrorBoxFlags);
 }
 
