@@ -73,17 +73,17 @@ struct FontDeleter {
 using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 
 // "FACE:POINTS" as a dialog template would make it.
-FontHandle MakeFont(const std::wstring& spec) {
-  const size_t colon = spec.rfind(L':');
+FontHandle MakeFont(const std::wstring& faceAndPoints) {
+  const size_t colon = faceAndPoints.rfind(L':');
   int points = 0;
-  if (colon == std::wstring::npos || colon == 0 || !ParseWhole(spec.substr(colon + 1), points) || points <= 0)
+  if (colon == std::wstring::npos || colon == 0 || !ParseWhole(faceAndPoints.substr(colon + 1), points) || points <= 0)
     return nullptr;
   HDC screen = GetDC(nullptr);
   const int height = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
   ReleaseDC(nullptr, screen);
   return FontHandle(CreateFontW(height, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                                spec.substr(0, colon).c_str()));
+                                faceAndPoints.substr(0, colon).c_str()));
 }
 
 }  // namespace
