@@ -135,7 +135,7 @@ TEST_P(UninstallerSilent, RemovesWhatTheLogNamesAndNothingElse) {
 
   Robot robot;
   // Started inside the folder it removes, as a rollback may start it.
-  EXPECT_EQ(RunWatched(setup.Command(c.switches), robot, 60000, setup.install.c_str()), c.exitCode);
+  EXPECT_EQ(RunWatched(setup.Command(c.switches), robot, kWatchedProgramTimeoutMs, setup.install.c_str()), c.exitCode);
   EXPECT_TRUE(robot.Shown().empty());
   setup.ExpectRemoved();
   EXPECT_FALSE(FileExists(setup.log));

@@ -124,6 +124,10 @@ class Robot {
   bool lockReady_ = false;
 };
 
+// How long a watched program may run: a whole installation on a busy machine where 32-bit code is emulated
+// takes well under a minute; the limit only ends a program that hangs.
+constexpr DWORD kWatchedProgramTimeoutMs = 240000;
+
 // Runs a command line, watched by a robot. Returns the exit code, or -1 when it could not start or timed out.
-int RunWatched(const std::wstring& commandLine, Robot& robot, DWORD timeoutMs = 60000,
+int RunWatched(const std::wstring& commandLine, Robot& robot, DWORD timeoutMs = kWatchedProgramTimeoutMs,
                const wchar_t* workingFolder = nullptr);

@@ -305,7 +305,7 @@ TEST_F(RobotSteps, DriveAWizardInAnotherProcess) {
   robot_.Then(Step::Dialog(201).SetText(201, L"C:\\My Tools").Key(VK_RETURN));
   robot_.Then(Step::Dialog(1003).Press(1).Key('A', true).Key(VK_RETURN));
   robot_.Then(Step::Dialog(1011).Select(1011, L"Gamma").Select(1028, L"Green").Press(1));
-  EXPECT_EQ(RunWatched(child, robot_, 20000), 0) << Transcript();
+  EXPECT_EQ(RunWatched(child, robot_), 0) << Transcript();
   const std::vector<BYTE> bytes = ReadWholeFile(report);
   EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t)),
             L"1 201=C:\\My Tools;1=&Next >;2=Cancel\n"

@@ -33,7 +33,7 @@ TEST(RunProgram, ReturnsTheProcessAndThreadWhenNotWaiting) {
   ASSERT_NE(process, nullptr);
   EXPECT_NE(thread, nullptr);
   EXPECT_NE(id, 0u);
-  WaitForSingleObject(process, 10000);
+  EXPECT_EQ(WaitForSingleObject(process, 120000), WAIT_OBJECT_0);
   GetExitCodeProcess(process, &code);
   EXPECT_EQ(code, 3u);
   CloseHandle(thread);
