@@ -5,6 +5,7 @@
 //   engine_probe restart <report>
 //   engine_probe hold <file> <seconds> <report>   (keeps the file open, without letting it be written or moved)
 //   engine_probe reglink <HKLM key> <target> <report>   (a registry link to a key whose parent is missing)
+//   engine_probe fault <report>   (reads an unmapped address and reports the exception Windows raised)
 #include <windows.h>
 
 #include <cstdio>
@@ -16,6 +17,14 @@
 #include "system/Restart.h"
 
 namespace {
+
+FILE* g_faultReport = nullptr;
+
+LONG CALLBACK ReportFaultAndExit(EXCEPTION_POINTERS* pointers) {
+  std::fprintf(g_faultReport, "exception=0x%08lx\n", pointers->ExceptionRecord->ExceptionCode);
+  std::fclose(g_faultReport);
+  ExitProcess(0);
+}
 
 int CopyAll(const wchar_t* distribution, const wchar_t* install, FILE* report) {
   wchar_t setupPath[MAX_PATH];
@@ -66,6 +75,11 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::fprintf(report, "reglink=%ld\n", status);
     code = 0;
+  } else if (lstrcmpW(argv[1], L"fault") == 0) {
+    g_faultReport = report;
+    AddVectoredExceptionHandler(1, ReportFaultAndExit);
+    volatile const int* unmapped = reinterpret_cast<const int*>(16);
+    code = *unmapped;
   } else if (lstrcmpW(argv[1], L"restart") == 0) {
     std::fprintf(report, "restart=%d\n", RestartWindows(nullptr, -1, EWX_REBOOT));
     code = 0;
