@@ -11,10 +11,16 @@ struct ScheduledPath {
   wchar_t path[kUndoPathChars];
 };
 
+struct SharedFileSeen {
+  wchar_t path[MAX_PATH];
+  bool side64;
+};
+
 struct UndoContext {
   int failures = 0;             // records that could not be undone
   bool rebootRequired = false;  // something in use is deleted at the next restart
   wchar_t selfPath[MAX_PATH] = {};
   bool selfScheduled = false;   // the running program was met in a removed folder and is deleted at the restart
   std::vector<ScheduledPath> scheduled;  // everything scheduled for deletion at the restart, in order
+  std::vector<SharedFileSeen> sharedFilesSeen;  // shared files whose count this run lowered already
 };

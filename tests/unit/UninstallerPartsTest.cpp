@@ -1,12 +1,14 @@
 // The uninstaller's pure parts: its command line, the order of undoing, the path and key guards and the list
 // edits of "AppInit_DLLs" and "UpperFilters".
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <string>
 #include <vector>
 
 #include "LogRecords.h"
 #include "PathGuard.h"
+#include "RegistryScope.h"
 #include "UndoRegistry.h"
 #include "UninstallCommandLine.h"
 
@@ -93,6 +95,7 @@ TEST(PathGuard, LoggedPathsMustBePlainAndFullyQualified) {
 }
 
 TEST(PathGuard, SystemFoldersAndWhatHoldsThemAreProtected) {
+  ASSERT_TRUE(PreparePathGuard(nullptr));
   wchar_t windows[MAX_PATH];
   wchar_t system[MAX_PATH];
   ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
@@ -124,7 +127,55 @@ TEST(PathGuard, SystemFoldersAndWhatHoldsThemAreProtected) {
   if (GetShortPathNameW(programFiles, shortName, MAX_PATH) > 0) EXPECT_TRUE(IsProtectedFolder(shortName)) << shortName;
 }
 
+TEST(PathGuard, TreesAndProgramsOnlyWhereTheInstallationPutsThem) {
+  wchar_t windows[MAX_PATH], system[MAX_PATH], programFiles[MAX_PATH], programs[MAX_PATH];
+  ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  ASSERT_GT(GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH), 0u);
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, 0, programs), S_OK);
+  const std::wstring maker = std::wstring(programFiles) + L"\\Tarvel";
+  const std::wstring install = maker + L"\\Quellsafe";
+  const std::wstring elsewhere = std::wstring(windows).substr(0, 2) + L"\\Elsewhere\\Quellsafe";
+  ASSERT_TRUE(PreparePathGuard((install + L"\\").c_str()));
+  struct {
+    std::wstring folder;
+    bool tree;
+    bool emptyFolder;
+  } folders[] = {
+      {install, true, true},
+      {install + L"\\Help\\de", true, true},
+      {maker + L"\\Shared", true, true},
+      {maker + L"\\Shared64", true, true},
+      {maker, false, true},  // holds the install folder: removed only when empty
+      {maker + L"\\Other", false, false},
+      {std::wstring(programs) + L"\\Quellsafe", true, true},
+      {programs, false, false},
+      {elsewhere, false, false},
+      {L"\\\\localhost\\C$\\Windows", false, false},
+      {L"\\\\server\\share\\Tarvel\\Quellsafe", false, false},
+  };
+  for (const auto& c : folders) {
+    EXPECT_EQ(MayRemoveTree(c.folder.c_str()), c.tree) << c.folder;
+    EXPECT_EQ(MayRemoveEmptyFolder(c.folder.c_str()), c.emptyFolder) << c.folder;
+  }
+  struct {
+    std::wstring program;
+    bool run;
+  } programsRun[] = {
+      {install + L"\\QSWipeTM.exe", true},
+      {install + L"\\QS_VE\\qsveserv.exe", true},
+      {std::wstring(windows) + L"\\insqsbus.exe", true},
+      {std::wstring(system) + L"\\insqsbus.exe", true},
+      {std::wstring(windows) + L"\\Temp\\insqsbus.exe", false},  // open to every user
+      {maker + L"\\insqsbus.exe", false},
+      {elsewhere + L"\\QSWipeTM.exe", false},
+      {L"\\\\server\\share\\QSWipeTM.exe", false},
+  };
+  for (const auto& c : programsRun) EXPECT_EQ(MayRunProgramAt(c.program.c_str()), c.run) << c.program;
+}
+
 TEST(PathGuard, FolderReachedThroughALinkIsJudgedWhereItLeads) {
+  ASSERT_TRUE(PreparePathGuard(nullptr));
   wchar_t windows[MAX_PATH];
   wchar_t temp[MAX_PATH];
   ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
@@ -189,26 +240,55 @@ TEST(UndoRegistryLists, FilterEntryLeavesTheMultiString) {
   }
 }
 
-TEST(UndoRegistryLists, SystemKeysAreNeverDeleted) {
+TEST(RegistryScope, OnlyThePlacesTheSetupWritesAreDeleted) {
   struct {
     HKEY root;
     const wchar_t* key;
-    bool isProtected;
+    const wchar_t* value;  // nullptr: the key tree itself
+    bool deleted;
   } cases[] = {
-      {HKEY_LOCAL_MACHINE, L"SOFTWARE", true},
-      {HKEY_CURRENT_USER, L"Software\\", true},
-      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", true},
-      {HKEY_LOCAL_MACHINE, L"system\\currentcontrolset\\services", true},
-      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel", false},
-      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quellsafe", false},
-      {HKEY_CLASSES_ROOT, L".tqc", false},
-      {HKEY_CLASSES_ROOT, L"CLSID", true},
-      {HKEY_CLASSES_ROOT, L"*", true},
-      {HKEY_USERS, L".DEFAULT", true},
-      {HKEY_LOCAL_MACHINE, L"", true},
-      {HKEY_LOCAL_MACHINE, L"\\SOFTWARE\\Tarvel", true},
+      // The product's own places.
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel", nullptr, true},
+      {HKEY_CURRENT_USER, L"Software\\Tarvel\\QSWipe\\", nullptr, true},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quellsafe", nullptr, true},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Quellsafe.exe", nullptr, true},
+      {HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\qsfnt", nullptr, true},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\Notify\\QSWipe", nullptr, true},
+      {HKEY_CLASSES_ROOT, L".tqc", nullptr, true},
+      {HKEY_CLASSES_ROOT, L"CLSID\\{5e1f0c3a-9b27-4d6e-8a41-2c7d93b0f615}", nullptr, true},
+      {HKEY_CLASSES_ROOT, L"*\\shellex\\ContextMenuHandlers\\QSShellMenu", nullptr, true},
+      {HKEY_CLASSES_ROOT, L"CLSID\\{645FF040-5081-101B-9F08-00AA002F954E}\\Shell\\YQSWipe", nullptr, true},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\Applications\\Quellsafe.exe", nullptr, true},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Wow6432Node\\Classes\\.qsa", nullptr, true},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"QSWipeTM Startup", true},
+      // Whole subtrees of the system, in every spelling.
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE", nullptr, false},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", nullptr, false},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Wow6432Node\\Microsoft", nullptr, false},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", nullptr, false},
+      {HKEY_LOCAL_MACHINE, L"SYSTEM\\ControlSet001", nullptr, false},
+      {HKEY_LOCAL_MACHINE, L"SYSTEM\\ControlSet001\\Control\\Lsa", nullptr, false},
+      {HKEY_LOCAL_MACHINE, L"system\\currentcontrolset\\services", nullptr, false},
+      {HKEY_CLASSES_ROOT, L"exefile", nullptr, false},
+      {HKEY_CLASSES_ROOT, L".exe", nullptr, false},
+      {HKEY_CLASSES_ROOT, L"CLSID", nullptr, false},
+      {HKEY_CLASSES_ROOT, L"CLSID\\{20D04FE0-3AEA-1069-A2D8-08002B30309D}", nullptr, false},
+      {HKEY_CURRENT_USER, L"Software\\Classes\\txtfile", nullptr, false},
+      {HKEY_USERS, L".DEFAULT", nullptr, false},
+      {HKEY_USERS, L".DEFAULT\\Software\\Microsoft", nullptr, false},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", L"Userinit", false},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", nullptr, false},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\OtherMaker\\Product", nullptr, false},
+      // Paths that are not plain.
+      {HKEY_LOCAL_MACHINE, L"", nullptr, false},
+      {HKEY_LOCAL_MACHINE, L"\\SOFTWARE\\Tarvel", nullptr, false},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\\\Tarvel", nullptr, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsProtectedKey(c.root, c.key), c.isProtected) << c.key;
+  for (const auto& c : cases) {
+    const bool deleted =
+        c.value ? MayDeleteRegistryValue(c.root, c.key, c.value) : MayDeleteRegistryKey(c.root, c.key);
+    EXPECT_EQ(deleted, c.deleted) << c.key << (c.value ? L" value " : L"") << (c.value ? c.value : L"");
+  }
 }
 
 }  // namespace
