@@ -58,7 +58,18 @@ bool HoldsScheduled(const wchar_t* folder, const UndoContext& context) {
   return false;
 }
 
+// A folder that holds the log is removed after it, at the end of a run that undid everything.
+bool LeaveForTheLog(const wchar_t* folder, bool onlyIfEmpty, UndoContext& context) {
+  if (!context.logPath[0] || !IsInsideFolder(context.logPath, folder)) return false;
+  FolderAfterLog entry;
+  lstrcpynW(entry.path, folder, kUndoPathChars);
+  entry.onlyIfEmpty = onlyIfEmpty;
+  context.foldersAfterLog.push_back(entry);
+  return true;
+}
+
 bool DeleteFileEntry(const wchar_t* path, DWORD attributes, UndoContext& context) {
+  if (context.logPath[0] && SamePath(path, context.logPath)) return true;  // the log itself goes last
   if (attributes & FILE_ATTRIBUTE_READONLY) LongPath::SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
   if (LongPath::DeleteFileW(path) || !Exists(path)) return true;
   // The running uninstaller goes at the restart, like every uninstaller; that alone asks for no restart.
@@ -73,6 +84,7 @@ bool DeleteFileEntry(const wchar_t* path, DWORD attributes, UndoContext& context
 
 // Removes an emptied folder now, or at the restart when something inside waits for it.
 bool RemoveEmptiedFolder(const wchar_t* folder, UndoContext& context) {
+  if (LeaveForTheLog(folder, false, context)) return true;
   if (LongPath::RemoveDirectoryW(folder) || !Exists(folder)) return true;
   if (HoldsScheduled(folder, context)) return ScheduleAtRestart(folder, context);
   return false;
@@ -139,8 +151,19 @@ bool RemoveFolderIfEmpty(const wchar_t* folder, UndoContext& context) {
   const DWORD attributes = AttributesOf(folder);
   if (attributes == INVALID_FILE_ATTRIBUTES) return true;
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  if (LongPath::RemoveDirectoryW(folder)) return true;
+  if (LongPath::RemoveDirectoryW(folder) || LeaveForTheLog(folder, true, context)) return true;
   // Not empty: it stays, unless all it still holds waits for the restart (checked then by the system).
   if (HoldsScheduled(folder, context)) ScheduleAtRestart(folder, context);
   return true;
+}
+
+bool RemoveFoldersLeftForTheLog(UndoContext& context) {
+  bool ok = true;
+  for (const FolderAfterLog& folder : context.foldersAfterLog) {
+    if (LongPath::RemoveDirectoryW(folder.path) || !Exists(folder.path)) continue;
+    if (HoldsScheduled(folder.path, context) && ScheduleAtRestart(folder.path, context)) continue;
+    // A folder that held the install folder and holds something else stays, as any such folder does.
+    if (!folder.onlyIfEmpty) ok = false;
+  }
+  return ok;
 }

@@ -256,6 +256,8 @@ bool MayRunProgramAt(const wchar_t* program) {
          DirectlyIn(path, places.systemFolders[1]);
 }
 
+void LongPathForm(const wchar_t* path, wchar_t (&out)[MAX_PATH]) { LongForm(path, out); }
+
 bool IsProtectedFolder(const wchar_t* folder) {
   if (IsProtectedPath(folder)) return true;
   wchar_t resolved[MAX_PATH];

@@ -30,6 +30,10 @@ bool MayRunProgramAt(const wchar_t* program);
 // ...), or a folder that holds one of them. `folder` is a normalized path.
 bool IsProtectedFolder(const wchar_t* folder);
 
+// The long form of an existing path ("C:\PROGRA~1" becomes "C:\Program Files"), without a closing backslash; the
+// text itself when it cannot be had.
+void LongPathForm(const wchar_t* path, wchar_t (&out)[MAX_PATH]);
+
 // `path` equals `folder` or lies below it, compared without regard to case (both normalized).
 bool IsSameOrInside(const wchar_t* path, const wchar_t* folder);
 // `path` lies below `folder`.

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "FolderRemoval.h"
 #include "LogRecords.h"
 #include "LogTrust.h"
 #include "PathGuard.h"
@@ -129,9 +130,11 @@ void Finish(Run& run) {
     ++run.undo.failures;
     return;
   }
-  // The log may already have gone with the install folder.
-  if (!Sys::DeleteFileW(run.options.logPath) && Sys::GetFileAttributesW(run.options.logPath) != INVALID_FILE_ATTRIBUTES)
+  if (!Sys::DeleteFileW(run.options.logPath) && Sys::GetFileAttributesW(run.options.logPath) != INVALID_FILE_ATTRIBUTES) {
     ++run.undo.failures;
+    return;
+  }
+  if (!RemoveFoldersLeftForTheLog(run.undo)) ++run.undo.failures;
   if (IsRunningLog(run.options.logPath)) RemoveRunningLogFolderIfEmpty();
   if (!run.undo.selfScheduled && BelongsToInstallation(run))
     run.undo.selfScheduled = MoveFileWithFallback(run.undo.selfPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
@@ -167,6 +170,7 @@ int RunUninstaller(HINSTANCE instance, const wchar_t* arguments) {
   app.zeroSuccess = run.options.zeroSuccess;
   lstrcpynW(app.uninstallLogPath, run.options.logPath, kPathChars);
   Sys::GetModuleFileNameW(nullptr, run.undo.selfPath, MAX_PATH);
+  LongPathForm(run.options.logPath, run.undo.logPath);
 
   // The log is held open from here on: it cannot be swapped or changed between its check and its reading.
   UniqueHandle heldLog = HoldLogFile(run.options.logPath);
