@@ -156,6 +156,13 @@ bool IsLogProtected(HANDLE file) {
     return false;
   }
   UniqueLocalMemory ownedDescriptor(descriptor);
+  return IsProtectedSecurity(owner, access);
+}
+
+bool IsProtectedSecurity(PSID owner, PACL access) {
+  if (Sys::IsNarrowPlatform()) return true;
+  const SecurityCalls calls;
+  if (!calls.Complete()) return false;
   if (!owner || !IsAdministratorAccount(calls, owner)) return false;
   if (!access) return false;  // no access list: everyone has every right
   for (DWORD i = 0; i < access->AceCount; ++i) {

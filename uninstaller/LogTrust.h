@@ -14,3 +14,6 @@ UniqueHandle HoldLogFile(const wchar_t* path);
 // administrators group), and its access list lets nobody else write it. Always true on the 95/98/Me family, whose
 // files have neither.
 bool IsLogProtected(HANDLE file);
+// The judgement itself, on an owner and an access list: the owner is an administrator, and no entry that applies
+// to the object lets anyone else write it, change its access list or take it over.
+bool IsProtectedSecurity(PSID owner, PACL access);

@@ -273,9 +273,9 @@ TEST_F(UninstallLogTest, LogCarriesItsOwnAccessList) {
   ASSERT_TRUE(LogAddRecord(kLogKindShortcut, L"C:\\y.lnk", 0));  // rewritten: still its own list
   EXPECT_TRUE(IsLogProtected(HoldLogFile(log_.c_str()).Get()));
 
-  // A log that users can write is not protected.
+  // A log that everyone can write is not protected.
   PSECURITY_DESCRIPTOR weak = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;BA)(A;;FRFW;;;BU)", SDDL_REVISION_1,
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;BA)(A;;FRFW;;;WD)", SDDL_REVISION_1,
                                                                    &weak, nullptr));
   PACL weakList = nullptr;
   ASSERT_TRUE(GetSecurityDescriptorDacl(weak, &present, &weakList, &defaulted));

@@ -1,12 +1,15 @@
 // The uninstaller's pure parts: its command line, the order of undoing, the path and key guards and the list
 // edits of "AppInit_DLLs" and "UpperFilters".
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <string>
 #include <vector>
 
 #include "LogRecords.h"
+#include "LogTrust.h"
 #include "PathGuard.h"
 #include "RegistryScope.h"
 #include "UndoRegistry.h"
@@ -237,6 +240,40 @@ TEST(UndoRegistryLists, FilterEntryLeavesTheMultiString) {
     DWORD bytes = static_cast<DWORD>(c.before.size() * sizeof(wchar_t));
     EXPECT_EQ(RemoveMultiStringEntry(buffer.data(), &bytes, L"mhk"), c.changed);
     if (c.changed) EXPECT_EQ(std::wstring(buffer.data(), bytes / sizeof(wchar_t)), c.after);
+  }
+}
+
+// Owners and access lists of a log, as the uninstaller judges them before it reads a record.
+TEST(LogTrust, OnlyAdministratorsOwnAndChangeTheLog) {
+  struct {
+    const wchar_t* descriptor;
+    bool protectedLog;
+  } cases[] = {
+      {L"O:BAD:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FR;;;BU)", true},  // as the setup writes it
+      {L"O:SYD:(A;;FA;;;SY)(A;;0x1200a9;;;WD)", true},         // everyone only reads
+      {L"O:BAD:(A;;FA;;;BA)(A;;FA;;;WD)", false},              // everyone
+      {L"O:BAD:(A;;FA;;;BA)(A;;FRFW;;;BU)", false},            // users
+      {L"O:BAD:(A;;FA;;;BA)(A;;0x2;;;AU)", false},             // authenticated users may append
+      {L"O:BAD:(A;;FA;;;BA)(A;;WD;;;IU)", false},              // interactive users may change the list
+      {L"O:BAD:(A;;FA;;;BA)(A;;WO;;;BG)", false},              // guests may take it over
+      {L"O:BAD:(A;;FA;;;BA)(A;OICIIO;FA;;;BU)", true},         // passed on only, not the log's own
+      {L"O:BAD:(A;;FA;;;BA)(D;;FA;;;WD)", true},               // a denial gives nothing
+      {L"O:BUD:(A;;FA;;;BA)", false},                          // owned by the users group
+      {L"O:WDD:(A;;FA;;;BA)", false},
+      {L"O:BA", false},                                        // no access list: every right for everyone
+  };
+  for (const auto& c : cases) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.descriptor, SDDL_REVISION_1, &descriptor,
+                                                                     nullptr))
+        << c.descriptor;
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE, present = FALSE;
+    PACL access = nullptr;
+    GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
+    GetSecurityDescriptorDacl(descriptor, &present, &access, &defaulted);
+    EXPECT_EQ(IsProtectedSecurity(owner, present ? access : nullptr), c.protectedLog) << c.descriptor;
+    LocalFree(descriptor);
   }
 }
 
