@@ -90,8 +90,29 @@ bool RemoveEmptiedFolder(const wchar_t* folder, UndoContext& context) {
   return false;
 }
 
+// Opens the folder itself, never what a junction or link in its place leads to, and holds it so that it cannot
+// be renamed, deleted or replaced (by a junction, say) while the walk is inside it: no sharing of deletion. Only
+// the 95/98/Me family, which has neither links nor these flags, walks by name alone.
+enum class HeldFolder { Held, Link, Failed };
+HeldFolder HoldFolder(const wchar_t* folder, UniqueHandle& held) {
+  if (Sys::IsNarrowPlatform()) return HeldFolder::Held;
+  held.Reset(LongPath::CreateFileW(folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
+  if (!held) return HeldFolder::Failed;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(held.Get(), &information)) return HeldFolder::Failed;
+  if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return HeldFolder::Link;
+  return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? HeldFolder::Held : HeldFolder::Failed;
+}
+
 bool RemoveTree(const wchar_t* folder, UndoContext& context, int depth) {
   if (depth > kMaxDepth) return false;
+  UniqueHandle held;
+  switch (HoldFolder(folder, held)) {
+    case HeldFolder::Held: break;
+    case HeldFolder::Link: return LongPath::RemoveDirectoryW(folder) != FALSE;  // only the link itself
+    case HeldFolder::Failed: return false;
+  }
   wchar_t pattern[kUndoPathChars + 4];
   bool prefix = wcslen(folder) + 2 >= MAX_PATH && !Sys::IsNarrowPlatform() && folder[0] != L'\\';
   if (wcslen(folder) + 6 >= kUndoPathChars) return false;
@@ -124,6 +145,7 @@ bool RemoveTree(const wchar_t* folder, UndoContext& context, int depth) {
     } while (prefix ? FindNextFileW(find.Get(), &entry) : Sys::FindNextFileW(find.Get(), &entry));
   }
   find.Reset();
+  held.Reset();  // let go of the folder so that it can be removed itself
   const DWORD attributes = AttributesOf(folder);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
     LongPath::SetFileAttributesW(folder, attributes & ~FILE_ATTRIBUTE_READONLY);

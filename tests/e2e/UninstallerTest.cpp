@@ -732,6 +732,7 @@ enum class Hostile {
   KeyThroughNumberedControlSet,
   ClassOfTheSystem,
   WinlogonValue,
+  LinkInsideAProductKey,
 };
 
 struct HostileCase {
@@ -820,6 +821,23 @@ TEST_P(UninstallerHostileRecord, IsRefusedAndTheRunFailsKeepingEntryAndLog) {
       log.Add(5, id, 0);
       break;
     case Hostile::WinlogonValue: log.Add(16, winlogon + L"\\Userinit", 2); break;
+    case Hostile::LinkInsideAProductKey: {
+      // The product's key holds a registry link to a key of the system: the tree walk must not go through it.
+      // The link names the key natively: in the 64-bit view of a 64-bit Windows.
+      ASSERT_TRUE(MakeKey(HKEY_LOCAL_MACHINE, machineVictim + L"\\Precious", KEY_WOW64_64KEY));
+      HKEY link = nullptr;
+      ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\Tarvel\\" + id + L"\\Link").c_str(), 0, nullptr,
+                                REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE, KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr,
+                                &link, nullptr),
+                ERROR_SUCCESS);
+      const std::wstring target = L"\\Registry\\Machine\\" + machineVictim;
+      RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.c_str()),
+                     static_cast<DWORD>(target.size() * sizeof(wchar_t)));
+      RegCloseKey(link);
+      ASSERT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel\\" + id + L"\\Link\\Precious"));
+      log.Add(5, L"SOFTWARE\\Tarvel\\" + id, 2);
+      break;
+    }
   }
   ASSERT_TRUE(log.Complete().Write(setup.log));
   Robot robot;
@@ -837,6 +855,8 @@ TEST_P(UninstallerHostileRecord, IsRefusedAndTheRunFailsKeepingEntryAndLog) {
   if (c.kind == Hostile::KeyThroughWow6432Node) EXPECT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, machineVictim, KEY_WOW64_32KEY));
   if (c.kind == Hostile::KeyThroughNumberedControlSet) EXPECT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, controlVictim));
   if (c.kind == Hostile::ClassOfTheSystem) EXPECT_TRUE(KeyThere(HKEY_CLASSES_ROOT, id));
+  if (c.kind == Hostile::LinkInsideAProductKey)
+    EXPECT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, machineVictim + L"\\Precious", KEY_WOW64_64KEY));
   EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, winlogon, L"Userinit"), L"C:\\windows\\system32\\userinit.exe,");
   // Undoing failed: the entry and the log stay for another removal; the rest went.
   EXPECT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, kEntryKey));
@@ -845,6 +865,24 @@ TEST_P(UninstallerHostileRecord, IsRefusedAndTheRunFailsKeepingEntryAndLog) {
   RemoveDirectoryW(windowsVictim.c_str());
   RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\" + id).c_str());
   RegDeleteKeyExW(HKEY_LOCAL_MACHINE, machineVictim.c_str(), KEY_WOW64_32KEY, 0);
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (machineVictim + L"\\Precious").c_str(), KEY_WOW64_64KEY, 0);
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, machineVictim.c_str(), KEY_WOW64_64KEY, 0);
+  HKEY tarvel = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\Tarvel\\" + id).c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS,
+                    &tarvel) == ERROR_SUCCESS) {
+    RegCloseKey(tarvel);
+    // The link key itself goes only through the native call on a key opened as the link.
+    using NtDeleteKeyFn = LONG(WINAPI*)(HANDLE);
+    auto ntDeleteKey = reinterpret_cast<NtDeleteKeyFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
+    HKEY linkKey = nullptr;
+    if (ntDeleteKey && RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\Tarvel\\" + id + L"\\Link").c_str(),
+                                     REG_OPTION_OPEN_LINK, DELETE, &linkKey) == ERROR_SUCCESS) {
+      ntDeleteKey(linkKey);
+      RegCloseKey(linkKey);
+    }
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\Tarvel\\" + id).c_str());
+  }
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, controlVictim.c_str());
   RegDeleteTreeW(HKEY_CLASSES_ROOT, id.c_str());
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, kEntryKey);
@@ -864,7 +902,8 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileCase{"KeyThroughWow6432Node", Hostile::KeyThroughWow6432Node},
                     HostileCase{"KeyThroughNumberedControlSet", Hostile::KeyThroughNumberedControlSet},
                     HostileCase{"ClassOfTheSystem", Hostile::ClassOfTheSystem},
-                    HostileCase{"WinlogonValue", Hostile::WinlogonValue}),
+                    HostileCase{"WinlogonValue", Hostile::WinlogonValue},
+                    HostileCase{"LinkInsideAProductKey", Hostile::LinkInsideAProductKey}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 // A log that a standard user could have edited is refused as a whole, before anything is undone. (Wine keeps a

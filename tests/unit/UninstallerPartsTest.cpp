@@ -14,6 +14,7 @@
 #include "RegistryScope.h"
 #include "UndoRegistry.h"
 #include "UninstallCommandLine.h"
+#include "engine/PendingDeletion.h"
 
 namespace {
 
@@ -241,6 +242,44 @@ TEST(UndoRegistryLists, FilterEntryLeavesTheMultiString) {
     EXPECT_EQ(RemoveMultiStringEntry(buffer.data(), &bytes, L"mhk"), c.changed);
     if (c.changed) EXPECT_EQ(std::wstring(buffer.data(), bytes / sizeof(wchar_t)), c.after);
   }
+}
+
+// A setup that puts the uninstaller in place again takes back its pending deletion, and only that.
+TEST(PendingDeletion, SetupTakesBackTheDeletionOfWhatItInstalls) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  wchar_t uninstaller[MAX_PATH], other[MAX_PATH], renamed[MAX_PATH];
+  wsprintfW(uninstaller, L"%sqs-pending-%lu.exe", temp, GetCurrentProcessId());
+  wsprintfW(other, L"%sqs-pending-other-%lu.dll", temp, GetCurrentProcessId());
+  wsprintfW(renamed, L"%sqs-pending-renamed-%lu.dll", temp, GetCurrentProcessId());
+  for (const wchar_t* file : {uninstaller, other}) {
+    HANDLE made = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+  }
+  ASSERT_TRUE(MoveFileExW(uninstaller, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+  ASSERT_TRUE(MoveFileExW(other, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+  ASSERT_TRUE(MoveFileExW(other, renamed, MOVEFILE_DELAY_UNTIL_REBOOT));
+  ASSERT_TRUE(MoveFileExW(uninstaller, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+
+  EXPECT_TRUE(CancelPendingDeletion(uninstaller));
+  std::vector<wchar_t> list(32768);
+  DWORD bytes = static_cast<DWORD>(list.size() * sizeof(wchar_t));
+  ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                         L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, list.data(), &bytes),
+            ERROR_SUCCESS);
+  std::wstring pending(list.data(), bytes / sizeof(wchar_t));
+  for (wchar_t& c : pending)
+    if (c == L'\0') c = L'|';
+  EXPECT_EQ(pending.find(uninstaller), std::wstring::npos) << pending;
+  // The other file's deletion and its rename stay, in their order.
+  const size_t deletion = pending.find(std::wstring(other) + L"||");
+  const size_t renameTarget = pending.find(renamed);
+  EXPECT_NE(deletion, std::wstring::npos) << pending;
+  EXPECT_NE(renameTarget, std::wstring::npos) << pending;
+  EXPECT_LT(deletion, renameTarget) << pending;
+  DeleteFileW(uninstaller);
+  DeleteFileW(other);
 }
 
 // Owners and access lists of a log, as the uninstaller judges them before it reads a record.
