@@ -57,6 +57,8 @@ UIFile_V2::UIFile_V2(const wchar_t* path, bool showErrors, bool readOnly) {
   }
   wmemcpy(path_, path, length);
   path_[length] = L'\0';
+  // A log opened for writing is made with its own access list when missing, never with the folder's.
+  if (!readOnly && Sys::GetFileAttributesW(path_) == INVALID_FILE_ATTRIBUTES) WriteLogFile(path_, nullptr, 0);
 
   if (!Open(path_, !readOnly)) {
     if (showErrors) {

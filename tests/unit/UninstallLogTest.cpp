@@ -287,6 +287,18 @@ TEST_F(UninstallLogTest, LogCarriesItsOwnAccessList) {
   EXPECT_FALSE(IsLogProtected(HoldLogFile(log_.c_str()).Get()));
 }
 
+// The uninstaller deletes only services the installation created: one that was there is recorded as such, and a
+// repeated run that finds the service it created does not turn it into someone else's.
+TEST_F(UninstallLogTest, ServiceRecordsSayWhetherTheInstallationCreatedTheService) {
+  ASSERT_TRUE(LogServiceRecord(L"QSSWAP", true, false));
+  ASSERT_TRUE(LogServiceRecord(L"QSSWAP", false, false));
+  ASSERT_TRUE(LogServiceRecord(L"fsh", false, true));
+  const std::wstring text = LogText();
+  EXPECT_NE(text.find(L"\r\nA 0 QSSWAP\r\n"), std::wstring::npos) << text.c_str();
+  EXPECT_EQ(text.find(L"A 1 QSSWAP"), std::wstring::npos) << text.c_str();
+  EXPECT_NE(text.find(L"\r\n8000000A 1 fsh\r\n"), std::wstring::npos) << text.c_str();
+}
+
 TEST_F(UninstallLogTest, FirstOrLastRecordOfAKindAndCutToCapacity) {
   ASSERT_TRUE(LogAddRecord(kLogKindPreviousVersion, L"Quellsafe 7.5", 0));
   ASSERT_TRUE(LogAddRecord(kLogKindPreviousVersion, L"Quellsafe 8.0", 0));
