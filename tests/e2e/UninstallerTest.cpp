@@ -6,6 +6,7 @@
 #include <sddl.h>
 #include <shlobj.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -766,8 +767,11 @@ TEST_P(UninstallerHostileRecord, IsRefusedAndTheRunFailsKeepingEntryAndLog) {
   const std::wstring machineVictim = L"SOFTWARE\\Microsoft\\" + id;
   const std::wstring controlVictim = L"SYSTEM\\CurrentControlSet\\Control\\" + id;
   const std::wstring winlogon = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
-  SavedValue userinit(winlogon, L"Userinit");
-  ASSERT_TRUE(PutText(HKEY_LOCAL_MACHINE, winlogon, L"Userinit", L"C:\\windows\\system32\\userinit.exe,"));
+  std::optional<SavedValue> userinit;
+  if (c.kind == Hostile::WinlogonValue) {
+    userinit.emplace(winlogon, L"Userinit");
+    ASSERT_TRUE(PutText(HKEY_LOCAL_MACHINE, winlogon, L"Userinit", L"C:\\windows\\system32\\userinit.exe,"));
+  }
   ASSERT_TRUE(PutText(HKEY_LOCAL_MACHINE, kEntryKey, L"DisplayName", L"Quellsafe 8.0"));
 
   LogWriter log = setup.Records();
@@ -857,7 +861,8 @@ TEST_P(UninstallerHostileRecord, IsRefusedAndTheRunFailsKeepingEntryAndLog) {
   if (c.kind == Hostile::ClassOfTheSystem) EXPECT_TRUE(KeyThere(HKEY_CLASSES_ROOT, id));
   if (c.kind == Hostile::LinkInsideAProductKey)
     EXPECT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, machineVictim + L"\\Precious", KEY_WOW64_64KEY));
-  EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, winlogon, L"Userinit"), L"C:\\windows\\system32\\userinit.exe,");
+  if (c.kind == Hostile::WinlogonValue)
+    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, winlogon, L"Userinit"), L"C:\\windows\\system32\\userinit.exe,");
   // Undoing failed: the entry and the log stay for another removal; the rest went.
   EXPECT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, kEntryKey));
   setup.ExpectLogKept();
