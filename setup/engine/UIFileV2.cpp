@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "../app/SetupApp.h"
 #include "../foundation/FileTimeText.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
@@ -17,6 +18,8 @@ constexpr BYTE kUtf16Mark[2] = {0xFF, 0xFE};
 constexpr DWORD kVersion0TextBytes = 260;  // a version-0 text is shorter than this
 
 void ShowLogMessage(const wchar_t* text, const wchar_t* caption) {
+  // An unattended run shows no window: a message box would wait for an answer nobody gives.
+  if (g_setup.app && g_setup.app->silent) return;
   if (ActiveUninstallLogSeams().showMessage) {
     ActiveUninstallLogSeams().showMessage(text, caption);
     return;

@@ -299,6 +299,16 @@ TEST_F(UninstallLogTest, ServiceRecordsSayWhetherTheInstallationCreatedTheServic
   EXPECT_NE(text.find(L"\r\n8000000A 1 fsh\r\n"), std::wstring::npos) << text.c_str();
 }
 
+// An unattended run shows no window for a damaged line: nobody would answer it.
+TEST_F(UninstallLogTest, SilentRunShowsNoReadError) {
+  app_.silent = true;
+  WriteBytes(log_, TextLog(L"zz 0 a\r\n3 0 b\r\n"));
+  wchar_t text[MAX_PATH] = L"";
+  DWORD value = 0;
+  EXPECT_TRUE(LogReadRecord(kLogKindShortcut, text, MAX_PATH, &value, true, false));
+  EXPECT_TRUE(g_messages.empty());
+}
+
 TEST_F(UninstallLogTest, FirstOrLastRecordOfAKindAndCutToCapacity) {
   ASSERT_TRUE(LogAddRecord(kLogKindPreviousVersion, L"Quellsafe 7.5", 0));
   ASSERT_TRUE(LogAddRecord(kLogKindPreviousVersion, L"Quellsafe 8.0", 0));
