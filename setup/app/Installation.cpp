@@ -65,8 +65,9 @@ bool PlaceUninstaller() {
   bool placed = false;
   if (FormatToBufferF(source, kPathChars, L"%s%s", app.destinationFolder, kUninstallerName) < kPathChars - 1 &&
       InstalledUninstallerPath(target)) {
+    placed = Sys::CopyFileW(source, target, FALSE) != FALSE;
     // An earlier removal may have queued the uninstaller there for deletion at the next restart.
-    placed = Sys::CopyFileW(source, target, FALSE) != FALSE && CancelPendingDeletion(target);
+    if (placed) CancelPendingDeletion(target);
   }
   wchar_t installedLog[kPathChars];
   if (!app.upgrade &&

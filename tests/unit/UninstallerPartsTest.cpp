@@ -24,6 +24,7 @@ struct CommandLineCase {
   const wchar_t* logPath;
   bool silent;
   bool zeroSuccess;
+  bool rollback = false;
 };
 
 TEST(UninstallCommandLine, Table) {
@@ -35,6 +36,9 @@ TEST(UninstallCommandLine, Table) {
       {L" C:\\Q\\UnInstall.log -s /Z  ", true, L"C:\\Q\\UnInstall.log", true, true},
       {L" \"C:\\Program Files\\Q\\UnInstall.log\" -Z", true, L"C:\\Program Files\\Q\\UnInstall.log", false, true},
       {L" C:\\Q\\UnInstall.log -X -S", true, L"C:\\Q\\UnInstall.log", true, false},  // unknown letters are ignored
+      // The setup's rollback, which alone passes -R.
+      {L" C:\\Windows\\QSSetupLog\\UnInstall.log -R -S", true, L"C:\\Windows\\QSSetupLog\\UnInstall.log", true, false,
+       true},
       // A token longer than one letter is part of the path, not a switch.
       {L" C:\\Q -Silent\\UnInstall.log", true, L"C:\\Q -Silent\\UnInstall.log", false, false},
       {L"", false, L"", false, false},
@@ -49,6 +53,7 @@ TEST(UninstallCommandLine, Table) {
     EXPECT_STREQ(options.logPath, c.logPath) << c.arguments;
     EXPECT_EQ(options.silent, c.silent) << c.arguments;
     EXPECT_EQ(options.zeroSuccess, c.zeroSuccess) << c.arguments;
+    EXPECT_EQ(options.rollback, c.rollback) << c.arguments;
   }
   // A path that does not fit is refused, not cut.
   UninstallOptions options;
