@@ -58,7 +58,18 @@ bool HoldsScheduled(const wchar_t* folder, const UndoContext& context) {
   return false;
 }
 
+// A folder that holds the log is removed after it, at the end of a run that undid everything.
+bool LeaveForTheLog(const wchar_t* folder, bool onlyIfEmpty, UndoContext& context) {
+  if (!context.logPath[0] || !IsInsideFolder(context.logPath, folder)) return false;
+  FolderAfterLog entry;
+  lstrcpynW(entry.path, folder, kUndoPathChars);
+  entry.onlyIfEmpty = onlyIfEmpty;
+  context.foldersAfterLog.push_back(entry);
+  return true;
+}
+
 bool DeleteFileEntry(const wchar_t* path, DWORD attributes, UndoContext& context) {
+  if (context.logPath[0] && SamePath(path, context.logPath)) return true;  // the log itself goes last
   if (attributes & FILE_ATTRIBUTE_READONLY) LongPath::SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
   if (LongPath::DeleteFileW(path) || !Exists(path)) return true;
   // The running uninstaller goes at the restart, like every uninstaller; that alone asks for no restart.
@@ -73,13 +84,35 @@ bool DeleteFileEntry(const wchar_t* path, DWORD attributes, UndoContext& context
 
 // Removes an emptied folder now, or at the restart when something inside waits for it.
 bool RemoveEmptiedFolder(const wchar_t* folder, UndoContext& context) {
+  if (LeaveForTheLog(folder, false, context)) return true;
   if (LongPath::RemoveDirectoryW(folder) || !Exists(folder)) return true;
   if (HoldsScheduled(folder, context)) return ScheduleAtRestart(folder, context);
   return false;
 }
 
+// Opens the folder itself, never what a junction or link in its place leads to, and holds it so that it cannot
+// be renamed, deleted or replaced (by a junction, say) while the walk is inside it: no sharing of deletion. Only
+// the 95/98/Me family, which has neither links nor these flags, walks by name alone.
+enum class HeldFolder { Held, Link, Failed };
+HeldFolder HoldFolder(const wchar_t* folder, UniqueHandle& held) {
+  if (Sys::IsNarrowPlatform()) return HeldFolder::Held;
+  held.Reset(LongPath::CreateFileW(folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
+  if (!held) return HeldFolder::Failed;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(held.Get(), &information)) return HeldFolder::Failed;
+  if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return HeldFolder::Link;
+  return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? HeldFolder::Held : HeldFolder::Failed;
+}
+
 bool RemoveTree(const wchar_t* folder, UndoContext& context, int depth) {
   if (depth > kMaxDepth) return false;
+  UniqueHandle held;
+  switch (HoldFolder(folder, held)) {
+    case HeldFolder::Held: break;
+    case HeldFolder::Link: return LongPath::RemoveDirectoryW(folder) != FALSE;  // only the link itself
+    case HeldFolder::Failed: return false;
+  }
   wchar_t pattern[kUndoPathChars + 4];
   bool prefix = wcslen(folder) + 2 >= MAX_PATH && !Sys::IsNarrowPlatform() && folder[0] != L'\\';
   if (wcslen(folder) + 6 >= kUndoPathChars) return false;
@@ -112,6 +145,7 @@ bool RemoveTree(const wchar_t* folder, UndoContext& context, int depth) {
     } while (prefix ? FindNextFileW(find.Get(), &entry) : Sys::FindNextFileW(find.Get(), &entry));
   }
   find.Reset();
+  held.Reset();  // let go of the folder so that it can be removed itself
   const DWORD attributes = AttributesOf(folder);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
     LongPath::SetFileAttributesW(folder, attributes & ~FILE_ATTRIBUTE_READONLY);
@@ -139,8 +173,19 @@ bool RemoveFolderIfEmpty(const wchar_t* folder, UndoContext& context) {
   const DWORD attributes = AttributesOf(folder);
   if (attributes == INVALID_FILE_ATTRIBUTES) return true;
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  if (LongPath::RemoveDirectoryW(folder)) return true;
+  if (LongPath::RemoveDirectoryW(folder) || LeaveForTheLog(folder, true, context)) return true;
   // Not empty: it stays, unless all it still holds waits for the restart (checked then by the system).
   if (HoldsScheduled(folder, context)) ScheduleAtRestart(folder, context);
   return true;
+}
+
+bool RemoveFoldersLeftForTheLog(UndoContext& context) {
+  bool ok = true;
+  for (const FolderAfterLog& folder : context.foldersAfterLog) {
+    if (LongPath::RemoveDirectoryW(folder.path) || !Exists(folder.path)) continue;
+    if (HoldsScheduled(folder.path, context) && ScheduleAtRestart(folder.path, context)) continue;
+    // A folder that held the install folder and holds something else stays, as any such folder does.
+    if (!folder.onlyIfEmpty) ok = false;
+  }
+  return ok;
 }

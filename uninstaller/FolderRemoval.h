@@ -15,3 +15,7 @@ bool RemoveFolderTree(const wchar_t* folder, UndoContext& context);
 // Removes the folder only when it is empty (or holds only what waits for the restart, in which case it goes at
 // the restart too). A folder that still holds something counts as done.
 bool RemoveFolderIfEmpty(const wchar_t* folder, UndoContext& context);
+
+// The log is kept until everything else is undone: the walks above leave it and the folders that hold it. Once the
+// log is gone, this removes those folders, deepest first. False when a folder of a removed tree stays.
+bool RemoveFoldersLeftForTheLog(UndoContext& context);

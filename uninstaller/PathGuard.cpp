@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "foundation/FormatW.h"
 #include "foundation/Handles.h"
 #include "foundation/SystemLibrary.h"
 #include "foundation/ShellFolders.h"
@@ -18,6 +19,20 @@ struct ProtectedFolders {
   int count = 0;
   wchar_t paths[kMaxProtected][MAX_PATH] = {};
 };
+
+// The places the log may remove trees in and run programs from, fixed before anything is undone.
+struct UndoPlaces {
+  wchar_t installFolder[MAX_PATH] = {};  // empty when unknown: nothing below it is removed
+  wchar_t sharedFolders[2][MAX_PATH] = {};  // "Shared" and "Shared64" beside the install folder
+  wchar_t programsFolders[2][MAX_PATH] = {};  // all users' and this user's Programs folder of the Start menu
+  wchar_t windowsFolder[MAX_PATH] = {};
+  wchar_t systemFolders[2][MAX_PATH] = {};  // the system folder and, on a 64-bit Windows, the 32-bit one
+};
+
+UndoPlaces& Places() {
+  static UndoPlaces places;
+  return places;
+}
 
 ProtectedFolders& Folders() {
   static ProtectedFolders folders;
@@ -55,22 +70,29 @@ void AddEnvironmentFolder(ProtectedFolders& folders, const wchar_t* name) {
   if (length > 0 && length < MAX_PATH) Add(folders, path);
 }
 
-const ProtectedFolders& Protected() {
+// Builds the list; false when the Windows or the system folder cannot be found, without which it means nothing.
+bool BuildProtected(UndoPlaces& places) {
   ProtectedFolders& folders = Folders();
-  if (folders.ready) return folders;
-  folders.ready = true;
+  folders = ProtectedFolders{};
   wchar_t path[MAX_PATH];
   UINT length = Sys::GetWindowsDirectoryW(path, MAX_PATH);
-  if (length > 0 && length < MAX_PATH) Add(folders, path);
+  if (length == 0 || length >= MAX_PATH) return false;
+  Add(folders, path);
+  LongForm(path, places.windowsFolder);
   length = Sys::GetSystemDirectoryW(path, MAX_PATH);
-  if (length > 0 && length < MAX_PATH) Add(folders, path);
+  if (length == 0 || length >= MAX_PATH) return false;
+  Add(folders, path);
+  LongForm(path, places.systemFolders[0]);
   // The 32-bit system folder of a 64-bit Windows; the call is missing before XP.
   using GetSystemWow64DirectoryFn = UINT(WINAPI*)(LPWSTR, UINT);
   auto wow64Directory =
       LibraryEntry<GetSystemWow64DirectoryFn>(GetModuleHandleW(L"kernel32.dll"), "GetSystemWow64DirectoryW");
   if (wow64Directory) {
     length = wow64Directory(path, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) Add(folders, path);
+    if (length > 0 && length < MAX_PATH) {
+      Add(folders, path);
+      LongForm(path, places.systemFolders[1]);
+    }
   }
   static const int kShellFolders[] = {
       CSIDL_PROGRAM_FILES,     CSIDL_PROGRAM_FILESX86,  CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86,
@@ -85,7 +107,18 @@ const ProtectedFolders& Protected() {
   AddEnvironmentFolder(folders, L"ProgramFiles");
   AddEnvironmentFolder(folders, L"CommonProgramW6432");
   AddEnvironmentFolder(folders, L"TEMP");
-  return folders;
+  if (folders.count >= kMaxProtected) return false;  // the list may lack a folder
+  folders.ready = true;
+  return true;
+}
+
+bool IsShare(const wchar_t* path) { return path[0] == L'\\' && path[1] == L'\\'; }
+
+// A program is run only from the install folder (or below it), or straight from the Windows or a system folder;
+// their subfolders ("Temp") may be open to every user.
+bool DirectlyIn(const wchar_t* path, const wchar_t* folder) {
+  if (!folder[0] || !IsInsideFolder(path, folder)) return false;
+  return !wcschr(path + wcslen(folder) + 1, L'\\');
 }
 
 bool IsProtectedPath(const wchar_t* folder) {
@@ -97,7 +130,8 @@ bool IsProtectedPath(const wchar_t* folder) {
     const wchar_t* share = wcschr(path + 2, L'\\');
     if (!share || !wcschr(share + 1, L'\\')) return true;
   }
-  const ProtectedFolders& folders = Protected();
+  const ProtectedFolders& folders = Folders();
+  if (!folders.ready) return true;  // without the list every folder counts as the system's
   for (int i = 0; i < folders.count; ++i)
     if (IsSameOrInside(folders.paths[i], path)) return true;
   return false;
@@ -168,6 +202,61 @@ bool NormalizeLoggedPath(const wchar_t* text, wchar_t (&out)[MAX_PATH]) {
   out[length] = L'\0';
   return true;
 }
+
+bool PreparePathGuard(const wchar_t* installFolder) {
+  UndoPlaces& places = Places();
+  places = UndoPlaces{};
+  if (!BuildProtected(places)) return false;
+  wchar_t path[MAX_PATH];
+  if (GetShellFolderPath(CSIDL_COMMON_PROGRAMS, path)) LongForm(path, places.programsFolders[0]);
+  if (GetShellFolderPath(CSIDL_PROGRAMS, path)) LongForm(path, places.programsFolders[1]);
+  if (!installFolder || !NormalizeLoggedPath(installFolder, path) || IsShare(path)) return true;
+  LongForm(path, places.installFolder);
+  // The shared folders lie beside the install folder: "<parent>\Shared" and "<parent>\Shared64".
+  wchar_t* lastSeparator = wcsrchr(path, L'\\');
+  if (!lastSeparator || lastSeparator - path < 3) return true;
+  *lastSeparator = L'\0';
+  wchar_t shared[MAX_PATH];
+  if (FormatToBufferF(shared, MAX_PATH, L"%s\\Shared", path) < MAX_PATH - 1) LongForm(shared, places.sharedFolders[0]);
+  if (FormatToBufferF(shared, MAX_PATH, L"%s\\Shared64", path) < MAX_PATH - 1) LongForm(shared, places.sharedFolders[1]);
+  return true;
+}
+
+bool MayRemoveTree(const wchar_t* folder) {
+  if (IsShare(folder) || IsProtectedFolder(folder)) return false;
+  wchar_t path[MAX_PATH];
+  LongForm(folder, path);
+  const UndoPlaces& places = Places();
+  if (places.installFolder[0] && IsSameOrInside(path, places.installFolder)) return true;
+  for (const auto& shared : places.sharedFolders)
+    if (shared[0] && IsSameOrInside(path, shared)) return true;
+  // The program group lies inside a Programs folder of the Start menu, never is one.
+  for (const auto& programs : places.programsFolders)
+    if (programs[0] && IsInsideFolder(path, programs)) return true;
+  return false;
+}
+
+bool MayRemoveEmptyFolder(const wchar_t* folder) {
+  if (MayRemoveTree(folder)) return true;
+  if (IsShare(folder) || IsProtectedFolder(folder)) return false;
+  // The folders the setup made to hold the install folder.
+  wchar_t path[MAX_PATH];
+  LongForm(folder, path);
+  const UndoPlaces& places = Places();
+  return places.installFolder[0] && IsInsideFolder(places.installFolder, path);
+}
+
+bool MayRunProgramAt(const wchar_t* program) {
+  if (IsShare(program)) return false;
+  wchar_t path[MAX_PATH];
+  LongForm(program, path);
+  const UndoPlaces& places = Places();
+  if (places.installFolder[0] && IsInsideFolder(path, places.installFolder)) return true;
+  return DirectlyIn(path, places.windowsFolder) || DirectlyIn(path, places.systemFolders[0]) ||
+         DirectlyIn(path, places.systemFolders[1]);
+}
+
+void LongPathForm(const wchar_t* path, wchar_t (&out)[MAX_PATH]) { LongForm(path, out); }
 
 bool IsProtectedFolder(const wchar_t* folder) {
   if (IsProtectedPath(folder)) return true;

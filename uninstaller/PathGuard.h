@@ -12,9 +12,27 @@ constexpr int kUndoPathChars = 1024;
 // long-path prefix, an empty, "." or ".." component, or does not fit.
 bool NormalizeLoggedPath(const wchar_t* text, wchar_t (&out)[MAX_PATH]);
 
+// Fixes, before anything is undone, the system's own folders and the places the log may remove trees in: the
+// install folder (a normalized path, or nullptr when unknown), the shared folders beside it and the Programs
+// folders of the Start menu. False when the system's folders cannot be found: then nothing may be removed.
+bool PreparePathGuard(const wchar_t* installFolder);
+
+// A folder tree the log may remove: at or below the install folder or a shared folder beside it, or inside a
+// Programs folder of the Start menu (the program group); never a share, nor a protected folder.
+bool MayRemoveTree(const wchar_t* folder);
+// An emptied folder the log may remove: as MayRemoveTree, or a folder that holds the install folder.
+bool MayRemoveEmptyFolder(const wchar_t* folder);
+// A place the log may run a program from: below the install folder, or directly in the Windows or a system folder;
+// never a share.
+bool MayRunProgramAt(const wchar_t* program);
+
 // A drive or share root, one of the system's folders (Windows, system, Program Files, profiles, the Start menu,
 // ...), or a folder that holds one of them. `folder` is a normalized path.
 bool IsProtectedFolder(const wchar_t* folder);
+
+// The long form of an existing path ("C:\PROGRA~1" becomes "C:\Program Files"), without a closing backslash; the
+// text itself when it cannot be had.
+void LongPathForm(const wchar_t* path, wchar_t (&out)[MAX_PATH]);
 
 // `path` equals `folder` or lies below it, compared without regard to case (both normalized).
 bool IsSameOrInside(const wchar_t* path, const wchar_t* folder);

@@ -13,15 +13,44 @@ namespace {
 
 bool IsMissingFileError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
+// The programs the setup records to run at removal, by kind; nothing else is run.
+constexpr const wchar_t* kUninstallPrograms[] = {L"QSWipeTM.exe", L"QSWipeSvc.exe", L"qsveserv.exe"};
+constexpr const wchar_t* kBusDriverPrograms[] = {L"insqsbus.exe"};
+constexpr const wchar_t* kFirstPrograms[] = {L"qsfmgr.exe"};
+constexpr const wchar_t* kRemovalLibraries[] = {L"qsgpupdt.dll"};
+
+template <size_t N>
+bool HasListedName(const wchar_t* path, const wchar_t* const (&names)[N]) {
+  const wchar_t* separator = wcsrchr(path, L'\\');
+  const wchar_t* name = separator ? separator + 1 : path;
+  for (const wchar_t* listed : names)
+    if (lstrcmpiW(name, listed) == 0) return true;
+  return false;
+}
+
+bool IsListedProgram(DWORD kind, const wchar_t* path) {
+  switch (kind) {
+    case kLogKindUninstallCommand: return HasListedName(path, kUninstallPrograms);
+    case kLogKindBusDriverRemoval: return HasListedName(path, kBusDriverPrograms);
+    case kLogKindFirstCommand: return HasListedName(path, kFirstPrograms);
+    default: return false;
+  }
+}
+
 // Runs the command and waits for it. Its exit code is the program's own business: the record only asks that
 // it runs. A program that is gone has nothing left to undo.
 bool RunAndWait(const LogRecord& record, bool hidden) {
+  // The setup always quotes the program: an unquoted path with blanks would be read differently by the system.
+  if (record.text[0] != L'"') return false;
   wchar_t program[MAX_PATH];
   const wchar_t* parameters = nullptr;
   if (!SplitCommandLine(record.text, program, &parameters)) return false;
-  // Only a program named by its full path: a bare name would be searched for, starting with the current folder.
+  // Only one of the product's own programs, named by its full path, where the installation put it.
   wchar_t normalized[MAX_PATH];
-  if (!NormalizeLoggedPath(program, normalized)) return false;
+  if (!NormalizeLoggedPath(program, normalized) || !IsListedProgram(KindOf(record), normalized) ||
+      !MayRunProgramAt(normalized)) {
+    return false;
+  }
   wchar_t folder[MAX_PATH];
   lstrcpynW(folder, normalized, MAX_PATH);
   wchar_t* lastSeparator = wcsrchr(folder, L'\\');
@@ -33,6 +62,7 @@ bool RunAndWait(const LogRecord& record, bool hidden) {
   options.wait = true;
   options.hidden = hidden;
   options.workingFolder = folder;
+  options.applicationName = normalized;  // the file checked above, whatever the command line may be read as
   DWORD exitCode = 0;
   const HANDLE started = RunProgram(record.text, options, &exitCode);
   if (started == INVALID_HANDLE_VALUE) return IsMissingFileError(exitCode);
@@ -49,7 +79,8 @@ bool CallRemoveEntry(const LogRecord& record) {
   wchar_t library[MAX_PATH];
   wchar_t program[MAX_PATH];
   if (!NormalizeLoggedPath(libraryText, library) ||
-      !NormalizeLoggedPath(separator + wcslen(kRemoveEntrySeparator), program)) {
+      !NormalizeLoggedPath(separator + wcslen(kRemoveEntrySeparator), program) ||
+      !HasListedName(library, kRemovalLibraries) || !MayRunProgramAt(library)) {
     return false;
   }
   WowRedirectionGuard redirection(Is64BitSide(record));

@@ -8,10 +8,23 @@
 
 namespace {
 
-// Lowers the file's shared count; the file goes when no installation counts on it any more.
+// The same file recorded twice (in either spelling) was counted once by the setup: it is lowered once.
+bool AlreadyLowered(const wchar_t* path, bool side64, UndoContext& context) {
+  for (const SharedFileSeen& seen : context.sharedFilesSeen)
+    if (seen.side64 == side64 && lstrcmpiW(seen.path, path) == 0) return true;
+  SharedFileSeen seen;
+  lstrcpynW(seen.path, path, MAX_PATH);
+  seen.side64 = side64;
+  context.sharedFilesSeen.push_back(seen);
+  return false;
+}
+
+// Lowers the file's shared count; the file goes when no installation counts on it any more. The count is looked
+// up under the same path that is deleted.
 bool UndoSharedFile(const LogRecord& record, const wchar_t* path, UndoContext& context) {
-  const DWORD stored = GetSharedCount(record.text);
-  if (stored == kSharedCountError) return false;  // cannot tell who still uses it: keep it
+  if (AlreadyLowered(path, Is64BitSide(record), context)) return true;
+  DWORD stored = 0;
+  if (!ReadSharedCount(path, &stored)) return false;  // cannot tell who still uses it: keep it
   DWORD count = stored;
   bool exists;
   {
@@ -21,7 +34,7 @@ bool UndoSharedFile(const LogRecord& record, const wchar_t* path, UndoContext& c
   // A file that exists without a count was counted once, by this installation.
   if (count == 0 && exists) count = 1;
   const int lowered = count > 0 ? static_cast<int>(count) - 1 : 0;
-  if (stored > 0 && SetSharedCount(record.text, lowered) < 0) return false;
+  if (stored > 0 && SetSharedCount(path, lowered) < 0) return false;
   if (lowered > 0) return true;
   WowRedirectionGuard redirection(Is64BitSide(record));
   return DeleteLoggedFile(path, context);
@@ -43,11 +56,11 @@ bool UndoFileRecord(const LogRecord& record, UndoContext& context) {
     case kLogKindFolderCreated:
     case kLogKindGroupFolder:
     case kLogKindProgramGroup:
-      // The log names the folder, but never one of the system's own or one that holds them.
-      if (IsProtectedFolder(path)) return false;
+      // Only where the installation puts folders, and never one of the system's own or one that holds them.
+      if (!MayRemoveTree(path)) return false;
       return RemoveFolderTree(path, context);
     case kLogKindParentFolder:
-      if (IsProtectedFolder(path)) return false;
+      if (!MayRemoveEmptyFolder(path)) return false;
       return RemoveFolderIfEmpty(path, context);
     default:
       return false;

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "RegistryScope.h"
 #include "engine/RegistryLookups.h"
 #include "engine/RegistryRoots.h"
 #include "engine/SharedCount.h"
@@ -53,6 +54,7 @@ bool UndoValue(HKEY root, DWORD view, const wchar_t* text) {
   if (!separator || separator == text || separator - text >= kKeyChars) return false;
   wchar_t keyPath[kKeyChars];
   lstrcpynW(keyPath, text, static_cast<int>(separator - text) + 1);
+  if (!MayDeleteRegistryValue(root, keyPath, separator + 1)) return false;
   if (!ValueExists(root, view, keyPath, separator + 1)) return true;
   return DeleteValue(root, view, keyPath, separator + 1) || !ValueExists(root, view, keyPath, separator + 1);
 }
@@ -188,59 +190,14 @@ bool RemoveMultiStringEntry(wchar_t* multiString, DWORD* bytes, const wchar_t* n
   return removed;
 }
 
-bool IsProtectedKey(HKEY root, const wchar_t* keyPath) {
-  if (!keyPath || !*keyPath || keyPath[0] == L'\\') return true;
-  static const wchar_t* const kSystemKeys[] = {
-      L"SOFTWARE",
-      L"SOFTWARE\\Classes",
-      L"SOFTWARE\\Microsoft",
-      L"SOFTWARE\\Wow6432Node",
-      L"SOFTWARE\\Policies",
-      L"SOFTWARE\\Microsoft\\Windows",
-      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
-      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
-      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
-      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths",
-      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
-      L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer",
-      L"SOFTWARE\\Microsoft\\Windows NT",
-      L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
-      L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows",
-      L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
-      L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\Notify",
-      L"SYSTEM",
-      L"SYSTEM\\CurrentControlSet",
-      L"SYSTEM\\CurrentControlSet\\Services",
-      L"SYSTEM\\CurrentControlSet\\Control",
-      L"SYSTEM\\CurrentControlSet\\Control\\Class",
-      L".DEFAULT",
-      L"CLSID",
-      L"Interface",
-      L"TypeLib",
-      L"AppID",
-      L"*",
-      L"Directory",
-      L"Folder",
-      L"Drive",
-  };
-  wchar_t path[kKeyChars];
-  lstrcpynW(path, keyPath, kKeyChars);
-  size_t length = wcslen(path);
-  while (length > 0 && path[length - 1] == L'\\') path[--length] = L'\0';
-  for (const wchar_t* key : kSystemKeys)
-    if (lstrcmpiW(path, key) == 0) return true;
-  // Below the classes root single names are file types and classes of their own; elsewhere a key of one name is
-  // a container of many products.
-  return root != HKEY_CLASSES_ROOT && !wcschr(path, L'\\');
-}
-
 bool UndoRegistryRecord(const LogRecord& record, UndoContext&) {
   switch (KindOf(record)) {
     case kLogKindRegistryKey:
     case kLogKindRegistryValue:
     case kLogKindProductKeyDefault: {
       const HKEY root = RootFromIndex(record.value);
-      if (!root || IsProtectedKey(root, record.text)) return false;
+      if (!root) return false;
+      if (KindOf(record) != kLogKindRegistryValue && !MayDeleteRegistryKey(root, record.text)) return false;
       if (KindOf(record) == kLogKindRegistryKey) return UndoKey(root, ViewOf(record), record.text);
       if (KindOf(record) == kLogKindRegistryValue) return UndoValue(root, ViewOf(record), record.text);
       return UndoProductKey(root, record);

@@ -14,6 +14,3 @@ bool RemoveListedName(wchar_t* list, const wchar_t* name);
 // Takes every entry `name` (ignoring case) out of a multi-string of `bytes` bytes, in a buffer that holds at least
 // one character more; *bytes gets the new size. Returns whether anything was taken out.
 bool RemoveMultiStringEntry(wchar_t* multiString, DWORD* bytes, const wchar_t* name);
-// Key paths whose deletion would take the system's own keys with them (the roots' main keys, "SOFTWARE",
-// "SOFTWARE\Microsoft", the services key, ...); a log that names one is not followed.
-bool IsProtectedKey(HKEY root, const wchar_t* keyPath);

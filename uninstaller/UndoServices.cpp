@@ -23,6 +23,8 @@ bool WaitUntilStopped(CAdvAPIDll& advapi, SC_HANDLE service) {
 bool UndoServiceRecord(const LogRecord& record, UndoContext& context) {
   // Services have one registry for both sides of a 64-bit Windows: the 64-bit mark changes nothing here.
   if (!record.text[0]) return false;
+  // A service that was there before the installation is not the installation's to delete.
+  if (record.value == kServiceRecordExisted) return true;
   CAdvAPIDll& advapi = AdvApi();
   if (!advapi.Bind(false) || !advapi.ServiceManager()) return false;
   UniqueServiceHandle service(

@@ -27,6 +27,7 @@ bool ParseUninstallCommandLine(const wchar_t* arguments, UninstallOptions* optio
     switch (towupper(letter)) {
       case L'S': options->silent = true; break;
       case L'Z': options->zeroSuccess = true; break;
+      case L'R': options->rollback = true; break;
       default: break;  // switches of later versions are ignored
     }
     end -= 2;

@@ -6,6 +6,7 @@ struct UninstallOptions {
   wchar_t logPath[MAX_PATH] = {};
   bool silent = false;       // -S: no question, no window
   bool zeroSuccess = false;  // -Z: 0 on success, 1 on failure
+  bool rollback = false;     // -R, passed by the setup only: undo an installation that did not finish, unasked
 };
 
 // Parses the arguments after the program name. The log path may hold blanks and need not be quoted (the

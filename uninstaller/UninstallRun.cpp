@@ -2,7 +2,9 @@
 
 #include <cwchar>
 
+#include "FolderRemoval.h"
 #include "LogRecords.h"
+#include "LogTrust.h"
 #include "PathGuard.h"
 #include "ProgressWindow.h"
 #include "UndoDispatch.h"
@@ -12,6 +14,8 @@
 #include "engine/FileCopy.h"
 #include "engine/InstalledProgramsEntry.h"
 #include "engine/RegistryLookups.h"
+#include "engine/RegistryRoots.h"
+#include "engine/RunningLogPlace.h"
 #include "foundation/FormatW.h"
 #include "foundation/TextLayer.h"
 #include "resources/resource.h"
@@ -44,11 +48,33 @@ int Ask(const Run& run, UINT textId, UINT flags) {
   return SetupMessageBox(nullptr, text.c_str(), Text(run.instance, IDS_UNINSTALL_TITLE, 1), flags);
 }
 
+// Shows a refusal of the log, with its path and the product name, unless the run is silent.
+void ShowLogError(const Run& run, UINT textId) {
+  if (run.options.silent) return;
+  WString text;
+  FormatW(text, Text(run.instance, textId, 0), run.options.logPath, Text(run.instance, IDS_PRODUCT_NAME, 1));
+  SetupMessageBox(nullptr, text.c_str(), Text(run.instance, IDS_UNINSTALL_TITLE, 1), kErrorBoxFlags);
+}
+
+// "SOFTWARE\...\Uninstall\<product>" under HKEY_LOCAL_MACHINE: the entry through which the product is removed.
+WString EntryKey(const Run& run) {
+  WString key(kInstalledProgramsKey);
+  key.Append(Text(run.instance, IDS_PRODUCT_NAME, 0));
+  return key;
+}
+
+// The entry's own record is not undone with the rest: the entry goes last, and only when everything else went.
+bool IsEntryRecord(const LogRecord& record, const WString& entryKey) {
+  return KindOf(record) == kLogKindRegistryKey && record.value == GetRootIndex(HKEY_LOCAL_MACHINE) &&
+         lstrcmpiW(record.text, entryKey.c_str()) == 0;
+}
+
 void UndoAll(void* context) {
   Run& run = *static_cast<Run*>(context);
+  const WString entryKey = EntryKey(run);
   for (size_t index : UndoOrder(run.log.records)) {
     const LogRecord& record = run.log.records[index];
-    if (!IsUndoRecord(record)) continue;
+    if (!IsUndoRecord(record) || IsEntryRecord(record, entryKey)) continue;
     UndoRecord(record, run.undo);
     if (run.progress) run.progress->Step();
   }
@@ -59,6 +85,21 @@ int CountUndoRecords(const LogContents& log) {
   for (const LogRecord& record : log.records)
     if (IsUndoRecord(record)) ++count;
   return count;
+}
+
+// Where the installation put its files: the folder of its log, except while an installation runs, when the log
+// is kept in the setup's own folder and the first folder record names the install folder. False when unknown.
+bool InstallFolderOf(const Run& run, wchar_t (&folder)[MAX_PATH]) {
+  if (IsRunningLog(run.options.logPath)) {
+    for (const LogRecord& record : run.log.records)
+      if (record.kind == kLogKindFolderCreated) return NormalizeLoggedPath(record.text, folder);
+    return false;
+  }
+  lstrcpynW(folder, run.options.logPath, MAX_PATH);
+  wchar_t* lastSeparator = wcsrchr(folder, L'\\');
+  if (!lastSeparator) return false;
+  *lastSeparator = L'\0';
+  return true;
 }
 
 // The uninstaller deletes itself at the restart only where the installation put it: in the Windows folder, which
@@ -80,15 +121,21 @@ bool BelongsToInstallation(const Run& run) {
   return false;
 }
 
+// Everything the log named is undone: the entry through which the product is removed goes, then the log. Until
+// then both stay, so that what could not be undone can be removed again.
 void Finish(Run& run) {
-  // The log may already have gone with the install folder.
-  if (!Sys::DeleteFileW(run.options.logPath) && Sys::GetFileAttributesW(run.options.logPath) != INVALID_FILE_ATTRIBUTES)
+  const WString entryKey = EntryKey(run);
+  if (!RemoveInstalledProgramsEntry(Text(run.instance, IDS_PRODUCT_NAME, 0)) &&
+      KeyExists(HKEY_LOCAL_MACHINE, entryKey.c_str())) {
     ++run.undo.failures;
-  // The entry through which the product is removed; the setup records its key too, so it may be gone already.
-  const wchar_t* product = Text(run.instance, IDS_PRODUCT_NAME, 0);
-  WString entryKey(kInstalledProgramsKey);
-  entryKey.Append(product);
-  if (!RemoveInstalledProgramsEntry(product) && KeyExists(HKEY_LOCAL_MACHINE, entryKey.c_str())) ++run.undo.failures;
+    return;
+  }
+  if (!Sys::DeleteFileW(run.options.logPath) && Sys::GetFileAttributesW(run.options.logPath) != INVALID_FILE_ATTRIBUTES) {
+    ++run.undo.failures;
+    return;
+  }
+  if (!RemoveFoldersLeftForTheLog(run.undo)) ++run.undo.failures;
+  if (IsRunningLog(run.options.logPath)) RemoveRunningLogFolderIfEmpty();
   if (!run.undo.selfScheduled && BelongsToInstallation(run))
     run.undo.selfScheduled = MoveFileWithFallback(run.undo.selfPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
@@ -123,13 +170,33 @@ int RunUninstaller(HINSTANCE instance, const wchar_t* arguments) {
   app.zeroSuccess = run.options.zeroSuccess;
   lstrcpynW(app.uninstallLogPath, run.options.logPath, kPathChars);
   Sys::GetModuleFileNameW(nullptr, run.undo.selfPath, MAX_PATH);
+  LongPathForm(run.options.logPath, run.undo.logPath);
 
-  if (!ReadLogContents(run.options.logPath, !run.options.silent, &run.log))
+  // The log is held open from here on: it cannot be swapped or changed between its check and its reading.
+  UniqueHandle heldLog = HoldLogFile(run.options.logPath);
+  const LogReading reading =
+      ReadLogContents(run.options.logPath, !run.options.silent, Text(instance, IDS_PRODUCT_NAME, 1), &run.log);
+  if (reading == LogReading::CannotOpen || !heldLog) return ShapeExitCode(kFailed, 0, run.options.zeroSuccess);
+  if (!IsLogProtected(heldLog.Get())) {
+    ShowLogError(run, IDS_LOG_NOT_PROTECTED);
     return ShapeExitCode(kFailed, 0, run.options.zeroSuccess);
+  }
+  if (reading != LogReading::Read) {
+    ShowLogError(run, reading == LogReading::Damaged ? IDS_LOG_DAMAGED : IDS_LOG_NOT_INSTALLATION);
+    return ShapeExitCode(kFailed, 0, run.options.zeroSuccess);
+  }
+  heldLog.Reset();  // what the log says is in memory now; the log itself is deleted at the end
   const bool zeroSuccess = run.options.zeroSuccess || run.log.zeroSuccess;
 
-  // A log without the completion note is the rollback of an installation that did not finish: no question.
-  const bool rollback = !run.log.installationComplete;
+  // What the log may touch is fixed before anything is undone.
+  wchar_t installFolder[MAX_PATH];
+  if (!PreparePathGuard(InstallFolderOf(run, installFolder) ? installFolder : nullptr)) {
+    ShowLogError(run, IDS_CANNOT_PREPARE);
+    return ShapeExitCode(kFailed, 0, zeroSuccess);
+  }
+
+  // Only the setup starts a rollback, of an installation that did not finish: it asks nothing.
+  const bool rollback = run.options.rollback;
   if (!run.options.silent && !rollback && Ask(run, IDS_CONFIRM_REMOVAL, kQuestionBoxFlags) != IDYES)
     return ShapeExitCode(kCancelled, 0, zeroSuccess);
 
@@ -141,7 +208,7 @@ int RunUninstaller(HINSTANCE instance, const wchar_t* arguments) {
       run.progress = &progress;
   }
   progress.RunWork(UndoAll, &run);
-  Finish(run);
+  if (run.undo.failures == 0) Finish(run);
 
   const int result = run.undo.failures == 0 ? kDone : kFailed;
   const int code = ShapeExitCode(result, run.undo.rebootRequired ? 1 : 0, zeroSuccess);

@@ -1,5 +1,8 @@
 #include "Installation.h"
 
+#include "../engine/LogFileWrite.h"
+#include "../engine/PendingDeletion.h"
+#include "../engine/RunningLogPlace.h"
 #include "../engine/UninstallLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/OsVersion.h"
@@ -63,15 +66,18 @@ bool PlaceUninstaller() {
   if (FormatToBufferF(source, kPathChars, L"%s%s", app.destinationFolder, kUninstallerName) < kPathChars - 1 &&
       InstalledUninstallerPath(target)) {
     placed = Sys::CopyFileW(source, target, FALSE) != FALSE;
+    // An earlier removal may have queued the uninstaller there for deletion at the next restart.
+    if (placed) CancelPendingDeletion(target);
   }
   wchar_t installedLog[kPathChars];
   if (!app.upgrade &&
       FormatToBufferF(installedLog, kPathChars, L"%s%s", app.destinationFolder, kUninstallLogName) < kPathChars - 1 &&
-      !SamePath(app.uninstallLogPath, installedLog) && Sys::CopyFileW(app.uninstallLogPath, installedLog, FALSE)) {
+      !SamePath(app.uninstallLogPath, installedLog) && CopyLogFile(app.uninstallLogPath, installedLog)) {
     wchar_t firstLog[kPathChars];
     lstrcpyW(firstLog, app.uninstallLogPath);
     SetLogPath(installedLog);
     Sys::DeleteFileW(firstLog);
+    RemoveRunningLogFolderIfEmpty();
   }
   return placed;
 }

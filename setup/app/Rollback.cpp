@@ -1,5 +1,6 @@
 #include "Rollback.h"
 
+#include "../engine/RunningLogPlace.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/RunProgram.h"
@@ -29,9 +30,10 @@ bool RunRollback() {
   } else {
     FormatToBufferF(uninstaller, kPathChars, L"%s%s", app.sourceFolder, kUninstallerName);
   }
-  // A silent installation is rolled back silently too.
+  // -R tells the uninstaller that it undoes an installation that did not finish: it asks nothing. A silent
+  // installation is rolled back silently too.
   wchar_t command[2 * kPathChars + 16];
-  FormatToBufferF(command, 2 * kPathChars + 16, L"\"%s\" %s%s", uninstaller, app.uninstallLogPath,
+  FormatToBufferF(command, 2 * kPathChars + 16, L"\"%s\" %s -R%s", uninstaller, app.uninstallLogPath,
                   app.silent ? L" -S" : L"");
   RunProgramOptions options;
   options.workingFolder = app.sourceFolder;
@@ -44,6 +46,7 @@ bool RunRollback() {
     return false;
   }
   UniqueHandle started(process);
-  if (options.wait) Sys::DeleteFileW(app.uninstallLogPath);
+  // The uninstaller removes the log once everything in it is undone; what it could not undo stays recorded.
+  if (options.wait) RemoveRunningLogFolderIfEmpty();
   return true;
 }

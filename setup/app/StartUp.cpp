@@ -6,6 +6,7 @@
 
 #include "../components/PreviousInstallation.h"
 #include "../engine/FileVersion.h"
+#include "../engine/RunningLogPlace.h"
 #include "../engine/UninstallLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/ShellFolders.h"
@@ -80,7 +81,9 @@ void PrepareApplication(CSetupApp& app) {
   if (!app.isWin9x) CollectTranslations(app);
   if (!app.upgrade) {
     FormDefaultDestination(app, app.destinationFolder);
-    FormatToBufferF(app.uninstallLogPath, kPathChars, L"%s%s", app.sourceFolder, kUninstallLogName);
+    // Until the install folder takes it, the log is kept where only administrators can write it: the
+    // uninstaller that a rollback starts runs as administrator and does what the log says.
+    PrepareRunningLog(app.uninstallLogPath);
   }
 }
 

@@ -14,14 +14,18 @@ int HexDigit(wchar_t c) {
 }
 
 // Reads a field the way "%x" does: an optional 0x, then hexadecimal digits up to the first other
-// character. False when there is no digit at all.
+// character. False when there is no digit at all, or more digits than 32 bits hold.
 bool ParseHexField(const wchar_t* field, int length, DWORD* result) {
   int i = 0;
   if (length >= 3 && field[0] == L'0' && (field[1] == L'x' || field[1] == L'X') && HexDigit(field[2]) >= 0) i = 2;
   DWORD value = 0;
   const int first = i;
-  for (; i < length && HexDigit(field[i]) >= 0; ++i) value = (value << 4) | static_cast<DWORD>(HexDigit(field[i]));
-  if (i == first) return false;
+  int significant = 0;  // digits after leading zeros: more than 8 do not fit 32 bits and would wrap
+  for (; i < length && HexDigit(field[i]) >= 0; ++i) {
+    if (significant > 0 || HexDigit(field[i]) != 0) ++significant;
+    value = (value << 4) | static_cast<DWORD>(HexDigit(field[i]));
+  }
+  if (i == first || significant > 8) return false;
   *result = value;
   return true;
 }

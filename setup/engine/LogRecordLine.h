@@ -21,5 +21,6 @@ int FormatLogRecordLine(DWORD kind, DWORD value, const wchar_t* text, wchar_t (&
 
 // Splits a line (without its end) at the first run of blanks (kind) and the next run of blanks (value),
 // both hexadecimal; the rest, blanks inside it included, is the text (cut to kLogTextChars). False when
-// the line has fewer than three fields: a missing kind or value, or no blank after the value.
+// the line has fewer than three fields (a missing kind or value, or no blank after the value), or a number
+// does not fit 32 bits.
 bool ParseLogRecordLine(const wchar_t* line, int length, LogRecord* record);

@@ -71,8 +71,18 @@ bool DeleteKeyTree(HKEY root, DWORD view, const wchar_t* keyPath) {
   // An empty path would name the root itself.
   if (!keyPath || !*keyPath) return false;
   {
+    // A registry link is opened as itself, never as the key it leads to: the tree below it is not this tree.
+    // The 95/98/Me family has no links, and no options for the call.
+    const DWORD options = Sys::IsNarrowPlatform() ? 0 : REG_OPTION_OPEN_LINK;
     UniqueRegKey key;
-    if (Sys::RegOpenKeyExW(root, keyPath, 0, SystemViewAccess(view) | KEY_READ, key.Receive()) != ERROR_SUCCESS) {
+    if (Sys::RegOpenKeyExW(root, keyPath, options, SystemViewAccess(view) | KEY_READ, key.Receive()) !=
+        ERROR_SUCCESS) {
+      return false;
+    }
+    DWORD type = REG_NONE;
+    if (options && Sys::RegQueryValueExW(key.Get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) ==
+                       ERROR_SUCCESS &&
+        type == REG_LINK) {
       return false;
     }
     // Index 0 each time: every deletion moves the next subkey to the front.

@@ -13,6 +13,7 @@ bool ValueExists(HKEY root, const wchar_t* keyPath, const wchar_t* valueName);
 bool ReadValue(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, DWORD* type, void* buffer, DWORD* size);
 bool DeleteValue(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* valueName);
 bool DeleteValue(HKEY root, const wchar_t* keyPath, const wchar_t* valueName);
-// Deletes the key with all its subkeys. True when the key itself was deleted.
+// Deletes the key with all its subkeys. True when the key itself was deleted. A registry link in the tree (or the
+// key itself) is never followed: it stays, and so does the key that holds it.
 bool DeleteKeyTree(HKEY root, DWORD view, const wchar_t* keyPath);
 bool DeleteKeyTree(HKEY root, const wchar_t* keyPath);

@@ -50,3 +50,20 @@ int SetSharedCount(const wchar_t* path, int count) {
   const LONG closed = RegCloseKey(key);
   return status == ERROR_SUCCESS && closed == ERROR_SUCCESS ? count : -1;
 }
+
+bool ReadSharedCount(const wchar_t* path, DWORD* count) {
+  *count = 0;
+  HKEY key = nullptr;
+  const LONG opened = Sys::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSharedDllsKey, 0, KEY_QUERY_VALUE, &key);
+  if (opened == ERROR_FILE_NOT_FOUND) return true;
+  if (opened != ERROR_SUCCESS) return false;
+  DWORD type = 0;
+  DWORD data = 0;
+  DWORD dataSize = sizeof data;
+  const LONG status = Sys::RegQueryValueExW(key, path, nullptr, &type, reinterpret_cast<BYTE*>(&data), &dataSize);
+  const LONG closed = RegCloseKey(key);
+  if (status == ERROR_FILE_NOT_FOUND) return closed == ERROR_SUCCESS;
+  if (status != ERROR_SUCCESS || type != REG_DWORD || dataSize != sizeof data || closed != ERROR_SUCCESS) return false;
+  *count = data;
+  return true;
+}

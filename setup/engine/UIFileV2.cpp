@@ -2,10 +2,12 @@
 
 #include <cwchar>
 
+#include "../app/SetupApp.h"
 #include "../foundation/FileTimeText.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../ui/MessageBox.h"
+#include "LogFileWrite.h"
 
 namespace {
 
@@ -14,9 +16,10 @@ constexpr wchar_t kOpenErrorCaption[] = L"Error in opening file";
 constexpr wchar_t kReadErrorCaption[] = L"QSInstall";
 constexpr BYTE kUtf16Mark[2] = {0xFF, 0xFE};
 constexpr DWORD kVersion0TextBytes = 260;  // a version-0 text is shorter than this
-constexpr DWORD kWriteChunkBytes = 1024 * 1024;
 
 void ShowLogMessage(const wchar_t* text, const wchar_t* caption) {
+  // An unattended run shows no window: a message box would wait for an answer nobody gives.
+  if (g_setup.app && g_setup.app->silent) return;
   if (ActiveUninstallLogSeams().showMessage) {
     ActiveUninstallLogSeams().showMessage(text, caption);
     return;
@@ -32,25 +35,6 @@ void CurrentTime(FILETIME* utc) {
   SYSTEMTIME now;
   GetSystemTime(&now);
   SystemTimeToFileTime(&now, utc);
-}
-
-// Writes all bytes; the write limit of the test seam makes it stop part way like a full disk.
-bool WriteAll(HANDLE file, const BYTE* data, size_t size) {
-  const LONGLONG limit = ActiveUninstallLogSeams().failWriteAfterBytes;
-  size_t done = 0;
-  while (done < size) {
-    DWORD chunk = size - done < kWriteChunkBytes ? static_cast<DWORD>(size - done) : kWriteChunkBytes;
-    const bool limited = limit >= 0 && static_cast<LONGLONG>(done + chunk) > limit;
-    if (limited) chunk = static_cast<LONGLONG>(done) < limit ? static_cast<DWORD>(limit - done) : 0;
-    DWORD written = 0;
-    if (chunk > 0 && (!WriteFile(file, data + done, chunk, &written, nullptr) || written != chunk)) return false;
-    done += chunk;
-    if (limited) {
-      SetLastError(ERROR_DISK_FULL);
-      return false;
-    }
-  }
-  return true;
 }
 
 bool IsLineEnd(const BYTE* unit) { return unit[1] == 0 && (unit[0] == '\r' || unit[0] == '\n'); }
@@ -76,6 +60,8 @@ UIFile_V2::UIFile_V2(const wchar_t* path, bool showErrors, bool readOnly) {
   }
   wmemcpy(path_, path, length);
   path_[length] = L'\0';
+  // A log opened for writing is made with its own access list when missing, never with the folder's.
+  if (!readOnly && Sys::GetFileAttributesW(path_) == INVALID_FILE_ATTRIBUTES) WriteLogFile(path_, nullptr, 0);
 
   if (!Open(path_, !readOnly)) {
     if (showErrors) {
@@ -120,8 +106,12 @@ bool UIFile_V2::NextTextRecord(LogRecord* record) {
   int length = 0;
   while (ReadLine(line, kLogLineChars, &length)) {
     if (length == 0) continue;
+    // No record line the setup writes comes near the buffer: a line that fills it may have been cut.
+    if (length >= kLogLineChars - 2) ++problems_.overlongLines;
     if (ParseLogRecordLine(line, length, record)) return true;
     // A malformed line is skipped; each one is reported once per operation.
+    ++problems_.malformedLines;
+    if (collectProblems_) continue;
     if (++malformedSeen_ > malformedReported_) {
       malformedReported_ = malformedSeen_;
       ShowLogMessage(L"Error in reading log file", kReadErrorCaption);
@@ -132,6 +122,8 @@ bool UIFile_V2::NextTextRecord(LogRecord* record) {
 
 void UIFile_V2::ReportBinaryReadError(DWORD error) {
   binaryEnded_ = true;
+  problems_.binaryReadError = true;
+  if (collectProblems_) return;
   if (binaryErrorReported_) return;
   binaryErrorReported_ = true;
   WString text;
@@ -186,6 +178,7 @@ bool UIFile_V2::NextBinaryRecord(LogRecord* record) {
 bool UIFile_V2::ForEachRecord(bool (*visit)(const LogRecord& record, void* context), void* context) {
   if (failed_) return false;
   RewindRecords();
+  problems_ = LogReadProblems{};
   LogRecord record;
   while (NextRecord(&record)) {
     if (!visit(record, context)) break;
@@ -309,32 +302,5 @@ bool UIFile_V2::AppendToImage(DWORD kind, const wchar_t* text, DWORD value) {
 
 void UIFile_V2::ReadImage() { SetText(image_.Data(), image_.Size()); }
 
-// The new image goes to a temporary file in the log's folder first and then takes the log's place in
-// one step, so the log on disk is always either the complete old or the complete new one.
-bool UIFile_V2::WriteImage() {
-  wchar_t folder[MAX_PATH];
-  wmemcpy(folder, path_, MAX_PATH);
-  wchar_t* slash = wcsrchr(folder, L'\\');
-  if (wchar_t* other = wcsrchr(folder, L'/'); other && (!slash || other > slash)) slash = other;
-  if (slash) {
-    slash[1] = L'\0';
-  } else {
-    FormatToBufferF(folder, MAX_PATH, L".");
-  }
-  wchar_t temporary[MAX_PATH] = {};
-  if (!Sys::GetTempFileNameW(folder, L"ulg", 0, temporary)) return false;
-
-  bool written;
-  {
-    UniqueHandle file(Sys::CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                       nullptr));
-    written = file && WriteAll(file.Get(), image_.Data(), image_.Size()) && FlushFileBuffers(file.Get());
-  }
-  bool placed = written && Sys::MoveFileExW(temporary, path_, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  // The 95/98/Me family replaces by deleting the old log first; should the rename then fail, a copy is
-  // the last way to get the complete new log in place.
-  if (written && !placed && Sys::IsNarrowPlatform() && Sys::GetFileAttributesW(path_) == INVALID_FILE_ATTRIBUTES)
-    placed = Sys::CopyFileW(temporary, path_, FALSE) != FALSE;
-  if (Sys::GetFileAttributesW(temporary) != INVALID_FILE_ATTRIBUTES) Sys::DeleteFileW(temporary);
-  return placed;
-}
+// The new image replaces the log in one step, with the log's access list (see WriteLogFile).
+bool UIFile_V2::WriteImage() { return WriteLogFile(path_, image_.Data(), image_.Size()); }

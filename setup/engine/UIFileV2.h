@@ -8,6 +8,14 @@
 #include "../foundation/StringFile.h"
 #include "LogRecordLine.h"
 
+// What a walk over the records met that is not a record.
+struct LogReadProblems {
+  int malformedLines = 0;       // lines with fewer than three fields, or a number of more than 8 digits
+  int overlongLines = 0;        // lines that filled the line buffer, so may have been cut
+  bool binaryReadError = false;  // a version-0 record could not be read: the records ended there
+  bool Any() const { return malformedLines > 0 || overlongLines > 0 || binaryReadError; }
+};
+
 class UIFile_V2 : public cStringFile {
  public:
   // Opens the log at path. readOnly opens an existing file for reading; otherwise the file is opened
@@ -27,6 +35,10 @@ class UIFile_V2 : public cStringFile {
   // Hands every record to visit in file order until visit returns false; malformed lines are reported and
   // skipped as in the look-ups. False when the log could not be opened.
   bool ForEachRecord(bool (*visit)(const LogRecord& record, void* context), void* context);
+  // Read problems are only counted, never shown: the caller reports them once, as its run allows.
+  void CollectReadProblems() { collectProblems_ = true; }
+  // What the last ForEachRecord met.
+  const LogReadProblems& ReadProblems() const { return problems_; }
 
  private:
   void RewindRecords();
@@ -61,6 +73,8 @@ class UIFile_V2 : public cStringFile {
   // Malformed text lines are reported once per operation, however often the log is walked.
   int malformedSeen_ = 0;
   int malformedReported_ = 0;
+  bool collectProblems_ = false;
+  LogReadProblems problems_;
 };
 
 // Test seams: the shipped program never sets them.
@@ -69,7 +83,7 @@ struct UninstallLogSeams {
   void (*showMessage)(const wchar_t* text, const wchar_t* caption) = nullptr;
   // The current time (UTC) for the time line; nullptr: the system clock.
   void (*currentTime)(FILETIME* utc) = nullptr;
-  // Writing a new log image fails after this many bytes; negative: no limit.
+  // Writing a new log file fails after this many bytes; negative: no limit.
   LONGLONG failWriteAfterBytes = -1;
 };
 UninstallLogSeams& ActiveUninstallLogSeams();

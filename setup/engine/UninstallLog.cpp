@@ -67,6 +67,14 @@ bool LogReadProgramGroup(const wchar_t* logPath, wchar_t* text, DWORD capacity) 
   return record.text[0] != L'\0';
 }
 
+bool LogServiceRecord(const wchar_t* name, bool createdByInstallation, bool wow64) {
+  const DWORD kind = wow64 ? kLogKindService | kLogKind64BitSide : kLogKindService;
+  // A service that one run created and a repeated run found stays the installation's own.
+  const DWORD created = 0;
+  if (!createdByInstallation && LogFindRecord(kind, name, &created, false)) return true;
+  return LogAddRecord(kind, name, createdByInstallation ? 0 : kServiceRecordExisted, true);
+}
+
 void SetLogPath(const wchar_t* path) {
   if (!g_setup.app) return;
   CopyOut(path ? path : L"", g_setup.app->uninstallLogPath, kPathChars);

@@ -29,6 +29,10 @@ constexpr DWORD kLogKindFolderFailed = 23;
 constexpr DWORD kLogKindFirstCommand = 24;
 constexpr DWORD kLogKindWipeRemoval = 25;
 
+// The value of a service record (kind 10) whose service existed before the installation: the uninstaller keeps
+// it. A service the installation created is recorded with value 0.
+constexpr DWORD kServiceRecordExisted = 1;
+
 // Longest record text, without its terminator.
 constexpr int kLogTextChars = 259;
 
@@ -47,5 +51,8 @@ bool LogFindText(const wchar_t* text, DWORD* value);
 DWORD LogReadPreviousVersion(const wchar_t* logPath, wchar_t* text, DWORD capacity);
 // Whether the last kind 7 record of the named log has a non-empty text (read-only, with messages).
 bool LogReadProgramGroup(const wchar_t* logPath, wchar_t* text, DWORD capacity);
+// Records a service for the uninstaller (kind 10, with the 64-bit mark under WOW64): created by this installation,
+// or already there before it, in which case the uninstaller leaves it.
+bool LogServiceRecord(const wchar_t* name, bool createdByInstallation, bool wow64);
 // Copies at most 260 characters into the application object's log path.
 void SetLogPath(const wchar_t* path);

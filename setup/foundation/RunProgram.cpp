@@ -108,7 +108,7 @@ HANDLE RunProgram(const wchar_t* commandLine, const RunProgramOptions& options, 
   CopyMemory(writable.get(), commandLine, (length + 1) * sizeof(wchar_t));
 
   PROCESS_INFORMATION info{};
-  if (!Sys::CreateProcessW(nullptr, writable.get(), nullptr, nullptr, FALSE, flags, nullptr, options.workingFolder,
+  if (!Sys::CreateProcessW(options.applicationName, writable.get(), nullptr, nullptr, FALSE, flags, nullptr, options.workingFolder,
                            &startup, &info))
     return Fail(exitCode, GetLastError());
   UniqueHandle process(info.hProcess), thread(info.hThread);

@@ -6,6 +6,9 @@ struct RunProgramOptions {
   bool wait = false;                 // wait without limit; the exit code goes to *exitCode
   bool hidden = false;               // start with the window hidden
   const wchar_t* workingFolder = nullptr;
+  // The program file itself; nullptr: the system takes it from the command line, searching for it and trying
+  // each blank of an unquoted path as its end.
+  const wchar_t* applicationName = nullptr;
   bool elevate = false;              // ask for elevation when the token is limited or services can't be managed
   HWND owner = nullptr;              // owner of an elevation prompt
   HANDLE userToken = nullptr;        // attached to the primary thread of a suspended start

@@ -1,5 +1,6 @@
-// The real setup.exe writes its start-up notes to the uninstall log of its distribution folder, on the
-// NT family and through the narrow calls of the 95/98/Me family.
+// The real setup.exe writes its start-up notes to the uninstall log of a running installation, in a folder of
+// its own in the Windows folder (never in the distribution), on the NT family and through the narrow calls of the
+// 95/98/Me family.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,16 +21,22 @@ TEST_P(UninstallLogRun, StartUpNotesLandInTheLog) {
   const LogRunCase& c = GetParam();
   ScratchFolder dist;
   ASSERT_TRUE(MakeDistribution(dist.Path(), !c.win9xPackage, c.win9xPackage));
+  wchar_t windows[MAX_PATH];
+  ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  const std::wstring logFolder = std::wstring(windows) + L"\\QSSetupLog\\";
+  DeleteFileW((logFolder + L"UnInstall.log").c_str());
   SetWineVersionFor(L"setup.exe", c.wineVersion);
   Robot robot;
-  // The install folder cannot be made, so the run ends after start-up with the log still in the distribution.
+  // The install folder cannot be made, so the run ends after start-up with the log still where it is kept.
   const int code = RunWatched(L"\"" + dist.Path() + L"setup.exe\" -S -Z -P C:\\windows\\win.ini\\Quellsafe", robot);
   SetWineVersionFor(L"setup.exe", L"");
   EXPECT_EQ(code, 1);  // "failed", turned round by -Z
   ASSERT_EQ(robot.Shown().size(), 1u);
   EXPECT_EQ(robot.Shown()[0].title, L"Error in creation directory");
 
-  const std::vector<BYTE> bytes = ReadWholeFile(dist.Path() + L"UnInstall.log");
+  EXPECT_FALSE(FileExists(dist.Path() + L"UnInstall.log"));
+  const std::vector<BYTE> bytes = ReadWholeFile(logFolder + L"UnInstall.log");
+  DeleteFileW((logFolder + L"UnInstall.log").c_str());
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes[0], 0xFF);
   EXPECT_EQ(bytes[1], 0xFE);
@@ -42,7 +49,7 @@ TEST_P(UninstallLogRun, StartUpNotesLandInTheLog) {
   EXPECT_EQ(text.substr(firstEnd + 2, notes.size()), notes);
   // No temporary file of the rewrite is left behind.
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((dist.Path() + L"*.tmp").c_str(), &data);
+  HANDLE find = FindFirstFileW((logFolder + L"*.tmp").c_str(), &data);
   EXPECT_EQ(find, INVALID_HANDLE_VALUE);
   if (find != INVALID_HANDLE_VALUE) FindClose(find);
 }

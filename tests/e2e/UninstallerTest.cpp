@@ -1,7 +1,12 @@
 // Runs the built QSUnInstall.exe under Wine on logs written by hand, over files, folders and shared counts made
 // in a scratch folder: what the log names goes, everything else stays, and the exit code tells how it went.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#include <shlobj.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,18 +68,36 @@ long SharedCount(const std::wstring& file) {
 
 // A scratch installation: folders and files of every file kind, a log that names some of them, and neighbours
 // that it does not name.
+// The all-users Programs folder of the Start menu, where the program group lies.
+std::wstring ProgramsFolder() {
+  wchar_t path[MAX_PATH] = L"";
+  SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, 0, path);
+  return path;
+}
+
+std::wstring UniqueName(const wchar_t* stem) {
+  static int serial = 0;
+  wchar_t name[64];
+  wsprintfW(name, L"%s-%lu-%d", stem, GetCurrentProcessId(), ++serial);
+  return name;
+}
+
 struct Installation {
   ScratchFolder scratch;
   std::wstring root = scratch.Path();
-  std::wstring parent = root + L"Tarvel";           // kind 18, empty once the install folder is gone
+  std::wstring parent = root + L"Tarvel";           // kind 18, holds the install and the shared folder
   std::wstring install = parent + L"\\Quellsafe";   // kind 0: goes with everything inside
-  std::wstring group = root + L"Group";             // kind 7: goes with everything inside
-  std::wstring shared = root + L"Shared";           // kind 18 holding a file of another product: stays
+  std::wstring group = ProgramsFolder() + L"\\" + UniqueName(L"QSUT Group");  // kind 7: goes with its contents
+  std::wstring shared = parent + L"\\Shared";       // kind 18 holding a file of another product: stays
   std::wstring copied = root + L"copied.dll";       // kind 2
   std::wstring neighbour = root + L"neighbour.dll"; // not named: stays
   std::wstring shortcut = root + L"Desk.lnk";       // kind 3
   std::wstring log = install + L"\\UnInstall.log";
 
+  ~Installation() {
+    DeleteFileW((group + L"\\Quellsafe.lnk").c_str());
+    RemoveDirectoryW(group.c_str());
+  }
   bool Make() {
     return MakeFolder(parent) && MakeFolder(install) && MakeFolder(install + L"\\QS_VE") &&
            Touch(install + L"\\Quellsafe.exe") && Touch(install + L"\\QS_VE\\qsfmgr.exe") && MakeFolder(group) &&
@@ -85,6 +108,7 @@ struct Installation {
   LogWriter Records() const {
     LogWriter log;
     log.Add(12, L"12/12/2026 11:00 PM")
+        .Add(6, L"Quellsafe 8.0")
         .Add(18, parent)
         .Add(0, install + L"\\")
         .Add(18, shared + L"\\")
@@ -93,12 +117,20 @@ struct Installation {
         .Add(3, shortcut);
     return log;
   }
-  // Everything named is gone and everything else is still there.
+  // Everything named is gone and everything else is still there. (The parent folder stays: the shared folder in
+  // it holds a file of another product.)
   void ExpectRemoved() const {
-    for (const std::wstring& gone : {parent, install, group, copied, shortcut})
+    for (const std::wstring& gone : {install, group, copied, shortcut})
       EXPECT_FALSE(FileExists(gone)) << gone.c_str();
     for (const std::wstring& kept : {shared + L"\\other.dll", neighbour})
       EXPECT_TRUE(FileExists(kept)) << kept.c_str();
+  }
+  // Undoing failed: everything else went, but the log stays (and with it the install folder), so that the
+  // removal can be repeated.
+  void ExpectLogKept() const {
+    for (const std::wstring& gone : {group, copied, shortcut, install + L"\\QS_VE", install + L"\\Quellsafe.exe"})
+      EXPECT_FALSE(FileExists(gone)) << gone.c_str();
+    EXPECT_TRUE(FileExists(log));
   }
   void ExpectUntouched() const {
     for (const std::wstring& kept : {install + L"\\QS_VE\\qsfmgr.exe", group + L"\\Quellsafe.lnk", copied, shortcut,
@@ -137,8 +169,12 @@ TEST_P(UninstallerSilent, RemovesWhatTheLogNamesAndNothingElse) {
   // Started inside the folder it removes, as a rollback may start it.
   EXPECT_EQ(RunWatched(setup.Command(c.switches), robot, kWatchedProgramTimeoutMs, setup.install.c_str()), c.exitCode);
   EXPECT_TRUE(robot.Shown().empty());
-  setup.ExpectRemoved();
-  EXPECT_FALSE(FileExists(setup.log));
+  if (c.refusedRecord) {
+    setup.ExpectLogKept();
+  } else {
+    setup.ExpectRemoved();
+    EXPECT_FALSE(FileExists(setup.log));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UninstallerSilent,
@@ -149,20 +185,65 @@ INSTANTIATE_TEST_SUITE_P(Table, UninstallerSilent,
                                          SilentCase{"RefusedPathUnderZ", L"-S -Z", false, true, 1}),
                          [](const testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
 
-TEST(Uninstaller, DamagedLineIsReportedAndSkipped) {
+// ---- Logs that cannot be trusted to say what to undo: nothing is touched ----
+
+struct RefusedLogCase {
+  const char* name;
+  const wchar_t* switches;
+  const wchar_t* shown;  // the start of the one message shown, "" for none
+};
+
+class UninstallerRefusedLog : public testing::TestWithParam<RefusedLogCase> {};
+
+// Each log is damaged in its own way; the run fails, says so once (never under -S) and changes nothing.
+TEST_P(UninstallerRefusedLog, DamagedLogChangesNothing) {
+  const RefusedLogCase& c = GetParam();
+  const std::string name = c.name;
   Installation setup;
   ASSERT_TRUE(setup.Make());
   LogWriter log = setup.Records();
-  log.Line(L"garbage-without-fields").Add(2, setup.neighbour).Complete();
-  ASSERT_TRUE(log.Write(setup.log));
+  if (name.find("MalformedLine") == 0) log.Line(L"garbage-without-fields").Line(L"also bad");
+  if (name == "CutLine") log.Add(2, setup.neighbour + L"\\" + std::wstring(600, L'x'));
+  if (name == "KindBeyond32Bits") log.Line(L"100000002 0 " + setup.neighbour);
+  if (name == "NoInstallationRecord") {
+    log = LogWriter();
+    log.Add(0, setup.install).Add(2, setup.copied);
+  }
+  log.Add(2, setup.neighbour).Complete();
+  if (name == "Empty") log = LogWriter();
+  if (name == "TooManyRecords") {
+    // The newest records would be cut off: the services, the commands, the completion note.
+    for (int i = 0; i < 100001; ++i) log.Add(12, L"note");
+  }
+  if (name.find("NoMark") == 0) {
+    // Without its mark the log reads as the earlier binary format: nothing in it is a record.
+    std::wstring text = L"6 0 Quellsafe 8.0\r\n0 0 " + setup.install + L"\r\n";
+    ASSERT_TRUE(WriteWholeFile(setup.log, text.data(), text.size() * sizeof(wchar_t)));
+  } else {
+    ASSERT_TRUE(log.Write(setup.log));
+  }
   Robot robot;
-  EXPECT_EQ(RunWatched(setup.Command(L"-S"), robot), 1);
-  ASSERT_EQ(robot.Shown().size(), 1u);
-  EXPECT_EQ(robot.Shown()[0].text, L"Error in reading log file");
-  // Records on both sides of the damaged line are undone.
-  EXPECT_FALSE(FileExists(setup.neighbour));
-  EXPECT_FALSE(FileExists(setup.install));
+  robot.AnswerWith(L"", IDOK);
+  EXPECT_EQ(RunWatched(setup.Command(c.switches), robot, 120000), 0);
+  if (c.shown[0]) {
+    ASSERT_EQ(robot.Shown().size(), 1u);
+    EXPECT_EQ(robot.Shown()[0].text.rfind(c.shown, 0), 0u) << robot.Shown()[0].text.c_str();
+  } else {
+    EXPECT_TRUE(robot.Shown().empty());
+  }
+  setup.ExpectUntouched();
+  EXPECT_TRUE(FileExists(setup.neighbour));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UninstallerRefusedLog,
+    testing::Values(RefusedLogCase{"MalformedLineSilent", L"-S", L""},
+                    RefusedLogCase{"MalformedLine", L"", L"The uninstall log\n"},
+                    RefusedLogCase{"CutLine", L"-S", L""}, RefusedLogCase{"KindBeyond32Bits", L"-S", L""},
+                    RefusedLogCase{"TooManyRecords", L"-S", L""}, RefusedLogCase{"NoInstallationRecord", L"-S", L""},
+                    RefusedLogCase{"Empty", L"-S", L""}, RefusedLogCase{"NoMark", L"-S", L""},
+                    RefusedLogCase{"NoMarkInteractive", L"", L"The uninstall log\n"}),
+    [](const testing::TestParamInfo<RefusedLogCase>& info) { return std::string(info.param.name); });
 
 TEST(Uninstaller, SymbolicLinkInsideARemovedFolderIsRemovedAsALink) {
   Installation setup;
@@ -194,6 +275,9 @@ struct SharedCase {
   DWORD countBefore;   // 0: no count stored
   long countAfter;     // -1: no count stored
   bool fileStays;
+  bool twice = false;       // recorded a second time, in another spelling
+  bool unreadable = false;  // the count is stored as text
+  int exitCode = 1;
 };
 
 class UninstallerShared : public testing::TestWithParam<SharedCase> {};
@@ -205,11 +289,20 @@ TEST_P(UninstallerShared, CountIsLoweredAndTheFileGoesAtZero) {
   const std::wstring file = setup.shared + L"\\QSShExt.dll";
   ASSERT_TRUE(Touch(file));
   if (c.countBefore) SetSharedCount(file, c.countBefore);
+  if (c.unreadable) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSharedDllsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, file.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(L"2"), 4);
+    RegCloseKey(key);
+  }
   LogWriter log = setup.Records();
-  ASSERT_TRUE(log.Add(1, file).Complete().Write(setup.log));
+  log.Add(1, file);
+  if (c.twice) log.Add(1, file).Add(1, setup.parent + L"\\SHARED\\qsshext.DLL");
+  ASSERT_TRUE(log.Complete().Write(setup.log));
   Robot robot;
-  EXPECT_EQ(RunWatched(setup.Command(L"-S"), robot), 1);
-  EXPECT_EQ(SharedCount(file), c.countAfter);
+  EXPECT_EQ(RunWatched(setup.Command(L"-S"), robot), c.exitCode);
+  if (!c.unreadable) EXPECT_EQ(SharedCount(file), c.countAfter);
   EXPECT_EQ(FileExists(file), c.fileStays);
   EXPECT_TRUE(FileExists(setup.shared + L"\\other.dll"));
   RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSharedDllsKey, file.c_str());
@@ -217,7 +310,9 @@ TEST_P(UninstallerShared, CountIsLoweredAndTheFileGoesAtZero) {
 
 INSTANTIATE_TEST_SUITE_P(Table, UninstallerShared,
                          testing::Values(SharedCase{"StillUsed", 2, 1, true}, SharedCase{"LastUser", 1, -1, false},
-                                         SharedCase{"NoCountStored", 0, -1, false}),
+                                         SharedCase{"NoCountStored", 0, -1, false},
+                                         SharedCase{"RecordedTwiceLowersOnce", 3, 2, true, true},
+                                         SharedCase{"UnreadableCountKeepsTheFile", 0, -1, true, false, true, 0}),
                          [](const testing::TestParamInfo<SharedCase>& info) { return std::string(info.param.name); });
 
 // ---- Files in use ----
@@ -243,7 +338,8 @@ TEST(Uninstaller, FileInUseIsDeletedAtRestartAndAsksForIt) {
 
 struct InteractiveCase {
   const char* name;
-  bool complete;  // the log has the completion note; without it the run is a rollback
+  bool complete;  // the log has the completion note (logs of earlier versions never have it)
+  const wchar_t* switches;  // -R: the setup rolls back an installation that did not finish
   int answer;     // to the confirmation question
   int exitCode;
   const wchar_t* shown;  // the texts of the windows shown, joined with "|"
@@ -260,7 +356,7 @@ TEST_P(UninstallerInteractive, AsksUnlessRollingBack) {
   ASSERT_TRUE(log.Write(setup.log));
   Robot robot;
   robot.AnswerWith(L"", c.answer);
-  EXPECT_EQ(RunWatched(setup.Command(L""), robot), c.exitCode);
+  EXPECT_EQ(RunWatched(setup.Command(c.switches), robot), c.exitCode);
   std::wstring shown;
   for (const ShownWindow& window : robot.Shown()) {
     EXPECT_EQ(window.title, kTitle);
@@ -277,12 +373,14 @@ TEST_P(UninstallerInteractive, AsksUnlessRollingBack) {
 INSTANTIATE_TEST_SUITE_P(
     Table, UninstallerInteractive,
     testing::Values(
-        InteractiveCase{"No", true, IDNO, 4,
+        InteractiveCase{"No", true, L"", IDNO, 4,
                         L"Do you want to remove Quellsafe and all of its components from this computer?"},
-        InteractiveCase{"Yes", true, IDYES, 1,
+        InteractiveCase{"Yes", true, L"", IDYES, 1,
                         L"Do you want to remove Quellsafe and all of its components from this computer?|"
                         L"Quellsafe has been removed from this computer."},
-        InteractiveCase{"Rollback", false, IDNO, 1, L""}),
+        InteractiveCase{"EarlierVersionWithoutNoteAsks", false, L"", IDNO, 4,
+                        L"Do you want to remove Quellsafe and all of its components from this computer?"},
+        InteractiveCase{"Rollback", false, L"-R", IDNO, 1, L""}),
     [](const testing::TestParamInfo<InteractiveCase>& info) { return std::string(info.param.name); });
 
 // ---- Commands ----
@@ -297,15 +395,18 @@ TEST(Uninstaller, CommandsRunBeforeTheirFilesGoAndTheFirstCommandsFirst) {
   ASSERT_TRUE(setup.Make());
   ScratchFolder journal;
   SetEnvironmentVariableW(L"QS_JOURNAL_DIR", journal.Path().c_str());
-  const std::wstring programs = BuiltDistribution() + L"Program Files\\";
-  ASSERT_TRUE(CopyFileW((programs + L"QSUpdt.exe").c_str(), (setup.install + L"\\QSUpdt.exe").c_str(), FALSE));
-  ASSERT_TRUE(CopyFileW((programs + L"insqsbus.exe").c_str(), (setup.install + L"\\insqsbus.exe").c_str(), FALSE));
-  ASSERT_TRUE(CopyFileW((programs + L"QSWipe.exe").c_str(), (setup.install + L"\\QSWipe.exe").c_str(), FALSE));
+  const std::wstring dist = BuiltDistribution();
+  ASSERT_TRUE(CopyFileW((dist + L"Program Files\\QSWipeTM.exe").c_str(), (setup.install + L"\\QSWipeTM.exe").c_str(),
+                        FALSE));
+  ASSERT_TRUE(CopyFileW((dist + L"Program Files\\insqsbus.exe").c_str(), (setup.install + L"\\insqsbus.exe").c_str(),
+                        FALSE));
+  ASSERT_TRUE(CopyFileW((dist + L"Program files XP\\QS_VE\\qsfmgr.exe").c_str(),
+                        (setup.install + L"\\QS_VE\\qsfmgr.exe").c_str(), FALSE));
   LogWriter log = setup.Records();
-  log.Add(24, L"\"" + setup.install + L"\\QSWipe.exe\" -AllowUninstall")
+  log.Add(24, L"\"" + setup.install + L"\\QS_VE\\qsfmgr.exe\" -AllowUninstall")
       .Add(20, L"\"" + setup.install + L"\\insqsbus.exe\" -u")
-      .Add(11, L"\"" + setup.install + L"\\QSUpdt.exe\" -remove")
-      .Add(11, L"\"" + setup.root + L"missing.exe\" -remove")  // already gone: nothing to undo
+      .Add(11, L"\"" + setup.install + L"\\QSWipeTM.exe\" uninstall")
+      .Add(11, L"\"" + setup.install + L"\\qsveserv.exe\" -remove")  // already gone: nothing to undo
       .Complete();
   ASSERT_TRUE(log.Write(setup.log));
   Robot robot;
@@ -313,8 +414,8 @@ TEST(Uninstaller, CommandsRunBeforeTheirFilesGoAndTheFirstCommandsFirst) {
   SetEnvironmentVariableW(L"QS_JOURNAL_DIR", nullptr);
   EXPECT_EQ(code, 1);
   const std::string lines = Journal(journal.Path());
-  const size_t first = lines.find("QSWipe.exe|");
-  const size_t second = lines.find("QSUpdt.exe|");
+  const size_t first = lines.find("qsfmgr.exe|");
+  const size_t second = lines.find("QSWipeTM.exe|");
   const size_t third = lines.find("insqsbus.exe|");
   ASSERT_NE(first, std::string::npos) << lines;
   ASSERT_NE(second, std::string::npos) << lines;
@@ -411,8 +512,8 @@ TEST(Uninstaller, RegistryRecordsAndServicesAreUndoneInTheirRootAndView) {
   ASSERT_TRUE(setup.Make());
   wchar_t id[32];
   wsprintfW(id, L"QSUT-%lu", GetCurrentProcessId());
-  const std::wstring user = std::wstring(L"Software\\") + id;   // HKCU, root index 1
-  const std::wstring machine = std::wstring(L"SOFTWARE\\") + id; // HKLM, root index 2
+  const std::wstring user = std::wstring(L"Software\\Tarvel\\") + id;   // HKCU, root index 1
+  const std::wstring machine = std::wstring(L"SOFTWARE\\Tarvel\\") + id; // HKLM, root index 2
   const std::wstring service = std::wstring(L"qsut") + id;
   SavedValue appInit(kAppInitKey, L"AppInit_DLLs");
   SavedValue keyboard(kKeyboardClass, L"UpperFilters");
@@ -444,6 +545,13 @@ TEST(Uninstaller, RegistryRecordsAndServicesAreUndoneInTheirRootAndView) {
                                      nullptr);
   ASSERT_NE(created, nullptr) << GetLastError();
   CloseServiceHandle(created);
+  // A service that was there before the installation, recorded as such: it stays.
+  const std::wstring existing = service + L"old";
+  created = CreateServiceW(manager, existing.c_str(), existing.c_str(), SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
+                           SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, (setup.install + L"\\old.sys").c_str(), nullptr,
+                           nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(created, nullptr) << GetLastError();
+  CloseServiceHandle(created);
 
   LogWriter log = setup.Records();
   log.Add(5, user + L"\\Created", 1)
@@ -455,6 +563,7 @@ TEST(Uninstaller, RegistryRecordsAndServicesAreUndoneInTheirRootAndView) {
       .Add(9, L"")
       .Add(21, L"")
       .Add(10, service)
+      .Add(10, existing, 1)
       .Add(10, L"qsutNeverThere")
       .Complete();
   ASSERT_TRUE(log.Write(setup.log));
@@ -480,6 +589,12 @@ TEST(Uninstaller, RegistryRecordsAndServicesAreUndoneInTheirRootAndView) {
   SC_HANDLE left = OpenServiceW(manager, service.c_str(), SERVICE_QUERY_STATUS);
   EXPECT_EQ(left, nullptr);
   if (left) CloseServiceHandle(left);
+  SC_HANDLE kept = OpenServiceW(manager, existing.c_str(), DELETE);
+  EXPECT_NE(kept, nullptr);
+  if (kept) {
+    DeleteService(kept);
+    CloseServiceHandle(kept);
+  }
   CloseServiceHandle(manager);
 
   RegDeleteTreeW(HKEY_CURRENT_USER, user.c_str());
@@ -574,21 +689,26 @@ TEST_P(UninstallerRemoveEntry, LibraryIsCalledWithTheProgramPath) {
   const RemoveEntryCase& c = GetParam();
   Installation setup;
   ASSERT_TRUE(setup.Make());
-  ScratchFolder libraryFolder;
-  const std::wstring library = libraryFolder.Path() + L"qsgpupdt.dll";
+  // The library lies in the install folder, in a subfolder the log does not remove, so its note can be read.
+  const std::wstring libraryFolder = setup.install + L"\\Kept\\";
+  ASSERT_TRUE(MakeFolder(libraryFolder));
+  const std::wstring library = libraryFolder + L"qsgpupdt.dll";
   const std::wstring source = std::wstring(c.library) == L"test" ? TestProgramFolder() + L"RemoveEntryLibrary.dll"
                               : std::wstring(c.library) == L"standin"
                                   ? BuiltDistribution() + L"Program files XP\\qsgpupdt.dll"
                                   : L"";
   if (!source.empty()) ASSERT_TRUE(CopyFileW(source.c_str(), library.c_str(), FALSE)) << source.c_str();
   const std::wstring program = setup.install + L"\\QSWipeTM.exe";
-  ASSERT_TRUE(setup.Records().Add(25, library + L"$Remove$" + program).Complete().Write(setup.log));
+  // Without the install folder's own record: the folder and the note stay to be looked at.
+  LogWriter log;
+  log.Add(6, L"Quellsafe 8.0").Add(25, library + L"$Remove$" + program).Complete();
+  ASSERT_TRUE(log.Write(setup.log));
   Robot robot;
   EXPECT_EQ(RunWatched(setup.Command(L"-S"), robot), c.exitCode);
-  const std::vector<BYTE> noted = ReadWholeFile(libraryFolder.Path() + L"removed.txt");
+  const std::vector<BYTE> noted = ReadWholeFile(libraryFolder + L"removed.txt");
   const std::wstring expected = std::wstring(c.library) == L"test" ? program : L"";
   EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(noted.data()), noted.size() / sizeof(wchar_t)), expected);
-  setup.ExpectRemoved();
+  EXPECT_EQ(FileExists(setup.log), c.exitCode == 0);  // kept while undoing fails
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UninstallerRemoveEntry,
@@ -596,6 +716,236 @@ INSTANTIATE_TEST_SUITE_P(Table, UninstallerRemoveEntry,
                                          RemoveEntryCase{"LibraryWithoutTheEntry", L"standin", 0},
                                          RemoveEntryCase{"LibraryGone", L"", 1}),
                          [](const testing::TestParamInfo<RemoveEntryCase>& info) { return std::string(info.param.name); });
+
+// ---- Records a hostile hand may have added: refused, nothing outside the installation is touched ----
+
+enum class Hostile {
+  FolderOutside,
+  FolderOnShare,
+  FolderInWindows,
+  CommandOutside,
+  CommandUnquoted,
+  CommandNotTheProducts,
+  CommandOnShare,
+  LibraryOutside,
+  KeyOutsideTheProduct,
+  KeyThroughWow6432Node,
+  KeyThroughNumberedControlSet,
+  ClassOfTheSystem,
+  WinlogonValue,
+  LinkInsideAProductKey,
+};
+
+struct HostileCase {
+  const char* name;
+  Hostile kind;
+};
+
+class UninstallerHostileRecord : public testing::TestWithParam<HostileCase> {};
+
+std::wstring WindowsFolder() {
+  wchar_t path[MAX_PATH] = L"";
+  GetWindowsDirectoryW(path, MAX_PATH);
+  return path;
+}
+
+// "C:\x" as the administrative share "\\localhost\C$\x".
+std::wstring AsShare(const std::wstring& path) { return L"\\\\localhost\\" + path.substr(0, 1) + L"$" + path.substr(2); }
+
+TEST_P(UninstallerHostileRecord, IsRefusedAndTheRunFailsKeepingEntryAndLog) {
+  const HostileCase& c = GetParam();
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  ScratchFolder outside;
+  ScratchFolder journal;
+  SetEnvironmentVariableW(L"QS_JOURNAL_DIR", journal.Path().c_str());
+  const std::wstring dist = BuiltDistribution();
+  const std::wstring victimFolder = outside.Path() + L"Victim";
+  ASSERT_TRUE(MakeFolder(victimFolder) && Touch(victimFolder + L"\\precious.txt"));
+  const std::wstring id = UniqueName(L"QSUT");
+  const std::wstring windowsVictim = WindowsFolder() + L"\\" + id;
+  const std::wstring machineVictim = L"SOFTWARE\\Microsoft\\" + id;
+  const std::wstring controlVictim = L"SYSTEM\\CurrentControlSet\\Control\\" + id;
+  const std::wstring winlogon = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+  std::optional<SavedValue> userinit;
+  if (c.kind == Hostile::WinlogonValue) {
+    userinit.emplace(winlogon, L"Userinit");
+    ASSERT_TRUE(PutText(HKEY_LOCAL_MACHINE, winlogon, L"Userinit", L"C:\\windows\\system32\\userinit.exe,"));
+  }
+  ASSERT_TRUE(PutText(HKEY_LOCAL_MACHINE, kEntryKey, L"DisplayName", L"Quellsafe 8.0"));
+
+  LogWriter log = setup.Records();
+  log.Add(5, kEntryKey, 2);
+  switch (c.kind) {
+    case Hostile::FolderOutside: log.Add(0, victimFolder); break;
+    case Hostile::FolderOnShare: log.Add(0, AsShare(victimFolder)); break;
+    case Hostile::FolderInWindows:
+      ASSERT_TRUE(MakeFolder(windowsVictim));
+      log.Add(0, windowsVictim);
+      break;
+    case Hostile::CommandOutside:
+      ASSERT_TRUE(CopyFileW((dist + L"Program Files\\QSWipeTM.exe").c_str(),
+                            (outside.Path() + L"QSWipeTM.exe").c_str(), FALSE));
+      log.Add(11, L"\"" + outside.Path() + L"QSWipeTM.exe\" uninstall");
+      break;
+    case Hostile::CommandUnquoted:
+      ASSERT_TRUE(CopyFileW((dist + L"Program Files\\QSWipeTM.exe").c_str(),
+                            (setup.install + L"\\QSWipeTM.exe").c_str(), FALSE));
+      log.Add(11, setup.install + L"\\QSWipeTM.exe uninstall");
+      break;
+    case Hostile::CommandNotTheProducts:
+      ASSERT_TRUE(CopyFileW((dist + L"Program Files\\QSUpdt.exe").c_str(), (setup.install + L"\\QSUpdt.exe").c_str(),
+                            FALSE));
+      log.Add(11, L"\"" + setup.install + L"\\QSUpdt.exe\" -remove");
+      break;
+    case Hostile::CommandOnShare:
+      ASSERT_TRUE(CopyFileW((dist + L"Program Files\\insqsbus.exe").c_str(),
+                            (outside.Path() + L"insqsbus.exe").c_str(), FALSE));
+      log.Add(20, L"\"" + AsShare(outside.Path() + L"insqsbus.exe") + L"\" -u");
+      break;
+    case Hostile::LibraryOutside:
+      ASSERT_TRUE(CopyFileW((TestProgramFolder() + L"RemoveEntryLibrary.dll").c_str(),
+                            (outside.Path() + L"qsgpupdt.dll").c_str(), FALSE));
+      log.Add(25, outside.Path() + L"qsgpupdt.dll$Remove$" + setup.install + L"\\QSWipeTM.exe");
+      break;
+    case Hostile::KeyOutsideTheProduct:
+      ASSERT_TRUE(MakeKey(HKEY_CURRENT_USER, L"Software\\" + id));
+      log.Add(5, L"Software\\" + id, 1);
+      break;
+    case Hostile::KeyThroughWow6432Node:
+      ASSERT_TRUE(MakeKey(HKEY_LOCAL_MACHINE, machineVictim, KEY_WOW64_32KEY));
+      log.Add(5, L"SOFTWARE\\Wow6432Node\\Microsoft\\" + id, 2);
+      break;
+    case Hostile::KeyThroughNumberedControlSet:
+      ASSERT_TRUE(MakeKey(HKEY_LOCAL_MACHINE, controlVictim));
+      log.Add(5, L"SYSTEM\\ControlSet001\\Control\\" + id, 2);
+      break;
+    case Hostile::ClassOfTheSystem:
+      ASSERT_TRUE(MakeKey(HKEY_CLASSES_ROOT, id));
+      log.Add(5, id, 0);
+      break;
+    case Hostile::WinlogonValue: log.Add(16, winlogon + L"\\Userinit", 2); break;
+    case Hostile::LinkInsideAProductKey: {
+      // The product's key holds a registry link to a key of the system: the tree walk must not go through it.
+      // The link names the key natively: in the 64-bit view of a 64-bit Windows.
+      ASSERT_TRUE(MakeKey(HKEY_LOCAL_MACHINE, machineVictim + L"\\Precious", KEY_WOW64_64KEY));
+      HKEY link = nullptr;
+      ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\Tarvel\\" + id + L"\\Link").c_str(), 0, nullptr,
+                                REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE, KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr,
+                                &link, nullptr),
+                ERROR_SUCCESS);
+      const std::wstring target = L"\\Registry\\Machine\\" + machineVictim;
+      RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.c_str()),
+                     static_cast<DWORD>(target.size() * sizeof(wchar_t)));
+      RegCloseKey(link);
+      ASSERT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel\\" + id + L"\\Link\\Precious"));
+      log.Add(5, L"SOFTWARE\\Tarvel\\" + id, 2);
+      break;
+    }
+  }
+  ASSERT_TRUE(log.Complete().Write(setup.log));
+  Robot robot;
+  const int code = RunWatched(setup.Command(L"-S"), robot);
+  SetEnvironmentVariableW(L"QS_JOURNAL_DIR", nullptr);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(robot.Shown().empty());
+
+  // Nothing outside the installation was touched or run.
+  EXPECT_TRUE(FileExists(victimFolder + L"\\precious.txt"));
+  EXPECT_EQ(Journal(journal.Path()), "");
+  EXPECT_FALSE(FileExists(outside.Path() + L"removed.txt"));
+  if (c.kind == Hostile::FolderInWindows) EXPECT_TRUE(FileExists(windowsVictim));
+  if (c.kind == Hostile::KeyOutsideTheProduct) EXPECT_TRUE(KeyThere(HKEY_CURRENT_USER, L"Software\\" + id));
+  if (c.kind == Hostile::KeyThroughWow6432Node) EXPECT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, machineVictim, KEY_WOW64_32KEY));
+  if (c.kind == Hostile::KeyThroughNumberedControlSet) EXPECT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, controlVictim));
+  if (c.kind == Hostile::ClassOfTheSystem) EXPECT_TRUE(KeyThere(HKEY_CLASSES_ROOT, id));
+  if (c.kind == Hostile::LinkInsideAProductKey)
+    EXPECT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, machineVictim + L"\\Precious", KEY_WOW64_64KEY));
+  if (c.kind == Hostile::WinlogonValue)
+    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, winlogon, L"Userinit"), L"C:\\windows\\system32\\userinit.exe,");
+  // Undoing failed: the entry and the log stay for another removal; the rest went.
+  EXPECT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, kEntryKey));
+  setup.ExpectLogKept();
+
+  RemoveDirectoryW(windowsVictim.c_str());
+  RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\" + id).c_str());
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, machineVictim.c_str(), KEY_WOW64_32KEY, 0);
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (machineVictim + L"\\Precious").c_str(), KEY_WOW64_64KEY, 0);
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, machineVictim.c_str(), KEY_WOW64_64KEY, 0);
+  HKEY tarvel = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\Tarvel\\" + id).c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS,
+                    &tarvel) == ERROR_SUCCESS) {
+    RegCloseKey(tarvel);
+    // The link key itself goes only through the native call on a key opened as the link.
+    using NtDeleteKeyFn = LONG(WINAPI*)(HANDLE);
+    auto ntDeleteKey = reinterpret_cast<NtDeleteKeyFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
+    HKEY linkKey = nullptr;
+    if (ntDeleteKey && RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\Tarvel\\" + id + L"\\Link").c_str(),
+                                     REG_OPTION_OPEN_LINK, DELETE, &linkKey) == ERROR_SUCCESS) {
+      ntDeleteKey(linkKey);
+      RegCloseKey(linkKey);
+    }
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\Tarvel\\" + id).c_str());
+  }
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, controlVictim.c_str());
+  RegDeleteTreeW(HKEY_CLASSES_ROOT, id.c_str());
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, kEntryKey);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UninstallerHostileRecord,
+    testing::Values(HostileCase{"FolderOutside", Hostile::FolderOutside},
+                    HostileCase{"FolderOnShare", Hostile::FolderOnShare},
+                    HostileCase{"FolderInWindows", Hostile::FolderInWindows},
+                    HostileCase{"CommandOutside", Hostile::CommandOutside},
+                    HostileCase{"CommandUnquoted", Hostile::CommandUnquoted},
+                    HostileCase{"CommandNotTheProducts", Hostile::CommandNotTheProducts},
+                    HostileCase{"CommandOnShare", Hostile::CommandOnShare},
+                    HostileCase{"LibraryOutside", Hostile::LibraryOutside},
+                    HostileCase{"KeyOutsideTheProduct", Hostile::KeyOutsideTheProduct},
+                    HostileCase{"KeyThroughWow6432Node", Hostile::KeyThroughWow6432Node},
+                    HostileCase{"KeyThroughNumberedControlSet", Hostile::KeyThroughNumberedControlSet},
+                    HostileCase{"ClassOfTheSystem", Hostile::ClassOfTheSystem},
+                    HostileCase{"WinlogonValue", Hostile::WinlogonValue},
+                    HostileCase{"LinkInsideAProductKey", Hostile::LinkInsideAProductKey}),
+    [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+// A log that a standard user could have edited is refused as a whole, before anything is undone. (Wine keeps a
+// file's access list as its Unix mode here: "everyone" can be granted write, "users" cannot; the judgement of every
+// kind of entry is tested on its own in the unit tests.)
+TEST(Uninstaller, LogOthersCanWriteIsRefused) {
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  ASSERT_TRUE(setup.Records().Complete().Write(setup.log));
+  for (const wchar_t* writable : {L"D:(A;;FA;;;BA)(A;;FA;;;WD)", L"D:(A;;FA;;;BA)(A;;FRFW;;;WD)"}) {
+    SCOPED_TRACE(testing::Message() << writable);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(writable, SDDL_REVISION_1, &descriptor, nullptr));
+    PACL list = nullptr;
+    BOOL present = FALSE, defaulted = FALSE;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted));
+    std::wstring path = setup.log;
+    ASSERT_EQ(SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    list, nullptr),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    LocalFree(descriptor);
+    for (const wchar_t* switches : {L"-S", L""}) {
+      Robot robot;
+      robot.AnswerWith(L"", IDOK);
+      EXPECT_EQ(RunWatched(setup.Command(switches), robot), 0);
+      if (switches[0]) {
+        EXPECT_TRUE(robot.Shown().empty());
+      } else {
+        ASSERT_EQ(robot.Shown().size(), 1u);
+        EXPECT_EQ(robot.Shown()[0].text.rfind(L"The uninstall log\n" + setup.log + L"\nis not protected", 0), 0u)
+            << robot.Shown()[0].text.c_str();
+      }
+      setup.ExpectUntouched();
+    }
+  }
+}
 
 // ---- The 64-bit side ----
 
@@ -650,7 +1000,7 @@ TEST(Uninstaller, TextThatMayHaveBeenCutIsNotFollowed) {
   Robot robot;
   EXPECT_EQ(RunWatched(setup.Command(L"-S"), robot), 0);
   EXPECT_TRUE(FileExists(victim));
-  setup.ExpectRemoved();
+  setup.ExpectLogKept();
 }
 
 TEST(Uninstaller, LogOfTheEarlierBinaryFormatIsUndoneToo) {
@@ -665,6 +1015,7 @@ TEST(Uninstaller, LogOfTheEarlierBinaryFormatIsUndoneToo) {
     bytes.insert(bytes.end(), reinterpret_cast<const BYTE*>(header), reinterpret_cast<const BYTE*>(header + 3));
     bytes.insert(bytes.end(), narrow, narrow + length);
   };
+  add(6, L"Quellsafe 7.0");
   add(0, setup.install);
   add(2, setup.copied);
   add(3, setup.shortcut);

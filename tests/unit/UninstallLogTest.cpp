@@ -1,6 +1,8 @@
 // The uninstall log: the bytes it writes, how it reads its two formats, its messages, the atomic
 // rewrite, and malformed files of every kind.
 #include <gtest/gtest.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cstring>
 #include <random>
@@ -8,12 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "LogTrust.h"
 #include "Robot.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
 #include "app/SetupApp.h"
 #include "app/StartUp.h"
 #include "engine/LogRecordLine.h"
+#include "engine/RunningLogPlace.h"
 #include "engine/UIFileV2.h"
 #include "engine/UninstallLog.h"
 #include "foundation/FileTimeText.h"
@@ -229,6 +233,9 @@ TEST_F(UninstallLogTest, TextLinesAreSplitAtTheFirstTwoRunsOfBlanks) {
       {L"0x3 0x1F t\n", true, 0x1F, L"t", 0},
       {L"3 0 first\r\r\n\n3 2 last", true, 2, L"last", 0},  // empty lines, CR and LF ends, no final end
       {L"3 0 a\r\n3 0\r\nq\r\n", true, 0, L"a", 2},
+      {L"100000003 0 a\r\n", false, 0, L"", 1},  // more than 32 bits: no wrap to kind 3
+      {L"3 100000000 a\r\n", false, 0, L"", 1},
+      {L"000000003 0 a\r\n", true, 0, L"a", 0},  // leading zeros are no digits of the number
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
@@ -243,6 +250,63 @@ TEST_F(UninstallLogTest, TextLinesAreSplitAtTheFirstTwoRunsOfBlanks) {
     }
     EXPECT_EQ(g_messages, std::vector<Message>(c.malformed, {L"Error in reading log file", L"QSInstall"}));
   }
+}
+
+// Whatever the folder lets others do, the log is changed only by administrators and the system.
+TEST_F(UninstallLogTest, LogCarriesItsOwnAccessList) {
+  // Everyone may change what the folder holds, as in an install folder such as "C:\Quellsafe".
+  std::wstring folder = folder_.Path();
+  folder.pop_back();
+  PSECURITY_DESCRIPTOR open = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;OICI;FA;;;WD)", SDDL_REVISION_1, &open,
+                                                                   nullptr));
+  PACL openList = nullptr;
+  BOOL present = FALSE, defaulted = FALSE;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(open, &present, &openList, &defaulted));
+  ASSERT_EQ(SetNamedSecurityInfoW(folder.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  openList, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  LocalFree(open);
+
+  ASSERT_TRUE(LogAddRecord(kLogKindShortcut, L"C:\\x.lnk", 0));
+  EXPECT_TRUE(IsLogProtected(HoldLogFile(log_.c_str()).Get()));
+  ASSERT_TRUE(LogAddRecord(kLogKindShortcut, L"C:\\y.lnk", 0));  // rewritten: still its own list
+  EXPECT_TRUE(IsLogProtected(HoldLogFile(log_.c_str()).Get()));
+
+  // A log that everyone can write is not protected.
+  PSECURITY_DESCRIPTOR weak = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;BA)(A;;FRFW;;;WD)", SDDL_REVISION_1,
+                                                                   &weak, nullptr));
+  PACL weakList = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(weak, &present, &weakList, &defaulted));
+  ASSERT_EQ(SetNamedSecurityInfoW(log_.data(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  weakList, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  LocalFree(weak);
+  EXPECT_FALSE(IsLogProtected(HoldLogFile(log_.c_str()).Get()));
+}
+
+// The uninstaller deletes only services the installation created: one that was there is recorded as such, and a
+// repeated run that finds the service it created does not turn it into someone else's.
+TEST_F(UninstallLogTest, ServiceRecordsSayWhetherTheInstallationCreatedTheService) {
+  ASSERT_TRUE(LogServiceRecord(L"QSSWAP", true, false));
+  ASSERT_TRUE(LogServiceRecord(L"QSSWAP", false, false));
+  ASSERT_TRUE(LogServiceRecord(L"fsh", false, true));
+  const std::wstring text = LogText();
+  EXPECT_NE(text.find(L"\r\nA 0 QSSWAP\r\n"), std::wstring::npos) << text.c_str();
+  EXPECT_EQ(text.find(L"A 1 QSSWAP"), std::wstring::npos) << text.c_str();
+  EXPECT_NE(text.find(L"\r\n8000000A 1 fsh\r\n"), std::wstring::npos) << text.c_str();
+}
+
+// An unattended run shows no window for a damaged line: nobody would answer it.
+TEST_F(UninstallLogTest, SilentRunShowsNoReadError) {
+  app_.silent = true;
+  WriteBytes(log_, TextLog(L"zz 0 a\r\n3 0 b\r\n"));
+  wchar_t text[MAX_PATH] = L"";
+  DWORD value = 0;
+  EXPECT_TRUE(LogReadRecord(kLogKindShortcut, text, MAX_PATH, &value, true, false));
+  EXPECT_TRUE(g_messages.empty());
 }
 
 TEST_F(UninstallLogTest, FirstOrLastRecordOfAKindAndCutToCapacity) {
@@ -545,11 +609,17 @@ class StartUpRecords : public testing::Test {
     Robot robot;
     robot.StartInProcess();
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    // The install folder cannot be made, so the run ends after start-up with the log still in the distribution.
+    // The install folder cannot be made, so the run ends after start-up with the log still where a running
+    // installation keeps it.
+    wchar_t runningLog[MAX_PATH];
+    EXPECT_TRUE(PrepareRunningLog(runningLog));
+    DeleteFileW(runningLog);
     const std::wstring line = std::wstring(commandLine) + L" -S -P C:\\windows\\win.ini\\Quellsafe";
     RunSetup(instance, instance, line.c_str(), (dist.Path() + L"setup.exe").c_str());
     robot.Stop();
-    const Bytes bytes = ReadWholeFile(dist.Path() + L"UnInstall.log");
+    EXPECT_FALSE(FileExists(dist.Path() + L"UnInstall.log"));
+    const Bytes bytes = ReadWholeFile(runningLog);
+    DeleteFileW(runningLog);
     if (bytes.size() < 2) return L"";
     return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
   }

@@ -1,0 +1,11 @@
+#pragma once
+// Writing the uninstall log file as a whole. The new contents go to a temporary file in the log's folder first,
+// created with the log's own access list, and then take the log's place in one step: the log on disk is always
+// either the complete old or the complete new one, and never passes through a state others could change.
+#include <windows.h>
+
+bool WriteLogFile(const wchar_t* path, const BYTE* data, size_t size);
+
+// Copies the log at `from` to `to` with the log's access list (a plain copy would take the access the target
+// folder passes on). False when `from` cannot be read or `to` cannot be written.
+bool CopyLogFile(const wchar_t* from, const wchar_t* to);

@@ -1,0 +1,25 @@
+#pragma once
+// The access list of the uninstall log and of the folder that holds the log of a running installation: the
+// administrators and the system account change them, users only read them, and nothing is inherited from the
+// folder above (an install folder such as "C:\Quellsafe" lets authenticated users modify what it holds).
+#include <windows.h>
+
+class LogFileSecurity {
+ public:
+  // forFolder: the entries are passed on to the files the folder holds.
+  explicit LogFileSecurity(bool forFolder = false);
+  ~LogFileSecurity();
+  LogFileSecurity(const LogFileSecurity&) = delete;
+  LogFileSecurity& operator=(const LogFileSecurity&) = delete;
+
+  // nullptr on the 95/98/Me family, which has no access lists, and where the list cannot be built: the caller
+  // then creates the object with default security.
+  SECURITY_ATTRIBUTES* Attributes() { return descriptor_ ? &attributes_ : nullptr; }
+  // True where files carry access lists (the NT family) and the list could not be built.
+  bool Missing() const { return needed_ && !descriptor_; }
+
+ private:
+  bool needed_ = false;
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  SECURITY_ATTRIBUTES attributes_{};
+};
