@@ -3,6 +3,12 @@
 
 #define IDI_APPLICATION_ICON 128
 #define IDI_HEADER_ICON 133
+// Icons of the utilities' description pages
+#define IDI_PRODUCT_MARK 142
+#define IDI_SWAP_MARK 143
+#define IDI_WIPE_MARK 144
+#define IDI_ARCHIVE_MARK 145
+#define IDI_VOLUME_MARK 146
 
 #define IDB_WELCOME 10550
 
@@ -15,6 +21,12 @@
 #define IDD_WELCOME 129
 #define IDD_UTILITIES 134
 #define IDD_READY 1000
+// Description pages beside the utilities list
+#define IDD_WIPE_DESCRIPTION 136
+#define IDD_ARCHIVE_DESCRIPTION 137
+#define IDD_PRODUCT_DESCRIPTION 139
+#define IDD_SWAP_DESCRIPTION 140
+#define IDD_VOLUME_DESCRIPTION 141
 // Progress and prompt dialogs
 #define IDD_STATUS 102
 #define IDD_COPY_COMPACT 130
@@ -49,6 +61,7 @@
 // Utilities
 #define IDC_UTILITY_LIST 1026
 #define IDC_SELECT_ALL 1027
+#define IDC_DESCRIPTION_TITLE 1030
 // Ready
 #define IDC_READY_TEXT 1023
 // Progress
