@@ -280,6 +280,21 @@ TEST_F(ProgramGroupTest, SeparatelyInstalledUtilitiesKeepTheirFolderAndUnavailab
   EXPECT_EQ(Attributes(Group() + L"\\Volume encryption"), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(ProgramGroupTest, WithoutItsOwnHelpPageCloakHelpOpensItsPageOfTheProductHelp) {
+  Choose(kSwapEncryptionName, true);
+  DeleteFileW((Install() + L"Pagecloak\\Pagecloak.hlp").c_str());
+  wchar_t windows[MAX_PATH];
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  const std::wstring viewer = std::wstring(windows) + L"\\HH.exe";
+  ASSERT_TRUE(FileExists(viewer)) << "the HTML Help viewer of the Windows folder";
+  ASSERT_TRUE(CreateProgramGroupContent(Group().c_str(), Install().c_str()));
+  LinkContents help;
+  ASSERT_TRUE(ReadLink(Group() + L"\\Swap file encryption\\Page Cloak Help.lnk", &help));
+  EXPECT_EQ(lstrcmpiW(help.target.c_str(), viewer.c_str()), 0) << help.target;
+  EXPECT_EQ(help.arguments,
+            L"\"" + Install() + L"Quellsafe.chm::/HTML_Help/html/14_Quellsafe_utilities/04_Pagecloak.htm\"");
+}
+
 TEST_F(ProgramGroupTest, AGroupWithoutNameNeverEmptiesTheProgramsMenu) {
   const std::wstring programs = Root() + L"Programs\\";
   MakeFolders(programs + L"Other Product\\");
