@@ -112,6 +112,8 @@ int wmain(int argc, wchar_t** argv) {
   Robot robot;
   robot.CaptureTo(argv[1]);
   robot.CheckLayouts();
+  // The utilities page paints its description page after the page itself.
+  robot.SetSettleTime(700);
   robot.PressOnDialog(IDC_READY_TEXT, IDC_BACK);   // the ready pages: Back ends them without a question
   robot.PressOnDialog(IDC_EXISTING_TEXT, IDOK);     // the version-conflict question
   robot.PressOnDialog(IDC_NEXT, IDC_CANCEL);        // every other page; the progress dialogs end by themselves
