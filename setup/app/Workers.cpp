@@ -69,6 +69,9 @@ void RegistryWorker(HWND dialog) {
   }
   wchar_t groupFolder[kPathChars];
   if (!ProgramGroupPath(groupFolder)) {
+    // A group whose path does not fit fails as the group step itself does.
+    SetupMessageBox(g_setup.wizardOwner, LoadResourceString(g_setup.languageInstance, IDS_PROGRAM_GROUP_FAILED, 0),
+                    kSetupErrorTitle, kErrorBoxFlags);
     SendWorkerResult(dialog, false);
     return;
   }

@@ -54,14 +54,14 @@ bool MakeShortcut(const wchar_t* folder, const wchar_t* base, const wchar_t* ins
                         shortcut.workInBase ? base : nullptr, shortcut.iconFile ? iconFile : nullptr);
 }
 
-// Empties an existing group, or makes a missing one. The programs folder itself (a group without a name) is never
-// emptied: it holds every other program's shortcuts.
+// Rebuilds the product's own group from nothing, or makes a missing one; both are recorded as the product's group.
+// A folder that exists but was not made for the product (one the user picked among the existing folders of the
+// programs menu) keeps what it holds and is not recorded: only the shortcuts put into it are.
 bool PrepareGroupFolder(const wchar_t* groupFolder) {
+  const bool exists = FolderExists(groupFolder);
+  if (exists && !LogFindRecord(kLogKindProgramGroup, groupFolder, nullptr, false)) return true;
   if (!LogAddRecord(kLogKindProgramGroup, groupFolder, 0, true)) return false;
-  Path programs, group;
-  const bool isProgramsFolder = JoinInFolder(programs, App().programsFolder, L"") &&
-                                JoinInFolder(group, groupFolder, L"") && lstrcmpiW(programs, group) == 0;
-  if (FolderExists(groupFolder) && !isProgramsFolder && !RemoveFolderTree(groupFolder, true)) return false;
+  if (exists && !RemoveFolderTree(groupFolder, true)) return false;
   return LFCreateDirectory(groupFolder, kLogKindGroupFolder);
 }
 

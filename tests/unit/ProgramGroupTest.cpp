@@ -205,10 +205,13 @@ TEST_F(ProgramGroupTest, GetShellFolderExpandsTheValueAndEndsItWithABackslash) {
 }
 
 TEST_F(ProgramGroupTest, RebuildsTheGroupWithTheChosenUtilitiesAndRecordsEverything) {
-  // An earlier group with a file the user added, and the folder of a utility that is left out now.
-  MakeFolders(Group() + L"\\Encrypted Archive\\");
+  // A group this log made before, with a file the user added and the folder of a utility that is left out now.
+  for (const wchar_t* name : {kEncryptedArchiveName, kWipeUtilitiesName, kSwapEncryptionName, kVolumeEncryptionName})
+    Choose(name, true);
+  ASSERT_TRUE(CreateProgramGroupContent(Group().c_str(), Install().c_str())) << Transcript();
   ASSERT_TRUE(WriteTextFile(Group() + L"\\My notes.txt", "mine"));
-  for (const wchar_t* name : {kWipeUtilitiesName, kSwapEncryptionName, kVolumeEncryptionName}) Choose(name, true);
+  ASSERT_TRUE(FileExists(Group() + L"\\Encrypted Archive\\QSArchive.lnk"));
+  Choose(kEncryptedArchiveName, false);
 
   ASSERT_TRUE(CreateProgramGroupContent(Group().c_str(), Install().c_str())) << Transcript();
 
@@ -258,9 +261,7 @@ TEST_F(ProgramGroupTest, RebuildsTheGroupWithTheChosenUtilitiesAndRecordsEveryth
   EXPECT_EQ(autoOpen.iconIndex, 1);
   EXPECT_EQ(autoOpen.workingFolder, Install());
 
-  // A second run over the same log rebuilds the group and records nothing twice.
-  ASSERT_TRUE(CreateProgramGroupContent(Group().c_str(), Install().c_str()));
-  EXPECT_EQ(CountRecords(LogPath(), kLogKindProgramGroup, Group()), 1);
+  // The second run over the same log recorded nothing twice.
   EXPECT_EQ(CountRecords(LogPath(), kLogKindShortcut, Group() + L"\\Quellsafe Help.lnk"), 1);
 }
 
@@ -274,9 +275,9 @@ TEST_F(ProgramGroupTest, SeparatelyInstalledUtilitiesKeepTheirFolderAndUnavailab
   EmbeddedUtility& volume = UtilityTable()[FindUtility(kVolumeEncryptionName)];
   volume.isChecked = 1;
   volume.enabled = 0;
-  // The group is emptied first, so the separately installed utility's folder goes with it; it is not made again.
   ASSERT_TRUE(CreateProgramGroupContent(Group().c_str(), Install().c_str()));
-  EXPECT_EQ(Attributes(Group() + L"\\Encrypted Archive"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(FileExists(Group() + L"\\Encrypted Archive\\Own.lnk"));
+  EXPECT_FALSE(FileExists(Group() + L"\\Encrypted Archive\\QSArchive.lnk"));
   EXPECT_EQ(Attributes(Group() + L"\\Volume encryption"), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -293,6 +294,18 @@ TEST_F(ProgramGroupTest, WithoutItsOwnHelpPageCloakHelpOpensItsPageOfTheProductH
   EXPECT_EQ(lstrcmpiW(help.target.c_str(), viewer.c_str()), 0) << help.target;
   EXPECT_EQ(help.arguments,
             L"\"" + Install() + L"Quellsafe.chm::/HTML_Help/html/14_Quellsafe_utilities/04_Pagecloak.htm\"");
+}
+
+TEST_F(ProgramGroupTest, AnExistingFolderNotMadeForTheProductKeepsWhatItHolds) {
+  MakeFolders(Group() + L"\\");
+  ASSERT_TRUE(WriteTextFile(Group() + L"\\Other.lnk", "someone else's"));
+  ASSERT_TRUE(CreateProgramGroupContent(Group().c_str(), Install().c_str()));
+  EXPECT_TRUE(FileExists(Group() + L"\\Other.lnk"));
+  EXPECT_TRUE(FileExists(Group() + L"\\Quellsafe Control Panel.lnk"));
+  // Not the product's group: the uninstaller removes the shortcuts, not the folder.
+  EXPECT_EQ(CountRecords(LogPath(), kLogKindProgramGroup, Group()), 0);
+  EXPECT_EQ(CountRecords(LogPath(), kLogKindGroupFolder, Group()), 0);
+  EXPECT_EQ(CountRecords(LogPath(), kLogKindShortcut, Group() + L"\\Quellsafe Control Panel.lnk"), 1);
 }
 
 TEST_F(ProgramGroupTest, AGroupWithoutNameNeverEmptiesTheProgramsMenu) {

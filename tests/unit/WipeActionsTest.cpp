@@ -1,0 +1,87 @@
+// The wipe utility's steps around the copy: a running task manager told to let go, the earlier service removed,
+// and the service files that are not wanted deleted afterwards.
+#include <string>
+
+#include "EngineFixture.h"
+#include "components/UtilityCatalogue.h"
+#include "components/UtilitySelection.h"
+#include "components/WipeActions.h"
+
+namespace {
+
+constexpr wchar_t kNotificationKey[] = L"Software\\Tarvel\\QSWipe\\Notification";
+
+class WipeActionsTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ResetUtilitySelection();
+    MakeFolders(Install());
+  }
+  void TearDown() override {
+    RegDeleteKeyW(HKEY_CURRENT_USER, kNotificationKey);
+    SetEnvironmentVariableW(L"QS_JOURNAL_DIR", nullptr);
+    ResetUtilitySelection();
+    EngineTest::TearDown();
+  }
+  void ChooseWipe(bool chosen) { UtilityTable()[FindUtility(kWipeUtilitiesName)].isChecked = chosen ? 1 : 0; }
+};
+
+TEST_F(WipeActionsTest, ServiceFilesStayOnlyWhereTheyServe) {
+  struct Case {
+    const char* label;
+    bool chosen;
+    bool xpOrLater;
+    bool serviceKept;
+    bool logonLibraryKept;
+  };
+  const Case cases[] = {
+      {"not chosen", false, true, false, false},
+      {"chosen on XP", true, true, true, false},
+      {"chosen on 2000", true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    ChooseWipe(c.chosen);
+    app_->isWinXPOrLater = c.xpOrLater;
+    for (const wchar_t* name : {L"QSWipeSvc.exe", L"qswipewln.dll"}) ASSERT_TRUE(WriteTextFile(Install() + name, "copied"));
+    EXPECT_TRUE(FinishWipeUtilityCopy());
+    EXPECT_EQ(FileExists(Install() + L"QSWipeSvc.exe"), c.serviceKept) << c.label;
+    EXPECT_EQ(FileExists(Install() + L"qswipewln.dll"), c.logonLibraryKept) << c.label;
+  }
+}
+
+TEST_F(WipeActionsTest, ARunningTaskManagerIsNotifiedAndTheEarlierServiceRemoved) {
+  // The task manager's event, as a running one holds it.
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, L"Global\\QSWipeTM_UpdateTimeOut");
+  ASSERT_NE(event, nullptr);
+  const std::wstring service = BuiltDistribution() + L"Program files XP\\QSWipeSvc.exe";
+  ASSERT_TRUE(CopyFileW(service.c_str(), (Install() + L"QSWipeSvc.exe").c_str(), FALSE));
+  SetEnvironmentVariableW(L"QS_JOURNAL_DIR", Root().c_str());
+
+  EXPECT_TRUE(PrepareWipeUtilityCopy());
+
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+  CloseHandle(event);
+  DWORD flag = 0, size = sizeof flag;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kNotificationKey, L"Flag", RRF_RT_REG_DWORD, nullptr, &flag, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(flag, 3u);
+  BYTE value[16] = {1, 1, 1, 1, 1, 1, 1, 1};
+  DWORD valueSize = sizeof value;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kNotificationKey, L"Value", RRF_RT_REG_BINARY, nullptr, value, &valueSize),
+            ERROR_SUCCESS);
+  EXPECT_EQ(valueSize, 8u);
+  EXPECT_EQ(std::string(value, value + 8), std::string(8, '\0'));
+  const std::string journal = ReadTextFile(Root() + L"qs-journal.txt");
+  EXPECT_NE(journal.find("QSWipeSvc.exe|\"" ), std::string::npos) << journal;
+  EXPECT_NE(journal.find("\" -remove"), std::string::npos) << journal;
+}
+
+TEST_F(WipeActionsTest, WithoutARunningTaskManagerNothingIsWritten) {
+  EXPECT_TRUE(PrepareWipeUtilityCopy());
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, kNotificationKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  if (key) RegCloseKey(key);
+}
+
+}  // namespace
