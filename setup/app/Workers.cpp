@@ -1,6 +1,7 @@
 #include "Workers.h"
 
 #include "../components/ComponentRegistryStep.h"
+#include "../components/ShellIntegration.h"
 #include "../engine/AppPaths.h"
 #include "../engine/CopyEngine.h"
 #include "../engine/FolderTree.h"
@@ -25,14 +26,15 @@ void ShowStatusLine(HWND dialog, UINT textId) {
   Sys::SetDlgItemTextW(dialog, IDC_STATUS_LINE, LoadResourceString(g_setup.languageInstance, textId, 0));
 }
 
-// The registry settings of the product: its entry among the installed programs, the main program's App Path and
-// the components' actions.
+// The registry settings of the product: its shell integration, its entry among the installed programs, the main
+// program's App Path and the components' actions.
 bool WriteRegistrySettings() {
   const CSetupApp& app = App();
   wchar_t mainProgram[kPathChars];
   if (FormatToBufferF(mainProgram, kPathChars, L"%s%s", app.destinationFolder, app.mainProgramName) >= kPathChars - 1)
     return false;
-  return WriteInstalledProgramsEntry(app.productName, app.destinationFolder, app.mainProgramName) &&
+  return WriteProductShellIntegrationInEachView() &&
+         WriteInstalledProgramsEntry(app.productName, app.destinationFolder, app.mainProgramName) &&
          RegisterAppPath(mainProgram, true) && WriteComponentRegistry();
 }
 
