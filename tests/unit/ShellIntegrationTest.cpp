@@ -6,6 +6,7 @@
 #include "components/ShellIntegration.h"
 #include "engine/RegistryRoots.h"
 #include "engine/UninstallLog.h"
+#include "system/Wow64.h"
 
 namespace {
 
@@ -47,6 +48,12 @@ class ShellIntegrationTest : public EngineTest {
       RegDeleteKeyW(HKEY_CLASSES_ROOT, key);
     }
     RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kApproved, L"{5e1f0c3a-9b27-4d6e-8a41-2c7d93b0f615}");
+    HKEY classes = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes", 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &classes) ==
+        ERROR_SUCCESS) {
+      RegDeleteTreeW(classes, kClassKey);
+      RegCloseKey(classes);
+    }
     EngineTest::TearDown();
   }
   std::wstring MainProgram() const { return Install() + L"Quellsafe.exe"; }
@@ -91,6 +98,31 @@ TEST_F(ShellIntegrationTest, RegistersTheExtensionAndRebuildsTheContainerType) {
   // New keys are recorded for the uninstaller; the old container type was there before, so it is not.
   for (const wchar_t* key : {kClassKey, L".tqc", L".kbb"}) EXPECT_TRUE(Logged(LogPath(), kLogKindRegistryKey, key)) << key;
   EXPECT_FALSE(Logged(LogPath(), kLogKindRegistryKey, L"Quellsafe.Document"));
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring ReadInView(HKEY root, const std::wstring& key, const wchar_t* name, REGSAM view) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS) return L"<none>";
+  wchar_t text[512] = {};
+  DWORD size = sizeof text;
+  const LONG status = RegQueryValueExW(opened, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+  RegCloseKey(opened);
+  return status == ERROR_SUCCESS ? text : L"<none>";
+}
+
+// On 64-bit Windows the second pass names the library of the 64-bit shared folder, in the 64-bit view only.
+TEST_F(ShellIntegrationTest, The64BitViewNamesThe64BitLibrary) {
+  if (!IsNative64BitProcessor()) GTEST_SKIP() << "a 64-bit Windows only";
+  ASSERT_TRUE(WriteProductShellIntegrationInEachView()) << Transcript();
+  const std::wstring server = std::wstring(kClassKey) + L"\\InProcServer32";
+  EXPECT_EQ(ReadInView(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\" + server, L"", KEY_WOW64_32KEY),
+            Root() + L"Tarvel\\Shared\\QSShExt.dll");
+  EXPECT_EQ(ReadInView(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\" + server, L"", KEY_WOW64_64KEY),
+            Root() + L"Tarvel\\Shared64\\QSShExt.dll");
 }
 
 }  // namespace
