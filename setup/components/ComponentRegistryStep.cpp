@@ -5,6 +5,7 @@
 #include "../foundation/FormatW.h"
 #include "../system/Wow64.h"
 #include "ArchiveActions.h"
+#include "WipeRegistry.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ void RecordShellKeys() {
 
 bool WriteComponentRegistry() {
   if (!CreateUserKey()) return false;
-  // The archive follows swap-file encryption and the wipe utilities and goes before volume encryption.
-  if (!EncryptedArchiveAction()) return false;
+  // Swap-file encryption goes before the wipe utilities, volume encryption after the archive.
+  if (!WipeUtilitiesAction() || !EncryptedArchiveAction()) return false;
   RecordShellKeys();
   return true;
 }

@@ -14,6 +14,7 @@
 #include "../system/Wow64.h"
 #include "../ui/ResourceStrings.h"
 #include "ArchiveActions.h"
+#include "RecordedKeys.h"
 
 namespace {
 
@@ -27,30 +28,6 @@ constexpr const wchar_t* kHandlerKeys[] = {
     L"Drive\\shellex\\PropertySheetHandlers\\QSShellPage",  L"Drive\\shellex\\DragDropHandlers\\QSShellMenu",
     L"Folder\\shellex\\ContextMenuHandlers\\QSShellMenu",   L"Directory\\shellex\\DragDropHandlers\\QSShellMenu",
 };
-
-bool KeyExistsInView(HKEY root, DWORD view, const wchar_t* keyPath) {
-  UniqueRegKey key;
-  return Sys::RegOpenKeyExW(root, keyPath, 0, SystemViewAccess(view) | KEY_QUERY_VALUE, key.Receive()) ==
-         ERROR_SUCCESS;
-}
-
-// Sets the key's default value. A key that is new is recorded from the first of its parents that did not exist
-// either, so that the uninstaller takes away every key this write brought into being.
-bool SetDefaultRecordingNewKeys(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* text) {
-  WString firstMissing;
-  const int length = lstrlenW(keyPath);
-  for (int end = 1; end <= length; ++end) {
-    if (end < length && keyPath[end] != L'\\') continue;
-    WString prefix(keyPath, end);
-    if (!KeyExistsInView(root, view, prefix.c_str())) {
-      firstMissing = prefix;
-      break;
-    }
-  }
-  if (!Setup::SetValue(root, view, keyPath, L"", text, false, false)) return false;
-  if (!firstMissing.Empty()) LogRegistryKey(root, view, firstMissing.c_str());
-  return true;
-}
 
 // The folder of the shared libraries beside the install folder: "Shared\", or "Shared64\" for the 64-bit view.
 bool SharedLibrary(wchar_t (&path)[MAX_PATH], DWORD view, const wchar_t* name) {

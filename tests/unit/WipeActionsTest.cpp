@@ -6,6 +6,8 @@
 #include "components/UtilityCatalogue.h"
 #include "components/UtilitySelection.h"
 #include "components/WipeActions.h"
+#include "components/WipeRegistry.h"
+#include "engine/UninstallLog.h"
 
 namespace {
 
@@ -82,6 +84,73 @@ TEST_F(WipeActionsTest, WithoutARunningTaskManagerNothingIsWritten) {
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, kNotificationKey, 0, KEY_READ, &key), ERROR_SUCCESS);
   if (key) RegCloseKey(key);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr wchar_t kRecycleBin[] = L"CLSID\\{645FF040-5081-101B-9F08-00AA002F954E}";
+constexpr wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+std::wstring ReadText(HKEY root, const std::wstring& key, const wchar_t* name) {
+  wchar_t text[512] = {};
+  DWORD size = sizeof text;
+  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) return L"<none>";
+  return text;
+}
+
+bool HasKey(HKEY root, const std::wstring& key) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+  RegCloseKey(opened);
+  return true;
+}
+
+class WipeRegistryTest : public WipeActionsTest {
+ protected:
+  void SetUp() override {
+    WipeActionsTest::SetUp();
+    hadRecycleBin_ = HasKey(HKEY_CLASSES_ROOT, kRecycleBin);
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CLASSES_ROOT, kRecycleBin, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    if (key) RegCloseKey(key);
+  }
+  void TearDown() override {
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(kRecycleBin) + L"\\Shell\\YQSWipe").c_str());
+    if (!hadRecycleBin_) RegDeleteTreeW(HKEY_CLASSES_ROOT, kRecycleBin);
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+      RegDeleteTreeW(root, L"SOFTWARE\\Tarvel\\QSWipe");
+      RegDeleteTreeW(root, L"SOFTWARE\\Tarvel\\DezUded");
+    }
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunKey, L"QSWipeTM Startup");
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QSWipe.exe");
+    WipeActionsTest::TearDown();
+  }
+  bool hadRecycleBin_ = false;
+};
+
+TEST_F(WipeRegistryTest, ChosenUtilitiesGetTheirCommandsAndLoseThemWhenLeftOut) {
+  ChooseWipe(true);
+  ASSERT_TRUE(WipeUtilitiesAction()) << Transcript();
+  const std::wstring verb = std::wstring(kRecycleBin) + L"\\Shell\\YQSWipe";
+  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, verb, L""), L"&Wipe Recycle Bin with QSWipe");
+  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, verb + L"\\command", L""), L"\"" + Install() + L"QSWipe.exe\" RecycleBin");
+  EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kRunKey, L"QSWipeTM Startup"), L"\"" + Install() + L"QSWipeTM.exe\" startup");
+  EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QSWipe.exe", L""),
+            Install() + L"QSWipe.exe");
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    EXPECT_TRUE(HasKey(root, L"SOFTWARE\\Tarvel\\QSWipe"));
+    EXPECT_TRUE(HasKey(root, L"SOFTWARE\\Tarvel\\DezUded"));
+  }
+  EXPECT_TRUE(LogFindRecord(kLogKindRegistryKey, verb.c_str(), nullptr, false));
+
+  ChooseWipe(false);
+  ASSERT_TRUE(WipeUtilitiesAction());
+  EXPECT_FALSE(HasKey(HKEY_CLASSES_ROOT, verb));
+  EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kRunKey, L"QSWipeTM Startup"), L"<none>");
+  EXPECT_FALSE(HasKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QSWipe.exe"));
+  EXPECT_TRUE(HasKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel\\QSWipe"));  // the settings stay either way
 }
 
 }  // namespace
