@@ -143,7 +143,7 @@ const wchar_t* ParseExcludeSwitch(const wchar_t* token) {
   wchar_t name[kPathChars];
   const wchar_t* next = ReadValue(token + 3, name, InvalidValueShownIn::kViewer);
   if (!next) return nullptr;
-  return ExcludeUtilityByName(name) ? next : nullptr;
+  return ExcludeUtility(name) ? next : nullptr;
 }
 
 void InstallExtraSwitches(CSetupApp& app) {

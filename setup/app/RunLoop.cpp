@@ -1,5 +1,8 @@
 #include "RunLoop.h"
 
+#include "../components/UtilityFiles.h"
+#include "../components/UtilitySelection.h"
+#include "../engine/CopyFilter.h"
 #include "../resources/resource.h"
 #include "../ui/ConflictDialog.h"
 #include "../ui/MessageBox.h"
@@ -19,9 +22,12 @@ int RunLoop() {
                     app.setupTitle, kErrorBoxFlags);
     return 0;
   }
-  // The wizard's hooks: the utilities page, and the version-conflict question of the copy.
+  // The wizard's hooks: the utilities page, the copy filter of the chosen utilities, and the version-conflict
+  // question of the copy.
   app.utilitiesPageHook = RunUtilitiesPage;
+  SetCopyFilter(IsSharedFileNeeded);
   InstallVersionConflictDialog();
+  if (app.silent) ApplySilentUtilityDefaults();
   for (;;) {
     const int wizard = RunWizard();
     if (wizard == kWizardBackFromFirstPage) continue;

@@ -7,9 +7,9 @@
 #include "../components/PreviousInstallation.h"
 #include "../engine/FileVersion.h"
 #include "../engine/RunningLogPlace.h"
+#include "../engine/ShellFolderValues.h"
 #include "../engine/UninstallLog.h"
 #include "../foundation/FormatW.h"
-#include "../foundation/ShellFolders.h"
 #include "../foundation/TextLayer.h"
 #include "../localization/Translation.h"
 #include "../management/ServerClient.h"
@@ -68,13 +68,8 @@ void FormTitleSuffix(CSetupApp& app) {
 void PrepareApplication(CSetupApp& app) {
   LoadIdentity(app);
   FormTitleSuffix(app);
-  wchar_t programs[kPathChars];
   // Kept with a closing backslash: the program group's name is appended to it.
-  if (GetShellFolderPath(app.isWin9x ? CSIDL_PROGRAMS : CSIDL_COMMON_PROGRAMS, programs) &&
-      lstrlenW(programs) < kPathChars - 1) {
-    lstrcpyW(app.programsFolder, programs);
-    if (programs[0] && programs[lstrlenW(programs) - 1] != L'\\') lstrcatW(app.programsFolder, L"\\");
-  }
+  GetProgramsFolder();
   DetectPreviousInstallation(app);
   InstallExtraSwitches(app);
   lstrcpyW(app.programGroupName, app.productName);

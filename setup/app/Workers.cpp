@@ -1,10 +1,13 @@
 #include "Workers.h"
 
-#include <objbase.h>
-
+#include "../components/ComponentRegistryStep.h"
+#include "../components/ShellIntegration.h"
 #include "../engine/AppPaths.h"
 #include "../engine/CopyEngine.h"
+#include "../engine/FolderTree.h"
 #include "../engine/InstalledProgramsEntry.h"
+#include "../engine/ProgramGroup.h"
+#include "../engine/UninstallLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../management/ServerClient.h"
@@ -23,14 +26,16 @@ void ShowStatusLine(HWND dialog, UINT textId) {
   Sys::SetDlgItemTextW(dialog, IDC_STATUS_LINE, LoadResourceString(g_setup.languageInstance, textId, 0));
 }
 
-// The registry settings of the product: its entry among the installed programs and the main program's App Path.
+// The registry settings of the product: its shell integration, its entry among the installed programs, the main
+// program's App Path and the components' actions.
 bool WriteRegistrySettings() {
   const CSetupApp& app = App();
   wchar_t mainProgram[kPathChars];
   if (FormatToBufferF(mainProgram, kPathChars, L"%s%s", app.destinationFolder, app.mainProgramName) >= kPathChars - 1)
     return false;
-  return WriteInstalledProgramsEntry(app.productName, app.destinationFolder, app.mainProgramName) &&
-         RegisterAppPath(mainProgram, true);
+  return WriteProductShellIntegrationInEachView() &&
+         WriteInstalledProgramsEntry(app.productName, app.destinationFolder, app.mainProgramName) &&
+         RegisterAppPath(mainProgram, true) && WriteComponentRegistry();
 }
 
 void ShowRegistryFailure() {
@@ -40,20 +45,12 @@ void ShowRegistryFailure() {
   SetupMessageBox(nullptr, text, kSetupErrorTitle, kErrorBoxFlags);
 }
 
-// The program group comes into being here; its shortcuts are made by the component steps.
-bool CreateProgramGroup(HWND dialog) {
-  ShowStatusLine(dialog, IDS_CREATING_PROGRAM_GROUP);
-  SetForegroundWindow(dialog);
-  SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  Sleep(kStepPauseMs);
-  const HRESULT com = CoInitialize(nullptr);
-  if (com != S_OK && com != S_FALSE) {
-    SetupMessageBox(nullptr, LoadResourceString(g_setup.languageInstance, IDS_COM_INIT_FAILED, 0), L"Setup error",
-                    kErrorBoxFlags);
-    return false;
-  }
-  CoUninitialize();
-  return true;
+// On an upgrade the group may have moved: the group the earlier installation made goes.
+void RemoveEarlierProgramGroup(const wchar_t* groupFolder) {
+  const CSetupApp& app = App();
+  wchar_t earlier[kPathChars];
+  if (!app.upgrade || !LogReadProgramGroup(app.uninstallLogPath, earlier, kPathChars)) return;
+  if (lstrcmpW(earlier, groupFolder) != 0 && lstrcmpiW(earlier, app.programsFolder) != 0) RemoveFolderTree(earlier, true);
 }
 
 }  // namespace
@@ -74,5 +71,14 @@ void RegistryWorker(HWND dialog) {
     SendWorkerResult(dialog, false);
     return;
   }
-  SendWorkerResult(dialog, CreateProgramGroup(dialog));
+  wchar_t groupFolder[kPathChars];
+  if (!ProgramGroupPath(groupFolder)) {
+    // A group whose path does not fit fails as the group step itself does.
+    SetupMessageBox(g_setup.wizardOwner, LoadResourceString(g_setup.languageInstance, IDS_PROGRAM_GROUP_FAILED, 0),
+                    kSetupErrorTitle, kErrorBoxFlags);
+    SendWorkerResult(dialog, false);
+    return;
+  }
+  RemoveEarlierProgramGroup(groupFolder);
+  SendWorkerResult(dialog, CreateProgramGroup(dialog, groupFolder));
 }

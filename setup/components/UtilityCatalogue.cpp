@@ -1,18 +1,38 @@
 #include "UtilityCatalogue.h"
 
+#include "../foundation/FormatW.h"
+
+const wchar_t kSwapEncryptionName[] = L"Swap file encryption";
+const wchar_t kWipeUtilitiesName[] = L"Wipe utilities";
+const wchar_t kEncryptedArchiveName[] = L"Encrypted Archive";
+const wchar_t kVolumeEncryptionName[] = L"Volume encryption";
+
 namespace {
 
-EmbeddedUtility g_utilities[kUtilityCount] = {
+// The product's name and main program are the identity strings of the string table.
+constexpr EmbeddedUtility kInitialRows[kUtilityCount] = {
     {1, 0, 0, 0, 0, 0, 139, nullptr, L"Quellsafe", L"Quellsafe.exe", nullptr},
-    {0, 1, 0, 0, 0, 0, 140, nullptr, L"Swap file encryption", L"Pagecloak\\Pagecloak.exe", L"Pagecloak"},
-    {0, 1, 0, 0, 0, 0, 136, nullptr, L"Wipe utilities", L"QSWipeTM.exe", L"QSWipe"},
-    {0, 1, 0, 0, 0, 0, 137, nullptr, L"Encrypted Archive", L"QSArchive\\QSArchive.exe", L"QSArchive"},
-    {0, 1, 0, 0, 0, 0, 141, nullptr, L"Volume encryption", L"QS_VE\\QSFMGR.exe", L"Quellsafe Volume Encryption"},
+    {0, 1, 0, 0, 0, 0, 140, nullptr, kSwapEncryptionName, L"Pagecloak\\Pagecloak.exe", L"Pagecloak"},
+    {0, 1, 0, 0, 0, 0, 136, nullptr, kWipeUtilitiesName, L"QSWipeTM.exe", L"QSWipe"},
+    {0, 1, 0, 0, 0, 0, 137, nullptr, kEncryptedArchiveName, L"QSArchive\\QSArchive.exe", L"QSArchive"},
+    {0, 1, 0, 0, 0, 0, 141, nullptr, kVolumeEncryptionName, L"QS_VE\\QSFMGR.exe", L"Quellsafe Volume Encryption"},
 };
+
+EmbeddedUtility g_utilities[kUtilityCount] = {kInitialRows[0], kInitialRows[1], kInitialRows[2], kInitialRows[3],
+                                              kInitialRows[4]};
+
+const EmbeddedUtility* Named(const wchar_t* name) {
+  const int index = FindUtility(name);
+  return index == kUtilityNotFound ? nullptr : &g_utilities[index];
+}
 
 }  // namespace
 
 EmbeddedUtility* UtilityTable() { return g_utilities; }
+
+void ResetUtilityTable() {
+  for (int i = 0; i < kUtilityCount; ++i) g_utilities[i] = kInitialRows[i];
+}
 
 int FindUtility(const wchar_t* name) {
   if (!name) return kUtilityNotFound;
@@ -25,7 +45,41 @@ const wchar_t* UtilityName(int index) {
   return index >= 0 && index < kUtilityCount ? g_utilities[index].name : nullptr;
 }
 
-bool ExcludeUtilityByName(const wchar_t* name) {
+const wchar_t* UtilityExecutable(const wchar_t* name) {
+  const EmbeddedUtility* row = Named(name);
+  return row ? row->executable : L"";
+}
+
+bool IsUtilityChecked(const wchar_t* name) {
+  const EmbeddedUtility* row = Named(name);
+  return row && row->isChecked;
+}
+
+bool IsUtilityEnabled(const wchar_t* name) {
+  const EmbeddedUtility* row = Named(name);
+  return row && row->enabled;
+}
+
+bool WasUtilityInstalled(const wchar_t* name) {
+  const EmbeddedUtility* row = Named(name);
+  return row && row->wasInstalled;
+}
+
+bool WasUtilitySeparatelyInstalled(const wchar_t* name) {
+  const EmbeddedUtility* row = Named(name);
+  return row && row->wasSeparatelyInstalled;
+}
+
+const wchar_t* DescribeUtilityFlags(int index, WString& out) {
+  out.Clear();
+  if (index < 0 || index >= kUtilityCount) return out.c_str();
+  const EmbeddedUtility& row = g_utilities[index];
+  return FormatW(out, L"isChecked %d, enabled %d, wasInstalled %d, wasSeparatelyInstalled %d, wasSilentDisabled %d",
+                 row.isChecked, row.enabled, row.wasInstalled, row.wasSeparatelyInstalled, row.wasSilentDisabled);
+}
+
+bool ExcludeUtility(const wchar_t* name) {
+  if (!name) return false;
   for (int i = kUtilityCount - 1; i >= 0; --i) {
     if (lstrcmpiW(g_utilities[i].name, name) == 0) {
       g_utilities[i].wasSilentDisabled = 1;
@@ -33,4 +87,18 @@ bool ExcludeUtilityByName(const wchar_t* name) {
     }
   }
   return false;
+}
+
+bool UtilityFolder(int index, const wchar_t* installFolder, wchar_t (&folder)[MAX_PATH]) {
+  if (index < 0 || index >= kUtilityCount) return false;
+  const wchar_t* executable = g_utilities[index].executable;
+  const wchar_t* lastSlash = nullptr;
+  for (const wchar_t* c = executable; *c; ++c)
+    if (*c == L'\\') lastSlash = c;
+  const int folderChars = lastSlash ? static_cast<int>(lastSlash - executable) + 1 : 0;
+  const int installChars = lstrlenW(installFolder);
+  if (installChars + folderChars >= MAX_PATH) return false;
+  lstrcpyW(folder, installFolder);
+  lstrcpynW(folder + installChars, executable, folderChars + 1);
+  return true;
 }

@@ -1,5 +1,67 @@
 #include "WipeActions.h"
 
-// The wipe service is not installed by this setup yet, so there is nothing to ready or remove.
-bool PrepareWipeUtilityCopy() { return true; }
-bool FinishWipeUtilityCopy() { return true; }
+#include "../app/SetupApp.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/Handles.h"
+#include "../foundation/RunProgram.h"
+#include "../foundation/TextLayer.h"
+#include "UtilityCatalogue.h"
+
+namespace {
+
+constexpr wchar_t kTimeoutWindowClass[] = L"QSWipeTM_TimeoutProcessing_Class";
+constexpr wchar_t kUpdateTimeoutEvent[] = L"Global\\QSWipeTM_UpdateTimeOut";
+constexpr wchar_t kNotificationKey[] = L"Software\\Tarvel\\QSWipe\\Notification";
+constexpr DWORD kReleaseFilesFlag = 3;
+
+bool InstallFolderFile(wchar_t (&path)[MAX_PATH], const wchar_t* name) {
+  return FormatToBufferF(path, MAX_PATH, L"%s%s", App().destinationFolder, name) < MAX_PATH - 1;
+}
+
+bool FileExists(const wchar_t* path) { return Sys::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+// A running wipe task manager is told to let go of its files: the notification values, then its event.
+void NotifyRunningTaskManager() {
+  UniqueHandle event(OpenEventW(EVENT_MODIFY_STATE, FALSE, kUpdateTimeoutEvent));
+  if (!event && !Sys::FindWindowW(kTimeoutWindowClass, nullptr)) return;
+  UniqueRegKey key;
+  if (Sys::RegCreateKeyExW(HKEY_CURRENT_USER, kNotificationKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Receive(),
+                           nullptr) == ERROR_SUCCESS) {
+    const DWORD flag = kReleaseFilesFlag;
+    const DWORD value[2] = {0, 0};
+    Sys::RegSetValueExW(key.Get(), L"Flag", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flag), sizeof flag);
+    Sys::RegSetValueExW(key.Get(), L"Value", 0, REG_BINARY, reinterpret_cast<const BYTE*>(value), sizeof value);
+  }
+  // No answer is awaited: the task manager reads the values when it gets round to it.
+  if (event) SetEvent(event.Get());
+}
+
+// The service of an earlier installation is removed before its program is replaced.
+void RemoveEarlierService() {
+  wchar_t service[MAX_PATH];
+  if (!InstallFolderFile(service, L"QSWipeSvc.exe") || !FileExists(service)) return;
+  wchar_t command[MAX_PATH + 16];
+  FormatToBufferF(command, MAX_PATH + 16, L"\"%s%s\" -remove", App().destinationFolder, L"QSWipeSvc.exe");
+  RunProgramOptions options;
+  options.wait = true;
+  options.hidden = true;
+  DWORD exitCode = 0;
+  RunProgram(command, options, &exitCode);
+}
+
+}  // namespace
+
+bool PrepareWipeUtilityCopy() {
+  NotifyRunningTaskManager();
+  RemoveEarlierService();
+  return true;
+}
+
+bool FinishWipeUtilityCopy() {
+  const bool chosen = IsUtilityChecked(kWipeUtilitiesName);
+  wchar_t path[MAX_PATH];
+  if (!chosen && InstallFolderFile(path, L"QSWipeSvc.exe")) Sys::DeleteFileW(path);
+  // The logon notification library serves only systems before XP.
+  if (!(chosen && !App().isWinXPOrLater) && InstallFolderFile(path, L"qswipewln.dll")) Sys::DeleteFileW(path);
+  return true;
+}

@@ -2,7 +2,9 @@
 // The wipe utility's steps around the copy phase.
 #include <windows.h>
 
-// Before the files are copied: readies the wipe service files for replacement.
+// Before the files are copied: a running wipe task manager lets go of its files, and the service of an earlier
+// installation is removed so that its program can be replaced.
 bool PrepareWipeUtilityCopy();
-// After the files are copied: removes the wipe service files that are no longer wanted.
+// After the files are copied: the service program goes when the wipe utilities are not chosen, the logon
+// notification library unless they are chosen on a system before XP.
 bool FinishWipeUtilityCopy();

@@ -1,16 +1,14 @@
 #include "ConflictDialog.h"
 
-#include <shellapi.h>
-
 #include "../app/SetupApp.h"
 #include "../engine/CopyProgress.h"
 #include "../engine/SharedFiles.h"
-#include "../foundation/SystemLibrary.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
 #include "DialogGeometry.h"
 #include "DialogText.h"
 #include "PageRunner.h"
+#include "ShellIcon.h"
 #include "ResourceStrings.h"
 
 namespace {
@@ -21,21 +19,6 @@ struct ConflictIcons {
 };
 
 constexpr int kChoiceButtons[] = {IDC_OVERWRITE, IDC_OVERWRITE_ALL, IDC_SKIP, IDC_SKIP_ALL};
-
-// The shell's large icon for the file (the default size, as the file-information request gives it).
-HICON ShellIconOf(const wchar_t* path) {
-  if (!Sys::IsNarrowPlatform()) {
-    // Looked up at run time, so that the program still loads where the shell has no wide entry.
-    using GetFileInfo = DWORD_PTR(WINAPI*)(LPCWSTR, DWORD, SHFILEINFOW*, UINT, UINT);
-    auto getFileInfo = LibraryEntry<GetFileInfo>(GetModuleHandleW(L"shell32.dll"), "SHGetFileInfoW");
-    SHFILEINFOW info{};
-    return getFileInfo && getFileInfo(path, 0, &info, sizeof info, SHGFI_ICON) ? info.hIcon : nullptr;
-  }
-  char narrow[MAX_PATH] = {};
-  WideCharToMultiByte(CP_ACP, 0, path, -1, narrow, MAX_PATH, nullptr, nullptr);
-  SHFILEINFOA narrowInfo{};
-  return SHGetFileInfoA(narrow, 0, &narrowInfo, sizeof narrowInfo, SHGFI_ICON) ? narrowInfo.hIcon : nullptr;
-}
 
 void MarkRecommended(HWND dialog) {
   const int button = RecommendedConflictChoice() == kChoiceSkip ? IDC_SKIP : IDC_OVERWRITE;
@@ -56,8 +39,8 @@ void InitConflictDialog(HWND dialog, ConflictIcons* icons) {
                    files.existing.size);
   FormatDialogItem(dialog, IDC_DISTRIBUTION_TEXT, files.distribution.version, files.distribution.date,
                    files.distribution.size);
-  icons->existing = ShellIconOf(files.existing.path);
-  icons->distribution = ShellIconOf(files.distribution.path);
+  icons->existing = ShellFileIcon(files.existing.path, false);
+  icons->distribution = ShellFileIcon(files.distribution.path, false);
   // The two places only mark where the icons go: drawn, they would paint over them.
   ShowWindow(GetDlgItem(dialog, IDC_EXISTING_ICON), SW_HIDE);
   ShowWindow(GetDlgItem(dialog, IDC_DISTRIBUTION_ICON), SW_HIDE);

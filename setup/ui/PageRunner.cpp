@@ -21,11 +21,6 @@ thread_local DLGPROC t_pageProc = nullptr;
 // it from a dialog still painting on another.
 HBRUSH HeaderBrush() { return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)); }
 
-// Dialogs, icons and strings come from the language module; the program itself until one is set.
-HINSTANCE LanguageModule() {
-  return g_setup.languageInstance ? g_setup.languageInstance : GetModuleHandleW(nullptr);
-}
-
 int ScreenPixelsPerInch() {
   HDC screen = GetDC(nullptr);
   const int pixelsPerInch = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
@@ -197,6 +192,10 @@ INT_PTR ShowFromTemplate(HINSTANCE instance, UINT dialogId, LPARAM parameter) {
 }
 
 }  // namespace
+
+HINSTANCE LanguageModule() {
+  return g_setup.languageInstance ? g_setup.languageInstance : GetModuleHandleW(nullptr);
+}
 
 INT_PTR RunPage(CSetupApp& app, UINT dialogId, DLGPROC pageProc, LPARAM parameter) {
   (void)app;  // the pages reach the application object themselves

@@ -8,6 +8,9 @@ class CSetupApp;
 // Result of RunPage when the language module has no such dialog.
 constexpr INT_PTR kPageNotShown = -1;
 
+// Dialogs, icons and strings come from the language module; the program itself until one is set.
+HINSTANCE LanguageModule();
+
 // Shows dialog `dialogId` of the language module modally, owned by the wizard owner, with pageProc behind
 // the common procedure; parameter reaches pageProc with WM_INITDIALOG. Returns what the page ended with.
 INT_PTR RunPage(CSetupApp& app, UINT dialogId, DLGPROC pageProc, LPARAM parameter);

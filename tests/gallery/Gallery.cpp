@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "app/SetupApp.h"
 #include "app/StartUp.h"
+#include "components/UtilityCatalogue.h"
 #include "engine/SharedFiles.h"
 #include "resources/resource.h"
 #include "system/ComCtl32Dll.h"
@@ -74,6 +75,17 @@ std::wstring ProgramsFolderWithGroups(const std::wstring& scratch) {
   return programs;
 }
 
+// The utilities page opens on its first item, the product: the other descriptions are shown there in turn.
+void ShowEachUtilityDescription() {
+  EmbeddedUtility& product = UtilityTable()[0];
+  const UINT productDescription = product.descriptionDialogId;
+  for (int row = 1; row < kUtilityCount; ++row) {
+    product.descriptionDialogId = UtilityTable()[row].descriptionDialogId;
+    RunUtilitiesPage();
+  }
+  product.descriptionDialogId = productDescription;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -100,6 +112,8 @@ int wmain(int argc, wchar_t** argv) {
   Robot robot;
   robot.CaptureTo(argv[1]);
   robot.CheckLayouts();
+  // The utilities page paints its description page after the page itself.
+  robot.SetSettleTime(700);
   robot.PressOnDialog(IDC_READY_TEXT, IDC_BACK);   // the ready pages: Back ends them without a question
   robot.PressOnDialog(IDC_EXISTING_TEXT, IDOK);     // the version-conflict question
   robot.PressOnDialog(IDC_NEXT, IDC_CANCEL);        // every other page; the progress dialogs end by themselves
@@ -120,6 +134,7 @@ int wmain(int argc, wchar_t** argv) {
   RunWelcomePage(app);
   RunReadyPage();
   ShowMessages(app);
+  ShowEachUtilityDescription();
   Sleep(500);
   robot.Stop();
 
@@ -127,7 +142,8 @@ int wmain(int argc, wchar_t** argv) {
   static const wchar_t* const kNames[] = {
       L"welcome", L"agreement", L"destination", L"program-folder", L"utilities", L"ready", L"copy",
       L"copy-compact", L"status", L"version-conflict", L"welcome-upgrade", L"ready-upgrade", L"abort-question",
-      L"folder-question", L"termination-question", L"launch-question"};
+      L"folder-question", L"termination-question", L"launch-question", L"utilities-swap", L"utilities-wipe",
+      L"utilities-archive", L"utilities-volume"};
   const std::wstring folder = std::wstring(argv[1]) + L"\\";
   for (size_t i = 0; i < robot.Shown().size() && i < ARRAYSIZE(kNames); ++i) {
     wchar_t name[64];

@@ -21,6 +21,7 @@ from mark import draw_drive_and_lock, draw_lock  # noqa: E402
 from png_file import encode_png  # noqa: E402
 from raster import Canvas  # noqa: E402
 from small_icon import draw_small_icon  # noqa: E402
+from utility_marks import UTILITY_MARKS  # noqa: E402
 from welcome import draw_welcome  # noqa: E402
 
 RESOURCES = os.path.join(HERE, "..", "..", "setup", "resources")
@@ -80,6 +81,8 @@ def main():
     args = parser.parse_args()
 
     icons = {"setup": application_icon_sizes(), "header": header_icon_sizes()}
+    for _, name, draw in UTILITY_MARKS:
+        icons["utility-" + name] = {size: _render(draw, size) for size in (32, 48)}
     for name, canvases in icons.items():
         images = [canvases[size].pixels() for size in sorted(canvases)]
         _write(os.path.join(RESOURCES, "icons", name + ".ico"), encode_ico(images))

@@ -1,0 +1,48 @@
+#include "ComponentRegistryStep.h"
+
+#include "../engine/RegistryLookups.h"
+#include "../engine/RegistryOps.h"
+#include "../foundation/FormatW.h"
+#include "../system/Wow64.h"
+#include "ArchiveActions.h"
+#include "WipeRegistry.h"
+
+namespace {
+
+constexpr wchar_t kMakerKey[] = L"SOFTWARE\\Tarvel";
+constexpr wchar_t kUserKey[] = L"SOFTWARE\\Tarvel\\Quellsafe";
+
+// The product's key of the current user. A maker's key that comes into being with it is recorded too: the
+// actions after this one find it present and would not record it.
+bool CreateUserKey() {
+  if (KeyExists(HKEY_CURRENT_USER, kUserKey)) return true;
+  const bool makerKeyExisted = KeyExists(HKEY_CURRENT_USER, kMakerKey);
+  if (!Setup::CreateKey(HKEY_CURRENT_USER, kUserKey, true)) return false;
+  if (!makerKeyExisted) LogRegistryKey(HKEY_CURRENT_USER, kRegViewDefault, kMakerKey);
+  return true;
+}
+
+// Keys the shell makes for the product as it is used; the uninstaller removes them with the product.
+void RecordShellKeys() {
+  wchar_t classId[MAX_PATH];
+  FormatToBufferF(classId, MAX_PATH, L"CLSID\\%s", kShellExtensionClsid);
+  LogRegistryKey(HKEY_CLASSES_ROOT, kRegViewDefault, L"Applications\\Quellsafe.exe");
+  LogRegistryKey(HKEY_CLASSES_ROOT, kRegViewDefault, classId);
+  // Under WOW64 the classes of the machine exist once for each side.
+  const DWORD view = IsWow64() && GetNativeProcessorType() != kProcessorIntelPentium ? kRegViewBoth : kRegViewDefault;
+  wchar_t machineClassId[MAX_PATH];
+  FormatToBufferF(machineClassId, MAX_PATH, L"SOFTWARE\\Classes\\CLSID\\%s", kShellExtensionClsid);
+  LogRegistryKey(HKEY_CURRENT_USER, view, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\.tqc");
+  LogRegistryKey(HKEY_LOCAL_MACHINE, view, L"SOFTWARE\\Classes\\Applications\\Quellsafe.exe");
+  LogRegistryKey(HKEY_LOCAL_MACHINE, view, machineClassId);
+}
+
+}  // namespace
+
+bool WriteComponentRegistry() {
+  if (!CreateUserKey()) return false;
+  // Swap-file encryption goes before the wipe utilities, volume encryption after the archive.
+  if (!WipeUtilitiesAction() || !EncryptedArchiveAction()) return false;
+  RecordShellKeys();
+  return true;
+}

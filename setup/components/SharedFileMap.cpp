@@ -1,0 +1,57 @@
+#include "SharedFileMap.h"
+
+#include "../foundation/StringFile.h"
+
+namespace {
+
+// Lines of this many characters or more are no names.
+constexpr int kLongestLine = 260;
+
+std::vector<FileSection> g_sections;
+
+FileSection& SectionNamed(const wchar_t* name, int length) {
+  WString wanted(name, length);
+  if (FileSection* existing = FindFileSection(wanted.c_str())) return *existing;
+  g_sections.push_back(FileSection{std::move(wanted), {}});
+  return g_sections.back();
+}
+
+void AddPath(FileSection& section, const wchar_t* path) {
+  if (FindListedFile(section, path)) return;
+  section.files.push_back(ListedFile{WString(path), {}});
+}
+
+}  // namespace
+
+bool LoadSharedFileMap(const wchar_t* listPath) {
+  ClearSharedFileMap();
+  cStringFile file;
+  if (!listPath || !file.Open(listPath, false)) return false;
+  // One character more than a usable line, so that a longer one shows by its length.
+  wchar_t line[kLongestLine + 1];
+  int length = 0;
+  FileSection* current = nullptr;
+  while (file.ReadLine(line, kLongestLine + 1, &length)) {
+    if (length >= kLongestLine || length == 0) continue;
+    if (line[0] == L'[' && line[length - 1] == L']' && length >= 2) {
+      current = &SectionNamed(line + 1, length - 2);
+    } else if (current) {
+      AddPath(*current, line);
+    }
+  }
+  return true;
+}
+
+void ClearSharedFileMap() { std::vector<FileSection>().swap(g_sections); }
+
+FileSection* FindFileSection(const wchar_t* name) {
+  for (FileSection& section : g_sections)
+    if (lstrcmpiW(section.name.c_str(), name) == 0) return &section;
+  return nullptr;
+}
+
+ListedFile* FindListedFile(FileSection& section, const wchar_t* path) {
+  for (ListedFile& file : section.files)
+    if (lstrcmpiW(file.path.c_str(), path) == 0) return &file;
+  return nullptr;
+}

@@ -1,0 +1,144 @@
+#include "ShellIntegration.h"
+
+#include <initializer_list>
+
+#include "../app/SetupApp.h"
+#include "../engine/RegistryLookups.h"
+#include "../engine/RegistryOps.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/Handles.h"
+#include "../foundation/TextLayer.h"
+#include "../foundation/WString.h"
+#include "../resources/resource.h"
+#include "../system/EveryoneSecurity.h"
+#include "../system/Wow64.h"
+#include "../ui/ResourceStrings.h"
+#include "ArchiveActions.h"
+#include "RecordedKeys.h"
+
+namespace {
+
+constexpr wchar_t kExtensionName[] = L"Quellsafe Shell Extension";
+constexpr wchar_t kApprovedKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved";
+constexpr wchar_t kContainerType[] = L"Quellsafe.Document";
+
+// The shell's handler keys that name the extension.
+constexpr const wchar_t* kHandlerKeys[] = {
+    L"*\\shellex\\ContextMenuHandlers\\QSShellMenu",        L"Drive\\shellex\\ContextMenuHandlers\\QSShellMenu",
+    L"Drive\\shellex\\PropertySheetHandlers\\QSShellPage",  L"Drive\\shellex\\DragDropHandlers\\QSShellMenu",
+    L"Folder\\shellex\\ContextMenuHandlers\\QSShellMenu",   L"Directory\\shellex\\DragDropHandlers\\QSShellMenu",
+};
+
+// The folder of the shared libraries beside the install folder: "Shared\", or "Shared64\" for the 64-bit view.
+bool SharedLibrary(wchar_t (&path)[MAX_PATH], DWORD view, const wchar_t* name) {
+  wchar_t parent[MAX_PATH];
+  lstrcpynW(parent, App().destinationFolder, MAX_PATH);
+  int end = lstrlenW(parent);
+  while (end > 0 && parent[end - 1] == L'\\') --end;
+  while (end > 0 && parent[end - 1] != L'\\') --end;
+  if (end == 0) return false;
+  parent[end] = L'\0';
+  return FormatToBufferF(path, MAX_PATH, L"%sShared%s\\%s", parent, view == kRegView64 ? L"64" : L"", name) <
+         MAX_PATH - 1;
+}
+
+bool WriteShellExtension(DWORD view) {
+  wchar_t classKey[MAX_PATH], serverKey[MAX_PATH], elevationKey[MAX_PATH], library[MAX_PATH];
+  FormatToBufferF(classKey, MAX_PATH, L"CLSID\\%s", kShellExtensionClsid);
+  FormatToBufferF(serverKey, MAX_PATH, L"%s\\InProcServer32", classKey);
+  FormatToBufferF(elevationKey, MAX_PATH, L"%s\\Elevation", classKey);
+  if (!SharedLibrary(library, view, L"QSShExt.dll")) return false;
+  if (!Setup::SetValue(HKEY_LOCAL_MACHINE, view, kApprovedKey, kShellExtensionClsid, kExtensionName, false, true) ||
+      !SetDefaultRecordingNewKeys(HKEY_CLASSES_ROOT, view, classKey, kExtensionName) ||
+      !Setup::SetValue(HKEY_CLASSES_ROOT, view, serverKey, L"", library, false, true) ||
+      !Setup::SetValue(HKEY_CLASSES_ROOT, view, serverKey, L"ThreadingModel", L"Apartment", false, true)) {
+    return false;
+  }
+  if (App().isVistaOrLater && !Setup::SetValueDW(HKEY_CLASSES_ROOT, view, elevationKey, L"Enabled", 1, false))
+    return false;
+  for (const wchar_t* handler : kHandlerKeys)
+    if (!SetDefaultRecordingNewKeys(HKEY_CLASSES_ROOT, view, handler, kShellExtensionClsid)) return false;
+  return true;
+}
+
+// "Quellsafe.Document" made again from nothing, open to every user on NT (its sub-keys inherit that).
+bool RecreateContainerType(DWORD view, const wchar_t* typeName) {
+  const bool existed = KeyExistsInView(HKEY_CLASSES_ROOT, view, kContainerType);
+  if (existed) DeleteKeyTree(HKEY_CLASSES_ROOT, view, kContainerType);
+  EveryoneSecurity security;
+  if (App().isNT) security.Create(kEveryoneAllAccess);
+  UniqueRegKey key;
+  DWORD disposition = 0;
+  const bool created = security.Attributes() &&
+                       Sys::RegCreateKeyExW(HKEY_CLASSES_ROOT, kContainerType, 0, nullptr, 0,
+                                            SystemViewAccess(view) | KEY_WRITE, security.Attributes(), key.Receive(),
+                                            &disposition) == ERROR_SUCCESS;
+  // Without a descriptor (95/98/Me) or when it cannot be used, the key is made the ordinary way.
+  if (!created && !Setup::CreateKey(HKEY_CLASSES_ROOT, view, kContainerType, false)) return false;
+  if (!existed) LogRegistryKey(HKEY_CLASSES_ROOT, view, kContainerType);
+  return Setup::SetValue(HKEY_CLASSES_ROOT, view, kContainerType, L"", typeName, false, false);
+}
+
+// The main program as the shell shows its icons: its short form on 95/98/Me.
+void IconPath(wchar_t (&path)[MAX_PATH], const wchar_t* mainProgram) {
+  lstrcpynW(path, mainProgram, MAX_PATH);
+  if (!App().isWin9x) return;
+  wchar_t shortPath[MAX_PATH];
+  const DWORD length = Sys::GetShortPathNameW(mainProgram, shortPath, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) lstrcpyW(path, shortPath);
+}
+
+bool WriteContainerType(DWORD view) {
+  const CSetupApp& app = App();
+  wchar_t mainProgram[MAX_PATH];
+  if (FormatToBufferF(mainProgram, MAX_PATH, L"%s%s", app.destinationFolder, app.mainProgramName) >= MAX_PATH - 1)
+    return false;
+  wchar_t extension[64];
+  lstrcpynW(extension, LoadResourceString(g_setup.languageInstance, IDS_CONTAINER_EXTENSION, 0), 64);
+  wchar_t newCommand[MAX_PATH + 16], key[MAX_PATH];
+  FormatToBufferF(newCommand, MAX_PATH + 16, L"\"%s\" new \"%%1\"", mainProgram);
+  for (const wchar_t* name : {static_cast<const wchar_t*>(extension), L".tqc"}) {
+    FormatToBufferF(key, MAX_PATH, L"%s\\ShellNew", name);
+    if (!SetDefaultRecordingNewKeys(HKEY_CLASSES_ROOT, view, name, kContainerType) ||
+        !Setup::SetValue(HKEY_CLASSES_ROOT, view, key, L"command", newCommand, false, false) ||
+        !Setup::SetValue(HKEY_CLASSES_ROOT, view, key, L"NullFile", L"", false, false)) {
+      return false;
+    }
+  }
+  if (!RecreateContainerType(view, LoadResourceString(g_setup.languageInstance, IDS_CONTAINER_TYPE, 0))) return false;
+
+  auto in = [&key](const wchar_t* sub) {
+    FormatToBufferF(key, MAX_PATH, L"%s%s", kContainerType, sub);
+    return key;
+  };
+  if (!SetDefaultRecordingNewKeys(HKEY_CLASSES_ROOT, view, in(L"\\shellex\\DropHandler"), kShellExtensionClsid) ||
+      !SetDefaultRecordingNewKeys(HKEY_CLASSES_ROOT, view, in(L"\\shellex\\PropertySheetHandlers\\QSShellPage"),
+                                  kShellExtensionClsid)) {
+    return false;
+  }
+  wchar_t icons[MAX_PATH], icon[MAX_PATH + 4];
+  IconPath(icons, mainProgram);
+  FormatToBufferF(icon, MAX_PATH + 4, L"%s,2", icons);
+  if (!SetDefaultRecordingNewKeys(HKEY_CLASSES_ROOT, view, L".kbb\\DefaultIcon", icon)) return false;
+  FormatToBufferF(icon, MAX_PATH + 4, L"%s,1", icons);
+  if (!Setup::SetValue(HKEY_CLASSES_ROOT, view, in(L"\\DefaultIcon"), L"", icon, false, false)) return false;
+
+  wchar_t command[MAX_PATH + 32], verbKey[MAX_PATH], open[80];
+  FormatToBufferF(verbKey, MAX_PATH, L"%s\\Shell\\%s\\command", kContainerType,
+                  LoadResourceString(g_setup.languageInstance, IDS_DELETE_CONTAINER, 0));
+  FormatToBufferF(command, MAX_PATH + 32, L"\"%s\" delete \"%%1\"", mainProgram);
+  if (!Setup::SetValue(HKEY_CLASSES_ROOT, view, verbKey, L"", command, false, false)) return false;
+  FormatToBufferF(open, 80, L"Open with &%s", app.productName);
+  if (!Setup::SetValue(HKEY_CLASSES_ROOT, view, in(L"\\Shell\\Open"), L"", open, false, false)) return false;
+  FormatToBufferF(command, MAX_PATH + 32, L"\"%s\" open \"%%1\"", mainProgram);
+  return Setup::SetValue(HKEY_CLASSES_ROOT, view, in(L"\\Shell\\Open\\command"), L"", command, false, false);
+}
+
+}  // namespace
+
+bool WriteProductShellIntegration(DWORD view) { return WriteShellExtension(view) && WriteContainerType(view); }
+
+bool WriteProductShellIntegrationInEachView() {
+  if (!WriteProductShellIntegration(kRegViewDefault)) return false;
+  return !IsNative64BitProcessor() || WriteProductShellIntegration(kRegView64);
+}

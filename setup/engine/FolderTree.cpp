@@ -1,0 +1,49 @@
+#include "FolderTree.h"
+
+#include "../foundation/FormatW.h"
+#include "../foundation/Handles.h"
+#include "../foundation/TextLayer.h"
+#include "Folders.h"
+#include "LongPath.h"
+
+namespace {
+
+// folder + "\" + name into out; false when it would not fit.
+bool JoinEntry(wchar_t (&out)[kCopyPathChars], const wchar_t* folder, const wchar_t* name) {
+  return FormatToBufferF(out, kCopyPathChars, L"%s\\%s", folder, name) < kCopyPathChars - 1;
+}
+
+void RemoveContents(const wchar_t* folder) {
+  wchar_t pattern[kCopyPathChars];
+  if (!JoinEntry(pattern, folder, L"*")) return;
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(Sys::FindFirstFileW(pattern, &entry));
+  if (!find) return;
+  do {
+    if (IsDotEntry(entry.cFileName)) continue;
+    wchar_t path[kCopyPathChars];
+    if (!JoinEntry(path, folder, entry.cFileName)) continue;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      RemoveFolderTree(path, true);
+    } else {
+      LongPath::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+      LongPath::DeleteFileW(path);
+    }
+  } while (Sys::FindNextFileW(find.Get(), &entry));
+}
+
+}  // namespace
+
+bool RemoveFolderTree(const wchar_t* folder, bool recursive) {
+  if (!folder || !*folder) return false;
+  int length = lstrlenW(folder);
+  if (length >= kCopyPathChars) return false;
+  wchar_t path[kCopyPathChars];
+  lstrcpyW(path, folder);
+  // A trailing backslash names the same folder; the listing pattern adds its own.
+  while (length > 3 && path[length - 1] == L'\\') path[--length] = L'\0';
+  if (recursive) RemoveContents(path);
+  LongPath::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+  LongPath::RemoveDirectoryW(path);
+  return Sys::GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES;
+}

@@ -1,0 +1,45 @@
+#include "UtilityDescriptions.h"
+
+#include "../components/UtilityCatalogue.h"
+#include "../localization/Translation.h"
+#include "PageRunner.h"
+
+namespace {
+
+HWND g_shown = nullptr;
+
+INT_PTR CALLBACK DescriptionProc(HWND description, UINT message, WPARAM, LPARAM) {
+  if (message != WM_INITDIALOG) return FALSE;
+  TranslateDialog(description);
+  return FALSE;  // the keyboard focus stays on the utilities page
+}
+
+}  // namespace
+
+void CreateUtilityDescription(HWND page, int row, int x, int y) {
+  EmbeddedUtility& utility = UtilityTable()[row];
+  if (!utility.descriptionDialogId || utility.descriptionWindow) return;
+  HWND description = CreateDialogParamW(LanguageModule(), MAKEINTRESOURCEW(utility.descriptionDialogId), page,
+                                        DescriptionProc, 0);
+  if (!description) return;
+  SetWindowPos(description, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(description, SW_HIDE);
+  utility.descriptionWindow = description;
+}
+
+void ShowUtilityDescription(int row) {
+  if (row < 0 || row >= kUtilityCount) return;
+  HWND next = UtilityTable()[row].descriptionWindow;
+  if (g_shown && g_shown != next) ShowWindow(g_shown, SW_HIDE);
+  if (next) ShowWindow(next, SW_SHOW);
+  g_shown = next;
+}
+
+void DestroyUtilityDescriptions() {
+  for (int i = 0; i < kUtilityCount; ++i) {
+    EmbeddedUtility& utility = UtilityTable()[i];
+    if (utility.descriptionWindow) DestroyWindow(utility.descriptionWindow);
+    utility.descriptionWindow = nullptr;
+  }
+  g_shown = nullptr;
+}

@@ -1,0 +1,128 @@
+// The product's shell extension and container file type.
+#include <string>
+
+#include "EngineFixture.h"
+#include "LogRecords.h"
+#include "components/ShellIntegration.h"
+#include "engine/RegistryRoots.h"
+#include "engine/UninstallLog.h"
+#include "system/Wow64.h"
+
+namespace {
+
+constexpr wchar_t kClassKey[] = L"CLSID\\{5e1f0c3a-9b27-4d6e-8a41-2c7d93b0f615}";
+constexpr wchar_t kApproved[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved";
+
+std::wstring ReadText(HKEY root, const std::wstring& key, const wchar_t* name) {
+  wchar_t text[512] = {};
+  DWORD size = sizeof text;
+  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) return L"<none>";
+  return text;
+}
+
+bool Logged(const std::wstring& logPath, DWORD kind, const wchar_t* text) {
+  LogContents contents;
+  if (!ReadLogContents(logPath.c_str(), false, &contents)) return false;
+  for (const LogRecord& record : contents.records)
+    if ((record.kind & ~kLogKind64BitSide) == kind && lstrcmpiW(record.text, text) == 0) return true;
+  return false;
+}
+
+class ShellIntegrationTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    lstrcpyW(app_->mainProgramName, L"Quellsafe.exe");
+    lstrcpyW(app_->productName, L"Quellsafe");
+    app_->isNT = true;
+    app_->isVistaOrLater = true;
+  }
+  void TearDown() override {
+    for (const wchar_t* key : {kClassKey, L".tqc", L".kbb", L"Quellsafe.Document", L"*\\shellex\\ContextMenuHandlers\\QSShellMenu",
+                               L"Drive\\shellex\\ContextMenuHandlers\\QSShellMenu",
+                               L"Drive\\shellex\\PropertySheetHandlers\\QSShellPage",
+                               L"Drive\\shellex\\DragDropHandlers\\QSShellMenu",
+                               L"Folder\\shellex\\ContextMenuHandlers\\QSShellMenu",
+                               L"Directory\\shellex\\DragDropHandlers\\QSShellMenu"}) {
+      RegDeleteTreeW(HKEY_CLASSES_ROOT, key);
+      RegDeleteKeyW(HKEY_CLASSES_ROOT, key);
+    }
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kApproved, L"{5e1f0c3a-9b27-4d6e-8a41-2c7d93b0f615}");
+    HKEY classes = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes", 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &classes) ==
+        ERROR_SUCCESS) {
+      RegDeleteTreeW(classes, kClassKey);
+      RegCloseKey(classes);
+    }
+    EngineTest::TearDown();
+  }
+  std::wstring MainProgram() const { return Install() + L"Quellsafe.exe"; }
+};
+
+TEST_F(ShellIntegrationTest, RegistersTheExtensionAndRebuildsTheContainerType) {
+  // What an older installation left in the container type goes.
+  HKEY stale = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\Shell\\Stale", 0, nullptr, 0, KEY_WRITE, nullptr,
+                            &stale, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(stale);
+
+  ASSERT_TRUE(WriteProductShellIntegration(kRegViewDefault)) << Transcript();
+
+  const std::wstring classKey(kClassKey);
+  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, classKey, L""), L"Quellsafe Shell Extension");
+  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, classKey + L"\\InProcServer32", L""), Root() + L"Tarvel\\Shared\\QSShExt.dll");
+  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, classKey + L"\\InProcServer32", L"ThreadingModel"), L"Apartment");
+  DWORD enabled = 0, size = sizeof enabled;
+  EXPECT_EQ(RegGetValueW(HKEY_CLASSES_ROOT, (classKey + L"\\Elevation").c_str(), L"Enabled", RRF_RT_REG_DWORD, nullptr,
+                         &enabled, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(enabled, 1u);
+  EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kApproved, L"{5e1f0c3a-9b27-4d6e-8a41-2c7d93b0f615}"),
+            L"Quellsafe Shell Extension");
+  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"Drive\\shellex\\PropertySheetHandlers\\QSShellPage", L""),
+            L"{5e1f0c3a-9b27-4d6e-8a41-2c7d93b0f615}");
+
+  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L".tqc", L""), L"Quellsafe.Document");
+  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L".tqc\\ShellNew", L"command"), L"\"" + MainProgram() + L"\" new \"%1\"");
+  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"Quellsafe.Document", L""), L"Tarvel Quellsafe container");
+  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\Shell\\Stale", L""), L"<none>");
+  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\DefaultIcon", L""), MainProgram() + L",1");
+  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L".kbb\\DefaultIcon", L""), MainProgram() + L",2");
+  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\Shell\\Delete Container\\command", L""),
+            L"\"" + MainProgram() + L"\" delete \"%1\"");
+  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\Shell\\Open", L""), L"Open with &Quellsafe");
+  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\Shell\\Open\\command", L""),
+            L"\"" + MainProgram() + L"\" open \"%1\"");
+
+  // New keys are recorded for the uninstaller; the old container type was there before, so it is not.
+  for (const wchar_t* key : {kClassKey, L".tqc", L".kbb"}) EXPECT_TRUE(Logged(LogPath(), kLogKindRegistryKey, key)) << key;
+  EXPECT_FALSE(Logged(LogPath(), kLogKindRegistryKey, L"Quellsafe.Document"));
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring ReadInView(HKEY root, const std::wstring& key, const wchar_t* name, REGSAM view) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS) return L"<none>";
+  wchar_t text[512] = {};
+  DWORD size = sizeof text;
+  const LONG status = RegQueryValueExW(opened, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+  RegCloseKey(opened);
+  return status == ERROR_SUCCESS ? text : L"<none>";
+}
+
+// On 64-bit Windows the second pass names the library of the 64-bit shared folder, in the 64-bit view only.
+TEST_F(ShellIntegrationTest, The64BitViewNamesThe64BitLibrary) {
+  if (!IsNative64BitProcessor()) GTEST_SKIP() << "a 64-bit Windows only";
+  ASSERT_TRUE(WriteProductShellIntegrationInEachView()) << Transcript();
+  const std::wstring server = std::wstring(kClassKey) + L"\\InProcServer32";
+  EXPECT_EQ(ReadInView(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\" + server, L"", KEY_WOW64_32KEY),
+            Root() + L"Tarvel\\Shared\\QSShExt.dll");
+  EXPECT_EQ(ReadInView(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\" + server, L"", KEY_WOW64_64KEY),
+            Root() + L"Tarvel\\Shared64\\QSShExt.dll");
+}
+
+}  // namespace

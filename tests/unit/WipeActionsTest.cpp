@@ -1,0 +1,156 @@
+// The wipe utility's steps around the copy: a running task manager told to let go, the earlier service removed,
+// and the service files that are not wanted deleted afterwards.
+#include <string>
+
+#include "EngineFixture.h"
+#include "components/UtilityCatalogue.h"
+#include "components/UtilitySelection.h"
+#include "components/WipeActions.h"
+#include "components/WipeRegistry.h"
+#include "engine/UninstallLog.h"
+
+namespace {
+
+constexpr wchar_t kNotificationKey[] = L"Software\\Tarvel\\QSWipe\\Notification";
+
+class WipeActionsTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ResetUtilitySelection();
+    MakeFolders(Install());
+  }
+  void TearDown() override {
+    RegDeleteKeyW(HKEY_CURRENT_USER, kNotificationKey);
+    SetEnvironmentVariableW(L"QS_JOURNAL_DIR", nullptr);
+    ResetUtilitySelection();
+    EngineTest::TearDown();
+  }
+  void ChooseWipe(bool chosen) { UtilityTable()[FindUtility(kWipeUtilitiesName)].isChecked = chosen ? 1 : 0; }
+};
+
+TEST_F(WipeActionsTest, ServiceFilesStayOnlyWhereTheyServe) {
+  struct Case {
+    const char* label;
+    bool chosen;
+    bool xpOrLater;
+    bool serviceKept;
+    bool logonLibraryKept;
+  };
+  const Case cases[] = {
+      {"not chosen", false, true, false, false},
+      {"chosen on XP", true, true, true, false},
+      {"chosen on 2000", true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    ChooseWipe(c.chosen);
+    app_->isWinXPOrLater = c.xpOrLater;
+    for (const wchar_t* name : {L"QSWipeSvc.exe", L"qswipewln.dll"}) ASSERT_TRUE(WriteTextFile(Install() + name, "copied"));
+    EXPECT_TRUE(FinishWipeUtilityCopy());
+    EXPECT_EQ(FileExists(Install() + L"QSWipeSvc.exe"), c.serviceKept) << c.label;
+    EXPECT_EQ(FileExists(Install() + L"qswipewln.dll"), c.logonLibraryKept) << c.label;
+  }
+}
+
+TEST_F(WipeActionsTest, ARunningTaskManagerIsNotifiedAndTheEarlierServiceRemoved) {
+  // The task manager's event, as a running one holds it.
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, L"Global\\QSWipeTM_UpdateTimeOut");
+  ASSERT_NE(event, nullptr);
+  const std::wstring service = BuiltDistribution() + L"Program files XP\\QSWipeSvc.exe";
+  ASSERT_TRUE(CopyFileW(service.c_str(), (Install() + L"QSWipeSvc.exe").c_str(), FALSE));
+  SetEnvironmentVariableW(L"QS_JOURNAL_DIR", Root().c_str());
+
+  EXPECT_TRUE(PrepareWipeUtilityCopy());
+
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+  CloseHandle(event);
+  DWORD flag = 0, size = sizeof flag;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kNotificationKey, L"Flag", RRF_RT_REG_DWORD, nullptr, &flag, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(flag, 3u);
+  BYTE value[16] = {1, 1, 1, 1, 1, 1, 1, 1};
+  DWORD valueSize = sizeof value;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kNotificationKey, L"Value", RRF_RT_REG_BINARY, nullptr, value, &valueSize),
+            ERROR_SUCCESS);
+  EXPECT_EQ(valueSize, 8u);
+  EXPECT_EQ(std::string(value, value + 8), std::string(8, '\0'));
+  const std::string journal = ReadTextFile(Root() + L"qs-journal.txt");
+  EXPECT_NE(journal.find("QSWipeSvc.exe|\"" ), std::string::npos) << journal;
+  EXPECT_NE(journal.find("\" -remove"), std::string::npos) << journal;
+}
+
+TEST_F(WipeActionsTest, WithoutARunningTaskManagerNothingIsWritten) {
+  EXPECT_TRUE(PrepareWipeUtilityCopy());
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, kNotificationKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  if (key) RegCloseKey(key);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr wchar_t kRecycleBin[] = L"CLSID\\{645FF040-5081-101B-9F08-00AA002F954E}";
+constexpr wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+std::wstring ReadText(HKEY root, const std::wstring& key, const wchar_t* name) {
+  wchar_t text[512] = {};
+  DWORD size = sizeof text;
+  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) return L"<none>";
+  return text;
+}
+
+bool HasKey(HKEY root, const std::wstring& key) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+  RegCloseKey(opened);
+  return true;
+}
+
+class WipeRegistryTest : public WipeActionsTest {
+ protected:
+  void SetUp() override {
+    WipeActionsTest::SetUp();
+    hadRecycleBin_ = HasKey(HKEY_CLASSES_ROOT, kRecycleBin);
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CLASSES_ROOT, kRecycleBin, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    if (key) RegCloseKey(key);
+  }
+  void TearDown() override {
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(kRecycleBin) + L"\\Shell\\YQSWipe").c_str());
+    if (!hadRecycleBin_) RegDeleteTreeW(HKEY_CLASSES_ROOT, kRecycleBin);
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+      RegDeleteTreeW(root, L"SOFTWARE\\Tarvel\\QSWipe");
+      RegDeleteTreeW(root, L"SOFTWARE\\Tarvel\\DezUded");
+    }
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunKey, L"QSWipeTM Startup");
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QSWipe.exe");
+    WipeActionsTest::TearDown();
+  }
+  bool hadRecycleBin_ = false;
+};
+
+TEST_F(WipeRegistryTest, ChosenUtilitiesGetTheirCommandsAndLoseThemWhenLeftOut) {
+  ChooseWipe(true);
+  ASSERT_TRUE(WipeUtilitiesAction()) << Transcript();
+  const std::wstring verb = std::wstring(kRecycleBin) + L"\\Shell\\YQSWipe";
+  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, verb, L""), L"&Wipe Recycle Bin with QSWipe");
+  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, verb + L"\\command", L""), L"\"" + Install() + L"QSWipe.exe\" RecycleBin");
+  EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kRunKey, L"QSWipeTM Startup"), L"\"" + Install() + L"QSWipeTM.exe\" startup");
+  EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QSWipe.exe", L""),
+            Install() + L"QSWipe.exe");
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    EXPECT_TRUE(HasKey(root, L"SOFTWARE\\Tarvel\\QSWipe"));
+    EXPECT_TRUE(HasKey(root, L"SOFTWARE\\Tarvel\\DezUded"));
+  }
+  EXPECT_TRUE(LogFindRecord(kLogKindRegistryKey, verb.c_str(), nullptr, false));
+
+  ChooseWipe(false);
+  ASSERT_TRUE(WipeUtilitiesAction());
+  EXPECT_FALSE(HasKey(HKEY_CLASSES_ROOT, verb));
+  EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kRunKey, L"QSWipeTM Startup"), L"<none>");
+  EXPECT_FALSE(HasKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QSWipe.exe"));
+  EXPECT_TRUE(HasKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel\\QSWipe"));  // the settings stay either way
+}
+
+}  // namespace
