@@ -30,7 +30,8 @@ bool HasKey(HKEY root, const wchar_t* key) {
 
 bool LoggedKey(const std::wstring& logPath, const wchar_t* key) {
   LogContents contents;
-  if (!ReadLogContents(logPath.c_str(), false, &contents)) return false;
+  const LogReading reading = ReadLogContents(logPath.c_str(), false, L"Quellsafe", &contents);
+  if (reading == LogReading::CannotOpen || reading == LogReading::Damaged) return false;
   for (const LogRecord& record : contents.records)
     if ((record.kind & ~kLogKind64BitSide) == kLogKindRegistryKey && lstrcmpiW(record.text, key) == 0) return true;
   return false;

@@ -52,7 +52,8 @@ bool ReadLink(const std::wstring& linkFile, LinkContents* contents) {
 
 int CountRecords(const std::wstring& logPath, DWORD kind, const std::wstring& text) {
   LogContents contents;
-  if (!ReadLogContents(logPath.c_str(), false, &contents)) return 0;
+  const LogReading reading = ReadLogContents(logPath.c_str(), false, L"Quellsafe", &contents);
+  if (reading == LogReading::CannotOpen || reading == LogReading::Damaged) return 0;
   int count = 0;
   for (const LogRecord& record : contents.records)
     if (record.kind == kind && lstrcmpiW(record.text, text.c_str()) == 0) ++count;

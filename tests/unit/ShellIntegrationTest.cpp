@@ -22,7 +22,8 @@ std::wstring ReadText(HKEY root, const std::wstring& key, const wchar_t* name) {
 
 bool Logged(const std::wstring& logPath, DWORD kind, const wchar_t* text) {
   LogContents contents;
-  if (!ReadLogContents(logPath.c_str(), false, &contents)) return false;
+  const LogReading reading = ReadLogContents(logPath.c_str(), false, L"Quellsafe", &contents);
+  if (reading == LogReading::CannotOpen || reading == LogReading::Damaged) return false;
   for (const LogRecord& record : contents.records)
     if ((record.kind & ~kLogKind64BitSide) == kind && lstrcmpiW(record.text, text) == 0) return true;
   return false;
