@@ -104,7 +104,10 @@ TEST(PrepareApplication, IdentityDefaultsAndTitleSuffix) {
   EXPECT_STREQ(app.titleSuffix, L" - v 8.0.1");
   EXPECT_STREQ(app.programGroupName, L"Quellsafe");
   EXPECT_EQ(app.sourceFolder, dist.Path());
-  EXPECT_EQ(app.uninstallLogPath, dist.Path() + L"UnInstall.log");
+  // A first installation keeps its log where only administrators write, not in the distribution folder.
+  wchar_t windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  EXPECT_EQ(app.uninstallLogPath, std::wstring(windows) + L"\\QSSetupLog\\UnInstall.log");
   EXPECT_EQ(app.languageIndex, -1);
   EXPECT_EQ(app.pageX, -1);
   EXPECT_EQ(app.agreementPageId, 104u);
