@@ -14,27 +14,11 @@ namespace {
 
 constexpr wchar_t kAppPath[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QSArchive.exe";
 
-std::wstring ReadText(HKEY root, const std::wstring& key, const wchar_t* name) {
-  wchar_t text[512] = {};
-  DWORD size = sizeof text;
-  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) return L"<none>";
-  return text;
-}
-
 bool HasKey(HKEY root, const wchar_t* key) {
   HKEY opened = nullptr;
   if (RegOpenKeyExW(root, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
   RegCloseKey(opened);
   return true;
-}
-
-bool LoggedKey(const std::wstring& logPath, const wchar_t* key) {
-  LogContents contents;
-  const LogReading reading = ReadLogContents(logPath.c_str(), false, L"Quellsafe", &contents);
-  if (reading == LogReading::CannotOpen || reading == LogReading::Damaged) return false;
-  for (const LogRecord& record : contents.records)
-    if ((record.kind & ~kLogKind64BitSide) == kLogKindRegistryKey && lstrcmpiW(record.text, key) == 0) return true;
-  return false;
 }
 
 class ArchiveActionTest : public EngineTest {
@@ -64,20 +48,20 @@ class ArchiveActionTest : public EngineTest {
 TEST_F(ArchiveActionTest, AChosenArchiveGetsItsFileTypeAndKeysAndLosesThemWhenLeftOut) {
   Choose(true);
   ASSERT_TRUE(EncryptedArchiveAction());
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L".qsa", L""), L"QSArchive.Document");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L".qsa\\ShellNew", L"command"), L"\"" + ArchiveExe() + L"\" new \"%1\"");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L".qsa\\ShellNew", L"NullFile"), L"");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"QSArchive.Document", L""), L"Tarvel Quellsafe Archive");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"QSArchive.Document\\shellex\\DropHandler", L""), kShellExtensionClsid);
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"QSArchive.Document\\DefaultIcon", L""), ArchiveExe() + L",1");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"QSArchive.Document\\Shell\\Open", L""), L"Open with &QSArchive");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"QSArchive.Document\\Shell\\Open\\command", L""),
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L".qsa", L""), L"QSArchive.Document");
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L".qsa\\ShellNew", L"command"), L"\"" + ArchiveExe() + L"\" new \"%1\"");
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L".qsa\\ShellNew", L"NullFile"), L"");
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L"QSArchive.Document", L""), L"Tarvel Quellsafe Archive");
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L"QSArchive.Document\\shellex\\DropHandler", L""), kShellExtensionClsid);
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L"QSArchive.Document\\DefaultIcon", L""), ArchiveExe() + L",1");
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L"QSArchive.Document\\Shell\\Open", L""), L"Open with &QSArchive");
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L"QSArchive.Document\\Shell\\Open\\command", L""),
             L"\"" + ArchiveExe() + L"\" open \"%1\"");
   EXPECT_TRUE(HasKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel\\QSArchive\\8.0"));
   EXPECT_TRUE(HasKey(HKEY_CURRENT_USER, L"SOFTWARE\\Tarvel\\QSArchive"));
-  EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kAppPath, L""), ArchiveExe());
+  EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, kAppPath, L""), ArchiveExe());
   for (const wchar_t* key : {L".qsa", L"QSArchive.Document", L"SOFTWARE\\Tarvel\\QSArchive"})
-    EXPECT_TRUE(LoggedKey(LogPath(), key)) << key;
+    EXPECT_TRUE(0 < CountLogRecords(LogPath(), kLogKindRegistryKey, key, true)) << key;
 
   // An upgrade that leaves the archive out: its keys, its file type and the files the copy met go.
   MakeFolders(ArchiveExe());

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "LogRecords.h"
 #include "engine/CopyFilter.h"
 #include "engine/CopyProgress.h"
 #include "engine/SharedFiles.h"
@@ -82,4 +83,22 @@ std::wstring PendingRenames() {
   std::wstring joined;
   for (size_t i = 0; i + 1 < data.size(); ++i) joined += data[i] ? data[i] : L'|';
   return joined;
+}
+
+std::wstring ReadRegistryText(HKEY root, const std::wstring& key, const wchar_t* name) {
+  wchar_t text[512] = {};
+  DWORD size = sizeof text;
+  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) return L"<none>";
+  return text;
+}
+
+int CountLogRecords(const std::wstring& logPath, DWORD kind, const std::wstring& text, bool ignore64BitSide) {
+  LogContents contents;
+  const LogReading reading = ReadLogContents(logPath.c_str(), false, L"Quellsafe", &contents);
+  if (reading == LogReading::CannotOpen || reading == LogReading::Damaged) return 0;
+  const DWORD mask = ignore64BitSide ? ~kLogKind64BitSide : ~0ul;
+  int count = 0;
+  for (const LogRecord& record : contents.records)
+    if ((record.kind & mask) == kind && lstrcmpiW(record.text, text.c_str()) == 0) ++count;
+  return count;
 }

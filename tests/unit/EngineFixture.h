@@ -41,3 +41,8 @@ DWORD Attributes(const std::wstring& path);
 void SetWriteTime(const std::wstring& path, int minutes);
 // The names queued in PendingFileRenameOperations, as one text with entries separated by '|'.
 std::wstring PendingRenames();
+// A text value of the registry, or "<none>" when it cannot be read.
+std::wstring ReadRegistryText(HKEY root, const std::wstring& key, const wchar_t* name);
+// How many records of the uninstall log have this kind and text (case-insensitive); the 64-bit side bit of the
+// kind is compared too unless ignored. 0 when the log cannot be read or is damaged.
+int CountLogRecords(const std::wstring& logPath, DWORD kind, const std::wstring& text, bool ignore64BitSide);

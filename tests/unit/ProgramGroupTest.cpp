@@ -50,16 +50,6 @@ bool ReadLink(const std::wstring& linkFile, LinkContents* contents) {
   return read;
 }
 
-int CountRecords(const std::wstring& logPath, DWORD kind, const std::wstring& text) {
-  LogContents contents;
-  const LogReading reading = ReadLogContents(logPath.c_str(), false, L"Quellsafe", &contents);
-  if (reading == LogReading::CannotOpen || reading == LogReading::Damaged) return 0;
-  int count = 0;
-  for (const LogRecord& record : contents.records)
-    if (record.kind == kind && lstrcmpiW(record.text, text.c_str()) == 0) ++count;
-  return count;
-}
-
 class ShortcutTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -99,7 +89,7 @@ TEST_F(ShortcutTest, BothInterfacesSaveEveryPropertyAndRecordTheLink) {
     EXPECT_EQ(saved.workingFolder, Install()) << c.name;
     EXPECT_EQ(saved.iconFile, icons) << c.name;
     EXPECT_EQ(saved.iconIndex, 5) << c.name;
-    EXPECT_EQ(CountRecords(LogPath(), kLogKindShortcut, link), c.recordsAfterTwoRuns) << c.name;
+    EXPECT_EQ(CountLogRecords(LogPath(), kLogKindShortcut, link, false), c.recordsAfterTwoRuns) << c.name;
   }
 }
 
@@ -128,7 +118,7 @@ TEST_F(ShortcutTest, ALinkThatCannotBeSavedAsksWhetherToGoOn) {
     EXPECT_EQ(box.text, link + L"\n\nDo you want to continue installation?");
     EXPECT_EQ(box.icon, L"question");
   }
-  EXPECT_EQ(CountRecords(LogPath(), kLogKindShortcut, link), 0);
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindShortcut, link, false), 0);
 }
 
 TEST(FolderTreeTest, RemovesNestedFoldersAndReadOnlyFiles) {
@@ -218,7 +208,7 @@ TEST_F(ProgramGroupTest, RebuildsTheGroupWithTheChosenUtilitiesAndRecordsEveryth
 
   EXPECT_FALSE(FileExists(Group() + L"\\My notes.txt"));
   EXPECT_EQ(Attributes(Group() + L"\\Encrypted Archive"), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(CountRecords(LogPath(), kLogKindProgramGroup, Group()), 1);
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindProgramGroup, Group(), false), 1);
   struct Expected {
     const wchar_t* link;
     std::wstring target, arguments, workingFolder;
@@ -246,7 +236,7 @@ TEST_F(ProgramGroupTest, RebuildsTheGroupWithTheChosenUtilitiesAndRecordsEveryth
     EXPECT_EQ(saved.target, e.target) << e.link;
     EXPECT_EQ(saved.arguments, e.arguments) << e.link;
     EXPECT_EQ(saved.workingFolder, e.workingFolder) << e.link;
-    EXPECT_EQ(CountRecords(LogPath(), kLogKindShortcut, link), 1) << e.link;
+    EXPECT_EQ(CountLogRecords(LogPath(), kLogKindShortcut, link, false), 1) << e.link;
   }
   LinkContents wipe;
   ASSERT_TRUE(ReadLink(Group() + L"\\Wipe utilities\\QSWipe.lnk", &wipe));
@@ -255,7 +245,7 @@ TEST_F(ProgramGroupTest, RebuildsTheGroupWithTheChosenUtilitiesAndRecordsEveryth
 
   // The startup folder did not exist: it is made and recorded for removal.
   const std::wstring startup = Root() + L"Startup\\";
-  EXPECT_EQ(CountRecords(LogPath(), kLogKindGroupFolder, startup), 1);
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindGroupFolder, startup, false), 1);
   LinkContents autoOpen;
   ASSERT_TRUE(ReadLink(startup + L"Quellsafe Auto Open.lnk", &autoOpen));
   EXPECT_EQ(autoOpen.arguments, L"AutoOpen");
@@ -263,7 +253,7 @@ TEST_F(ProgramGroupTest, RebuildsTheGroupWithTheChosenUtilitiesAndRecordsEveryth
   EXPECT_EQ(autoOpen.workingFolder, Install());
 
   // The second run over the same log recorded nothing twice.
-  EXPECT_EQ(CountRecords(LogPath(), kLogKindShortcut, Group() + L"\\Quellsafe Help.lnk"), 1);
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindShortcut, Group() + L"\\Quellsafe Help.lnk", false), 1);
 }
 
 TEST_F(ProgramGroupTest, SeparatelyInstalledUtilitiesKeepTheirFolderAndUnavailableOnesGetNone) {
@@ -304,9 +294,9 @@ TEST_F(ProgramGroupTest, AnExistingFolderNotMadeForTheProductKeepsWhatItHolds) {
   EXPECT_TRUE(FileExists(Group() + L"\\Other.lnk"));
   EXPECT_TRUE(FileExists(Group() + L"\\Quellsafe Control Panel.lnk"));
   // Not the product's group: the uninstaller removes the shortcuts, not the folder.
-  EXPECT_EQ(CountRecords(LogPath(), kLogKindProgramGroup, Group()), 0);
-  EXPECT_EQ(CountRecords(LogPath(), kLogKindGroupFolder, Group()), 0);
-  EXPECT_EQ(CountRecords(LogPath(), kLogKindShortcut, Group() + L"\\Quellsafe Control Panel.lnk"), 1);
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindProgramGroup, Group(), false), 0);
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindGroupFolder, Group(), false), 0);
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindShortcut, Group() + L"\\Quellsafe Control Panel.lnk", false), 1);
 }
 
 TEST_F(ProgramGroupTest, AGroupWithoutNameNeverEmptiesTheProgramsMenu) {

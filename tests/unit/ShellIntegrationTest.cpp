@@ -13,22 +13,6 @@ namespace {
 constexpr wchar_t kClassKey[] = L"CLSID\\{5e1f0c3a-9b27-4d6e-8a41-2c7d93b0f615}";
 constexpr wchar_t kApproved[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved";
 
-std::wstring ReadText(HKEY root, const std::wstring& key, const wchar_t* name) {
-  wchar_t text[512] = {};
-  DWORD size = sizeof text;
-  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) return L"<none>";
-  return text;
-}
-
-bool Logged(const std::wstring& logPath, DWORD kind, const wchar_t* text) {
-  LogContents contents;
-  const LogReading reading = ReadLogContents(logPath.c_str(), false, L"Quellsafe", &contents);
-  if (reading == LogReading::CannotOpen || reading == LogReading::Damaged) return false;
-  for (const LogRecord& record : contents.records)
-    if ((record.kind & ~kLogKind64BitSide) == kind && lstrcmpiW(record.text, text) == 0) return true;
-  return false;
-}
-
 class ShellIntegrationTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -71,34 +55,34 @@ TEST_F(ShellIntegrationTest, RegistersTheExtensionAndRebuildsTheContainerType) {
   ASSERT_TRUE(WriteProductShellIntegration(kRegViewDefault)) << Transcript();
 
   const std::wstring classKey(kClassKey);
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, classKey, L""), L"Quellsafe Shell Extension");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, classKey + L"\\InProcServer32", L""), Root() + L"Tarvel\\Shared\\QSShExt.dll");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, classKey + L"\\InProcServer32", L"ThreadingModel"), L"Apartment");
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, classKey, L""), L"Quellsafe Shell Extension");
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, classKey + L"\\InProcServer32", L""), Root() + L"Tarvel\\Shared\\QSShExt.dll");
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, classKey + L"\\InProcServer32", L"ThreadingModel"), L"Apartment");
   DWORD enabled = 0, size = sizeof enabled;
   EXPECT_EQ(RegGetValueW(HKEY_CLASSES_ROOT, (classKey + L"\\Elevation").c_str(), L"Enabled", RRF_RT_REG_DWORD, nullptr,
                          &enabled, &size),
             ERROR_SUCCESS);
   EXPECT_EQ(enabled, 1u);
-  EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kApproved, L"{5e1f0c3a-9b27-4d6e-8a41-2c7d93b0f615}"),
+  EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, kApproved, L"{5e1f0c3a-9b27-4d6e-8a41-2c7d93b0f615}"),
             L"Quellsafe Shell Extension");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"Drive\\shellex\\PropertySheetHandlers\\QSShellPage", L""),
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L"Drive\\shellex\\PropertySheetHandlers\\QSShellPage", L""),
             L"{5e1f0c3a-9b27-4d6e-8a41-2c7d93b0f615}");
 
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L".tqc", L""), L"Quellsafe.Document");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L".tqc\\ShellNew", L"command"), L"\"" + MainProgram() + L"\" new \"%1\"");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"Quellsafe.Document", L""), L"Tarvel Quellsafe container");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\Shell\\Stale", L""), L"<none>");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\DefaultIcon", L""), MainProgram() + L",1");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L".kbb\\DefaultIcon", L""), MainProgram() + L",2");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\Shell\\Delete Container\\command", L""),
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L".tqc", L""), L"Quellsafe.Document");
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L".tqc\\ShellNew", L"command"), L"\"" + MainProgram() + L"\" new \"%1\"");
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L"Quellsafe.Document", L""), L"Tarvel Quellsafe container");
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\Shell\\Stale", L""), L"<none>");
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\DefaultIcon", L""), MainProgram() + L",1");
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L".kbb\\DefaultIcon", L""), MainProgram() + L",2");
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\Shell\\Delete Container\\command", L""),
             L"\"" + MainProgram() + L"\" delete \"%1\"");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\Shell\\Open", L""), L"Open with &Quellsafe");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\Shell\\Open\\command", L""),
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\Shell\\Open", L""), L"Open with &Quellsafe");
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\Shell\\Open\\command", L""),
             L"\"" + MainProgram() + L"\" open \"%1\"");
 
   // New keys are recorded for the uninstaller; the old container type was there before, so it is not.
-  for (const wchar_t* key : {kClassKey, L".tqc", L".kbb"}) EXPECT_TRUE(Logged(LogPath(), kLogKindRegistryKey, key)) << key;
-  EXPECT_FALSE(Logged(LogPath(), kLogKindRegistryKey, L"Quellsafe.Document"));
+  for (const wchar_t* key : {kClassKey, L".tqc", L".kbb"}) EXPECT_TRUE(0 < CountLogRecords(LogPath(), kLogKindRegistryKey, key, true)) << key;
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindRegistryKey, L"Quellsafe.Document", true), 0);
 }
 
 }  // namespace

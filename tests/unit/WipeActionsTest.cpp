@@ -93,13 +93,6 @@ namespace {
 constexpr wchar_t kRecycleBin[] = L"CLSID\\{645FF040-5081-101B-9F08-00AA002F954E}";
 constexpr wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-std::wstring ReadText(HKEY root, const std::wstring& key, const wchar_t* name) {
-  wchar_t text[512] = {};
-  DWORD size = sizeof text;
-  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) return L"<none>";
-  return text;
-}
-
 bool HasKey(HKEY root, const std::wstring& key) {
   HKEY opened = nullptr;
   if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
@@ -134,10 +127,10 @@ TEST_F(WipeRegistryTest, ChosenUtilitiesGetTheirCommandsAndLoseThemWhenLeftOut) 
   ChooseWipe(true);
   ASSERT_TRUE(WipeUtilitiesAction()) << Transcript();
   const std::wstring verb = std::wstring(kRecycleBin) + L"\\Shell\\YQSWipe";
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, verb, L""), L"&Wipe Recycle Bin with QSWipe");
-  EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, verb + L"\\command", L""), L"\"" + Install() + L"QSWipe.exe\" RecycleBin");
-  EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kRunKey, L"QSWipeTM Startup"), L"\"" + Install() + L"QSWipeTM.exe\" startup");
-  EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QSWipe.exe", L""),
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, verb, L""), L"&Wipe Recycle Bin with QSWipe");
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, verb + L"\\command", L""), L"\"" + Install() + L"QSWipe.exe\" RecycleBin");
+  EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, kRunKey, L"QSWipeTM Startup"), L"\"" + Install() + L"QSWipeTM.exe\" startup");
+  EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QSWipe.exe", L""),
             Install() + L"QSWipe.exe");
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
     EXPECT_TRUE(HasKey(root, L"SOFTWARE\\Tarvel\\QSWipe"));
@@ -148,7 +141,7 @@ TEST_F(WipeRegistryTest, ChosenUtilitiesGetTheirCommandsAndLoseThemWhenLeftOut) 
   ChooseWipe(false);
   ASSERT_TRUE(WipeUtilitiesAction());
   EXPECT_FALSE(HasKey(HKEY_CLASSES_ROOT, verb));
-  EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kRunKey, L"QSWipeTM Startup"), L"<none>");
+  EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, kRunKey, L"QSWipeTM Startup"), L"<none>");
   EXPECT_FALSE(HasKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QSWipe.exe"));
   EXPECT_TRUE(HasKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel\\QSWipe"));  // the settings stay either way
 }
