@@ -9,3 +9,10 @@ function(qs_gui_program target)
   add_executable(${target} WIN32 ${ARGN})
   target_link_options(${target} PRIVATE -mwindows -municode)
 endfunction()
+
+# Programs are built for release without their symbols, which would double setup.exe's size;
+# -DQS_KEEP_SYMBOLS=ON keeps them for a debugging build.
+option(QS_KEEP_SYMBOLS "Keep symbols in the built programs and libraries" OFF)
+if(NOT QS_KEEP_SYMBOLS)
+  add_link_options(-s)
+endif()

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "UndoCommands.h"
+#include "foundation/DiagnosticLog.h"
 #include "UndoFiles.h"
 #include "UndoRegistry.h"
 #include "UndoServices.h"
@@ -40,7 +41,37 @@ Family FamilyOf(const LogRecord& record) {
   }
 }
 
+const wchar_t* KindName(DWORD kind) {
+  switch (kind) {
+    case kLogKindFolderCreated: return L"folder";
+    case kLogKindSharedFile: return L"shared file";
+    case kLogKindFileCopiedMissing: return L"file";
+    case kLogKindShortcut: return L"shortcut";
+    case kLogKindGroupFolder: return L"group folder";
+    case kLogKindProgramGroup: return L"program group";
+    case kLogKindParentFolder: return L"parent folder";
+    case kLogKindUninstallCommand: return L"command";
+    case kLogKindBusDriverRemoval: return L"bus driver removal";
+    case kLogKindFirstCommand: return L"first command";
+    case kLogKindWipeRemoval: return L"wipe policy removal";
+    case kLogKindRegistryKey: return L"registry key";
+    case kLogKindRegistryValue: return L"registry value";
+    case kLogKindProductKeyDefault: return L"product key default";
+    case kLogKindZavud: return L"system library list entry";
+    case kLogKindInputFilters: return L"input filters";
+    case kLogKindVolumeFilter: return L"volume filter";
+    case kLogKindService: return L"service";
+    default: return L"record";
+  }
+}
+
 }  // namespace
+
+void ReportUndo(const LogRecord& record, bool done) {
+  Diag::Line(L"%s %s (kind %lu%s, %lu): %s", done ? L"Undone:" : L"NOT undone:", KindName(KindOf(record)),
+             static_cast<unsigned long>(KindOf(record)), (record.kind & kLogKind64BitSide) ? L", 64-bit side" : L"",
+             static_cast<unsigned long>(record.value), record.text);
+}
 
 bool IsUndoRecord(const LogRecord& record) { return FamilyOf(record) != Family::None; }
 
@@ -50,6 +81,7 @@ void UndoRecord(const LogRecord& record, UndoContext& context) {
   // meant, or another file. Such a record is not followed.
   if (family != Family::None && wcsnlen(record.text, kLogTextChars + 1) >= static_cast<size_t>(kLogTextChars)) {
     ++context.failures;
+    ReportUndo(record, false);
     return;
   }
   bool done = true;
@@ -61,4 +93,5 @@ void UndoRecord(const LogRecord& record, UndoContext& context) {
     case Family::None: break;
   }
   if (!done) ++context.failures;
+  if (family != Family::None) ReportUndo(record, done);
 }

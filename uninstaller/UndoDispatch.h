@@ -7,3 +7,5 @@
 bool IsUndoRecord(const LogRecord& record);
 // Undoes one record; a record that cannot be undone is counted in context.failures.
 void UndoRecord(const LogRecord& record, UndoContext& context);
+// Writes into the diagnostic log whether a record was undone.
+void ReportUndo(const LogRecord& record, bool done);

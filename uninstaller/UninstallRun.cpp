@@ -16,6 +16,8 @@
 #include "engine/RegistryLookups.h"
 #include "engine/RegistryRoots.h"
 #include "engine/RunningLogPlace.h"
+#include "app/RunReport.h"
+#include "foundation/DiagnosticLog.h"
 #include "foundation/FormatW.h"
 #include "foundation/TextLayer.h"
 #include "resources/resource.h"
@@ -50,9 +52,10 @@ int Ask(const Run& run, UINT textId, UINT flags) {
 
 // Shows a refusal of the log, with its path and the product name, unless the run is silent.
 void ShowLogError(const Run& run, UINT textId) {
-  if (run.options.silent) return;
   WString text;
   FormatW(text, Text(run.instance, textId, 0), run.options.logPath, Text(run.instance, IDS_PRODUCT_NAME, 1));
+  Diag::Line(L"The log is refused: %s", text.c_str());
+  if (run.options.silent) return;
   SetupMessageBox(nullptr, text.c_str(), Text(run.instance, IDS_UNINSTALL_TITLE, 1), kErrorBoxFlags);
 }
 
@@ -125,12 +128,16 @@ bool BelongsToInstallation(const Run& run) {
 // then both stay, so that what could not be undone can be removed again.
 void Finish(Run& run) {
   const WString entryKey = EntryKey(run);
-  if (!RemoveInstalledProgramsEntry(Text(run.instance, IDS_PRODUCT_NAME, 0)) &&
-      KeyExists(HKEY_LOCAL_MACHINE, entryKey.c_str())) {
+  const bool entryRemoved = RemoveInstalledProgramsEntry(Text(run.instance, IDS_PRODUCT_NAME, 0)) ||
+                            !KeyExists(HKEY_LOCAL_MACHINE, entryKey.c_str());
+  for (const LogRecord& record : run.log.records)
+    if (IsEntryRecord(record, entryKey)) ReportUndo(record, entryRemoved);
+  if (!entryRemoved) {
     ++run.undo.failures;
     return;
   }
   if (!Sys::DeleteFileW(run.options.logPath) && Sys::GetFileAttributesW(run.options.logPath) != INVALID_FILE_ATTRIBUTES) {
+    Diag::Failure(L"deleting the log", run.options.logPath, GetLastError());
     ++run.undo.failures;
     return;
   }
@@ -142,15 +149,42 @@ void Finish(Run& run) {
 
 }  // namespace
 
+namespace {
+
+int RunUninstallerSteps(Run& run, const wchar_t* arguments);
+
+// Writes how the run ended into the diagnostic log, whichever way it ended.
+int Reported(int exitCode, bool zeroSuccess) {
+  ReportExitCode(L"Uninstaller", exitCode, zeroSuccess);
+  return exitCode;
+}
+
+}  // namespace
+
 int RunUninstaller(HINSTANCE instance, const wchar_t* arguments) {
   Run run;
   run.instance = instance;
+  const int exitCode = RunUninstallerSteps(run, arguments);
+  Diag::Stop();
+  return exitCode;
+}
+
+namespace {
+
+int RunUninstallerSteps(Run& run, const wchar_t* arguments) {
+  const HINSTANCE instance = run.instance;
   const bool parsed = ParseUninstallCommandLine(arguments, &run.options);
+  // A rollback goes on in the log of the setup that started it.
+  Diag::Start(parsed && run.options.rollback);
+  wchar_t module[MAX_PATH] = {};
+  Sys::GetModuleFileNameW(nullptr, module, MAX_PATH);
+  Diag::Line(L"Uninstaller started: %s", module);
+  Diag::Line(L"Command line: %s", arguments && *arguments ? arguments : L"(none)");
   if (!parsed) {
     if (!run.options.silent) {
       SetupMessageBox(nullptr, Text(instance, IDS_USAGE, 0), Text(instance, IDS_UNINSTALL_TITLE, 1), kErrorBoxFlags);
     }
-    return ShapeExitCode(kFailed, 0, run.options.zeroSuccess);
+    return Reported(ShapeExitCode(kFailed, 0, run.options.zeroSuccess), run.options.zeroSuccess);
   }
 
   // A folder that is the current folder of a process cannot be removed: this one leaves whatever folder it was
@@ -176,14 +210,17 @@ int RunUninstaller(HINSTANCE instance, const wchar_t* arguments) {
   UniqueHandle heldLog = HoldLogFile(run.options.logPath);
   const LogReading reading =
       ReadLogContents(run.options.logPath, !run.options.silent, Text(instance, IDS_PRODUCT_NAME, 1), &run.log);
-  if (reading == LogReading::CannotOpen || !heldLog) return ShapeExitCode(kFailed, 0, run.options.zeroSuccess);
+  if (reading == LogReading::CannotOpen || !heldLog) {
+    Diag::Failure(L"opening the log", run.options.logPath, GetLastError());
+    return Reported(ShapeExitCode(kFailed, 0, run.options.zeroSuccess), run.options.zeroSuccess);
+  }
   if (!IsLogProtected(heldLog.Get())) {
     ShowLogError(run, IDS_LOG_NOT_PROTECTED);
-    return ShapeExitCode(kFailed, 0, run.options.zeroSuccess);
+    return Reported(ShapeExitCode(kFailed, 0, run.options.zeroSuccess), run.options.zeroSuccess);
   }
   if (reading != LogReading::Read) {
     ShowLogError(run, reading == LogReading::Damaged ? IDS_LOG_DAMAGED : IDS_LOG_NOT_INSTALLATION);
-    return ShapeExitCode(kFailed, 0, run.options.zeroSuccess);
+    return Reported(ShapeExitCode(kFailed, 0, run.options.zeroSuccess), run.options.zeroSuccess);
   }
   heldLog.Reset();  // what the log says is in memory now; the log itself is deleted at the end
   const bool zeroSuccess = run.options.zeroSuccess || run.log.zeroSuccess;
@@ -192,13 +229,13 @@ int RunUninstaller(HINSTANCE instance, const wchar_t* arguments) {
   wchar_t installFolder[MAX_PATH];
   if (!PreparePathGuard(InstallFolderOf(run, installFolder) ? installFolder : nullptr)) {
     ShowLogError(run, IDS_CANNOT_PREPARE);
-    return ShapeExitCode(kFailed, 0, zeroSuccess);
+    return Reported(ShapeExitCode(kFailed, 0, zeroSuccess), zeroSuccess);
   }
 
   // Only the setup starts a rollback, of an installation that did not finish: it asks nothing.
   const bool rollback = run.options.rollback;
   if (!run.options.silent && !rollback && Ask(run, IDS_CONFIRM_REMOVAL, kQuestionBoxFlags) != IDYES)
-    return ShapeExitCode(kCancelled, 0, zeroSuccess);
+    return Reported(ShapeExitCode(kCancelled, 0, zeroSuccess), zeroSuccess);
 
   ProgressWindow progress;
   if (!run.options.silent) {
@@ -207,8 +244,11 @@ int RunUninstaller(HINSTANCE instance, const wchar_t* arguments) {
     if (progress.Show(instance, Text(instance, IDS_UNINSTALL_TITLE, 1), text.c_str(), CountUndoRecords(run.log)))
       run.progress = &progress;
   }
+  Diag::Line(L"%s: %d records to undo", rollback ? L"Rollback" : L"Removal", CountUndoRecords(run.log));
   progress.RunWork(UndoAll, &run);
   if (run.undo.failures == 0) Finish(run);
+  Diag::Line(L"Records not undone: %d; restart required: %s", run.undo.failures,
+             run.undo.rebootRequired ? L"yes" : L"no");
 
   const int result = run.undo.failures == 0 ? kDone : kFailed;
   const int code = ShapeExitCode(result, run.undo.rebootRequired ? 1 : 0, zeroSuccess);
@@ -218,5 +258,7 @@ int RunUninstaller(HINSTANCE instance, const wchar_t* arguments) {
                                                    : IDS_FINISHED;
     Ask(run, message, MB_OK | (result == kFailed ? MB_ICONEXCLAMATION : MB_ICONINFORMATION) | MB_TOPMOST);
   }
-  return code;
+  return Reported(code, zeroSuccess);
 }
+
+}  // namespace

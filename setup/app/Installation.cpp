@@ -4,6 +4,7 @@
 #include "../engine/PendingDeletion.h"
 #include "../engine/RunningLogPlace.h"
 #include "../engine/UninstallLog.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/OsVersion.h"
 #include "../foundation/TextLayer.h"
@@ -14,6 +15,7 @@
 #include "../ui/ProgressDialogs.h"
 #include "../ui/ResourceStrings.h"
 #include "InstallationMarks.h"
+#include "RunReport.h"
 #include "SetupApp.h"
 #include "Workers.h"
 
@@ -87,15 +89,30 @@ int RunInstallation() {
   wchar_t versionMark[kPathChars];
   FormatToBufferF(versionMark, kPathChars, L"%s %s", app.productName, kProductVersion);
   LogAddRecord(kLogKindPreviousVersion, versionMark, 0, true);
+  ReportRunChoices(app);
+  Diag::Line(L"Uninstall log: %s", app.uninstallLogPath);
 
-  const int copyResult =
-      CopyPhaseResult(RunCopyDialog(app.compactCopyDialog ? IDD_COPY_COMPACT : IDD_COPY_FULL, CopyWorker));
+  int copyResult;
+  {
+    Diag::Phase phase(L"copy");
+    copyResult = CopyPhaseResult(RunCopyDialog(app.compactCopyDialog ? IDD_COPY_COMPACT : IDD_COPY_FULL, CopyWorker));
+    phase.SetResult(copyResult == 1);
+  }
   if (copyResult != 1) return copyResult;
-  PlaceUninstaller();
+  if (!PlaceUninstaller()) Diag::Line(L"The uninstaller could not be placed in the Windows folder");
 
-  if (RunStatusDialog(RegistryWorker) != kDialogWorkerSucceeded) return 0;
+  {
+    Diag::Phase phase(L"registry");
+    const bool registered = RunStatusDialog(RegistryWorker) == kDialogWorkerSucceeded;
+    phase.SetResult(registered);
+    if (!registered) return 0;
+  }
 
-  FinishSystemIntegration(g_setup.wizardOwner, nullptr);
+  {
+    Diag::Phase phase(L"system integration");
+    FinishSystemIntegration(g_setup.wizardOwner, nullptr);
+  }
   MarkInstallationComplete();
+  if (g_setup.rebootRequired > 0) Diag::Line(L"A restart is required to finish the installation");
   return FinishWithRestart();
 }

@@ -9,6 +9,7 @@
 #include "../engine/RunningLogPlace.h"
 #include "../engine/ShellFolderValues.h"
 #include "../engine/UninstallLog.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../localization/Translation.h"
@@ -21,6 +22,7 @@
 #include "ExitCode.h"
 #include "MainWindow.h"
 #include "RunLoop.h"
+#include "RunReport.h"
 #include "SetupApp.h"
 
 namespace {
@@ -29,6 +31,17 @@ const wchar_t kInstallErrorTitle[] = L"Quellsafe Install Error";
 const wchar_t kWin9xMainProgram[] = L"QS8_W95.exe";
 
 // Clears the process-wide state on every exit path, so the entry can run again in the same process.
+// Tells the diagnostic log how the run ended, whichever exit path it took.
+class ExitReport {
+ public:
+  explicit ExitReport(const CSetupApp& app) : app_(app) {}
+  ~ExitReport() { ReportExitCode(L"Setup", exitCode, app_.zeroSuccess); }
+  int exitCode = 0;
+
+ private:
+  const CSetupApp& app_;
+};
+
 class StateScope {
  public:
   explicit StateScope(CSetupApp& app) {
@@ -107,8 +120,10 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
   CSetupApp app(modulePath);
   StateScope state(app);
   g_setup.languageInstance = instance;
+  ExitReport report(app);
 
   PrepareApplication(app);
+  ReportRunStart(app, commandLine);
   if (app.abortSetup) return 0;
   if (!app.isWin9x) InitTranslationSupport(app);
   if (!previousInstance && !RegisterMainWindowClass(instance)) return 0;
@@ -116,7 +131,7 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
   if (!g_setup.mainWindow) return 0;
   g_setup.wizardOwner = g_setup.mainWindow;
 
-  auto fail = [&app]() { return ShapeExitCode(0, g_setup.rebootRequired, app.zeroSuccess); };
+  auto fail = [&app, &report]() { return report.exitCode = ShapeExitCode(0, g_setup.rebootRequired, app.zeroSuccess); };
   if (commandLine && *commandLine && !ParseCommandLine(app, commandLine)) return fail();
 
   ShowWindow(g_setup.mainWindow, SW_SHOW);
@@ -158,5 +173,5 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
   }
   const int result = RunLoop();
   if (com == S_OK) CoUninitialize();
-  return ShapeExitCode(result, g_setup.rebootRequired, app.zeroSuccess);
+  return report.exitCode = ShapeExitCode(result, g_setup.rebootRequired, app.zeroSuccess);
 }

@@ -1,10 +1,14 @@
 #include <windows.h>
 
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/TextLayer.h"
 #include "StartUp.h"
 
 // The arguments are read through the text layer: the C runtime's wide command line is empty on the
 // 95/98/Me family.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR, int) {
-  return RunSetup(instance, previousInstance, Sys::CommandLineArguments());
+  Diag::Start(false);
+  const int exitCode = RunSetup(instance, previousInstance, Sys::CommandLineArguments());
+  Diag::Stop();
+  return exitCode;
 }

@@ -3,6 +3,7 @@
 #include "../app/SetupApp.h"
 #include "../components/UtilityCatalogue.h"
 #include "../components/WipeActions.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
@@ -190,23 +191,31 @@ bool CopyTree(const wchar_t* sourceFolder, const wchar_t* destinationFolder, boo
 
 bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, bool checkShared, bool wow64,
                           const WIN32_FIND_DATAW* knownSource) {
-  if (!PassesCopyFilter(destination, source)) return true;
+  if (!PassesCopyFilter(destination, source)) {
+    Diag::Line(L"File %s: skipped, not part of the chosen utilities", destination);
+    return true;
+  }
   ShowCopyFile(source, destination);
   g_copy.bytesDoneFile = 0;
   RefreshCopyProgress();
 
   if (checkShared) {
     bool terminate = false;
-    if (!CheckSharedFile(source, destination, &terminate, wow64)) return !terminate;
+    if (!CheckSharedFile(source, destination, &terminate, wow64)) {
+      Diag::Line(L"File %s: %s", destination, terminate ? L"installation stopped at the version question" : L"kept");
+      return !terminate;
+    }
   }
   // A file just found by the folder search exists; only a file named by a caller is looked for.
   if (!knownSource && Sys::GetFileAttributesW(source) == INVALID_FILE_ATTRIBUTES) {
+    Diag::Failure(L"finding the source", source, GetLastError());
     SetupMessageBox(g_copy.dialog, source, LoadResourceString(g_setup.languageInstance, IDS_SOURCE_MISSING, 1),
                     kErrorBoxFlags);
     return false;
   }
   DataCopyOutcome outcome;
   if (!WriteFileCopy(source, destination, &outcome, wow64, knownSource)) {
+    Diag::Failure(L"opening for writing", destination, GetLastError());
     if (!g_setup.rebootRequired) {
       if (!App().silent) {
         SetupMessageBox(g_copy.dialog, FormatResourceString(IDS_COPY_AFTER_REBOOT, destination),
@@ -215,7 +224,17 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
       }
       g_setup.rebootRequired = 1;
     }
-    if (!CopyAtReboot(source, destination, wow64)) return false;
+    if (!CopyAtReboot(source, destination, wow64)) {
+      Diag::Failure(L"preparing the replacement at restart of", destination, GetLastError());
+      return false;
+    }
+  } else {
+    Diag::Line(L"File %s: %s", destination,
+               outcome.cancelled    ? L"cancelled"
+               : outcome.failed     ? L"failed"
+               : outcome.identical  ? L"skipped, identical"
+               : outcome.movedAside ? L"copied; the file in use is deleted at the next restart"
+                                    : L"copied");
   }
   return !outcome.cancelled && !outcome.failed;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "../app/SetupApp.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/SystemErrorText.h"
@@ -83,6 +84,7 @@ class MappedFile {
 
 // Shows the mended failure of a data copy: the file is not copied and the copy phase stops.
 void ShowDataCopyError(const wchar_t* path, DWORD error) {
+  Diag::Failure(L"copying", path, error);
   wchar_t reason[512];
   SystemErrorText(error, reason, 512);
   const wchar_t* text = FormatResourceString(IDS_COPY_DATA_FAILED, path, reason);
@@ -296,7 +298,10 @@ bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOu
       LongPath::CreateFileW(destination, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, kSequentialFileFlags));
   WIN32_FILE_ATTRIBUTE_DATA existing;
   if (!out && Sys::GetFileAttributesExW(destination, &existing)) {
-    if (IsSameFile(destination, existing, source, knownSource)) return true;
+    if (IsSameFile(destination, existing, source, knownSource)) {
+      outcome->identical = true;
+      return true;
+    }
     constexpr DWORD kHiding = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
     if (existing.dwFileAttributes & kHiding) {
       LongPath::SetFileAttributesW(destination, existing.dwFileAttributes & ~kHiding);
@@ -311,6 +316,7 @@ bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOu
     if (MoveFileWithFallback(destination, sideName.c_str(), kMoveReplaceExisting)) {
       MoveFileWithFallback(sideName.c_str(), nullptr, kMoveDelayUntilReboot);
       out.Reset(OpenForSequentialWrite(destination));
+      outcome->movedAside = out.Valid();
     }
     if (!out) return false;
   }
@@ -343,6 +349,7 @@ bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOu
 }
 
 bool CopyAtReboot(const wchar_t* source, const wchar_t* destination, bool wow64) {
+  Diag::Line(L"File %s: replaced at the next restart", destination);
   WowRedirectionGuard redirection(wow64);
   wchar_t tempFolder[MAX_PATH];
   wchar_t tempFile[MAX_PATH];
@@ -368,7 +375,9 @@ bool CopyIfMissing(const wchar_t* destination, const wchar_t* source, bool wow64
   const BOOL copied = Sys::CopyFileW(source, destination, FALSE);
   LogAddRecord(wow64 ? kLogKindFileCopiedMissing | kLogKind64BitSide : kLogKindFileCopiedMissing, destination, 0,
                true);
+  if (copied) Diag::Line(L"File %s: copied (it was missing)", destination);
   if (!copied) {
+    Diag::Failure(L"copying", destination, GetLastError());
     CopyAtReboot(source, destination, wow64);
     g_setup.rebootRequired = 1;
     return false;

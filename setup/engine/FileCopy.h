@@ -6,6 +6,8 @@
 struct DataCopyOutcome {
   bool cancelled = false;  // the user confirmed the termination question
   bool failed = false;     // a read or write failed midway; the error was shown
+  bool identical = false;  // the destination already held the same file and was left alone
+  bool movedAside = false; // the destination was in use: it was renamed and is deleted at the next restart
 };
 
 // Copies source over destination in 8192-byte blocks unless both are already equal. False only when the destination

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "../app/SetupApp.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
@@ -86,6 +87,21 @@ void LogValue(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* valu
   LogAddRecord(LogKindForView(kLogKindRegistryValue, view), text.c_str(), GetRootIndex(root), true);
 }
 
+const wchar_t* ViewName(DWORD view) {
+  return view == kRegView64 ? L" [64-bit view]" : view == kRegView32 ? L" [32-bit view]" : L"";
+}
+
+// Logs a failed write with the system's text for `status`, and whether the user chose to skip it.
+bool ReportFailure(const wchar_t* what, HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* valueName,
+                   LONG status, bool skipped) {
+  wchar_t object[kQuestionChars];
+  FormatToBufferF(object, kQuestionChars, L"%s\\%s%s%s%s", GetRootName(root), Shown(keyPath),
+                  valueName ? L"\\" : L"", valueName ? valueName : L"", ViewName(view));
+  Diag::Failure(what, object, static_cast<DWORD>(status));
+  if (skipped) Diag::Line(L"The failure was skipped at the user's choice");
+  return skipped;
+}
+
 // Runs a step in one view, or with both views in the 32-bit view and then, when that succeeded, the 64-bit one.
 template <typename Step>
 bool InEachView(DWORD view, Step step) {
@@ -99,9 +115,12 @@ bool CreateKeyInView(HKEY root, DWORD view, const wchar_t* keyPath, bool log) {
   REGSAM mask = 0;
   const LONG status = OpenOrCreateKey(root, view, keyPath, key, &disposition, &mask);
   if (status != ERROR_SUCCESS) {
-    return AskSkip(kCreateKeyQuestion, static_cast<int>(status), GetRootName(root), Shown(keyPath));
+    return ReportFailure(L"creating registry key", root, view, keyPath, nullptr, status,
+                         AskSkip(kCreateKeyQuestion, static_cast<int>(status), GetRootName(root), Shown(keyPath)));
   }
   key.Reset();
+  Diag::Line(L"Registry key %s\\%s%s: %s", GetRootName(root), Shown(keyPath), ViewName(view),
+             disposition == REG_CREATED_NEW_KEY ? L"created" : L"exists");
   if (log) LogKey(root, view, keyPath);
   return true;
 }
@@ -123,11 +142,12 @@ bool WriteValueInView(HKEY root, DWORD view, const wchar_t* keyPath, const wchar
   REGSAM mask = 0;
   LONG status = OpenOrCreateKey(root, view, keyPath, key, &disposition, &mask);
   if (status != ERROR_SUCCESS) {
-    if (value.keyQuestionShowsMask) {
-      return AskSkip(value.keyQuestion, static_cast<int>(status), static_cast<unsigned>(mask), GetRootName(root),
-                     Shown(keyPath));
-    }
-    return AskSkip(value.keyQuestion, static_cast<int>(status), GetRootName(root), Shown(keyPath));
+    const bool skipped =
+        value.keyQuestionShowsMask
+            ? AskSkip(value.keyQuestion, static_cast<int>(status), static_cast<unsigned>(mask), GetRootName(root),
+                      Shown(keyPath))
+            : AskSkip(value.keyQuestion, static_cast<int>(status), GetRootName(root), Shown(keyPath));
+    return ReportFailure(L"creating registry key", root, view, keyPath, nullptr, status, skipped);
   }
   // Only a key this call created is the installation's to remove.
   if (logKey && disposition == REG_CREATED_NEW_KEY) LogKey(root, view, keyPath);
@@ -135,8 +155,18 @@ bool WriteValueInView(HKEY root, DWORD view, const wchar_t* keyPath, const wchar
                       : ERROR_INVALID_PARAMETER;
   key.Reset();
   if (status != ERROR_SUCCESS) {
-    return AskSkip(value.valueQuestion, static_cast<int>(status), GetRootName(root), Shown(keyPath),
-                   Shown(valueName));
+    return ReportFailure(L"setting registry value", root, view, keyPath, Shown(valueName), status,
+                         AskSkip(value.valueQuestion, static_cast<int>(status), GetRootName(root), Shown(keyPath),
+                                 Shown(valueName)));
+  }
+  if (value.type == REG_DWORD && value.size == sizeof(DWORD)) {
+    DWORD number;
+    memcpy(&number, value.data, sizeof number);
+    Diag::Line(L"Registry value %s\\%s\\%s%s = %lu", GetRootName(root), Shown(keyPath), Shown(valueName),
+               ViewName(view), static_cast<unsigned long>(number));
+  } else {
+    Diag::Line(L"Registry value %s\\%s\\%s%s = \"%s\"", GetRootName(root), Shown(keyPath), Shown(valueName),
+               ViewName(view), reinterpret_cast<const wchar_t*>(value.data));
   }
   if (value.logValue) LogValue(root, view, keyPath, valueName);
   return true;

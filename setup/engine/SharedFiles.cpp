@@ -1,6 +1,7 @@
 #include "SharedFiles.h"
 
 #include "../app/SetupApp.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FileTimeText.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
@@ -78,7 +79,15 @@ bool DecideForExistingFile(const wchar_t* distributionFile, const wchar_t* exist
       lstrcmpW(g_comparison.existing.date, g_comparison.distribution.date) == 0) {
     return false;
   }
+  Diag::Line(L"Version question for %s: installed %s of %s, distribution %s of %s", existingFile,
+             g_comparison.existing.version, g_comparison.existing.date, g_comparison.distribution.version,
+             g_comparison.distribution.date);
   const int answer = g_asker(g_copy.dialog);
+  Diag::Line(L"Version answer: %s", answer == kConflictTerminate          ? L"stop the installation"
+                                    : (answer >> 16) == kChoiceOverwriteAll ? L"replace all"
+                                    : (answer >> 16) == kChoiceSkip         ? L"keep the installed file"
+                                    : (answer >> 16) == kChoiceSkipAll      ? L"keep all installed files"
+                                                                            : L"replace");
   if (answer == kConflictTerminate) {
     *terminate = true;
     return false;
@@ -147,6 +156,10 @@ bool CheckSharedFile(const wchar_t* distributionFile, const wchar_t* existingFil
   if (exists && count == 0) count = 1;
 
   bool copy = count == 0 || DecideForExistingFile(distributionFile, existingFile, terminate, wow64);
+  if (count > 0) {
+    Diag::Line(L"Shared file %s (used %lu times): %s", existingFile, static_cast<unsigned long>(count),
+               copy ? L"replaced" : L"kept");
+  }
 
   if (copy && count >= 1) {
     WowRedirectionGuard redirection(wow64);

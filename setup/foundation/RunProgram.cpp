@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "DiagnosticLog.h"
 #include "Handles.h"
 #include "OsVersion.h"
 #include "SystemLibrary.h"
@@ -12,6 +13,7 @@
 namespace {
 
 HANDLE Fail(DWORD* exitCode, DWORD error) {
+  Diag::Failure(L"starting the program", L"", error);
   if (exitCode) *exitCode = error;
   return INVALID_HANDLE_VALUE;
 }
@@ -28,6 +30,7 @@ HANDLE WaitAndClose(HANDLE process, DWORD* exitCode) {
   WaitForSingleObject(process, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process, &code);
+  Diag::Line(L"The program ended with exit code %lu", static_cast<unsigned long>(code));
   if (exitCode) *exitCode = code;
   return nullptr;
 }
@@ -90,6 +93,7 @@ bool SplitCommandLine(const wchar_t* commandLine, wchar_t (&program)[MAX_PATH], 
 HANDLE RunProgram(const wchar_t* commandLine, const RunProgramOptions& options, DWORD* exitCode,
                   HANDLE* primaryThread, DWORD* processId) {
   if (!commandLine) return Fail(exitCode, ERROR_INVALID_PARAMETER);
+  Diag::Line(L"Running %s", commandLine);
   if (options.elevate && (IsLimitedToken() || !CanManageServices()))
     return RunElevated(commandLine, options, exitCode, processId);
 
