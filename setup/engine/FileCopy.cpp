@@ -4,6 +4,7 @@
 
 #include "../app/SetupApp.h"
 #include "../foundation/DiagnosticLog.h"
+#include "../foundation/FaultSeam.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/SystemErrorText.h"
@@ -337,6 +338,11 @@ bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOu
   }
   g_copy.currentFileSize = SizeOf(entry.nFileSizeHigh, entry.nFileSizeLow);
   RefreshCopyProgress();
+  if (ShouldFailOperation(FaultOperation::File)) {
+    ShowDataCopyError(destination, ERROR_WRITE_FAULT);
+    outcome->failed = true;
+    return true;
+  }
 
   if (!CopyData(in.Get(), out.Get(), source, destination, g_copy.currentFileSize, outcome)) {
     outcome->failed = true;

@@ -5,6 +5,7 @@
 
 #include "../app/SetupApp.h"
 #include "../foundation/DiagnosticLog.h"
+#include "../foundation/FaultSeam.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
@@ -60,6 +61,7 @@ LONG OpenOrCreateKey(HKEY root, DWORD view, const wchar_t* keyPath, UniqueRegKey
   *disposition = 0;
   *shownMask = view | kFirstAccess;
   if (!keyPath) return ERROR_INVALID_PARAMETER;
+  if (ShouldFailOperation(FaultOperation::Registry)) return ERROR_WRITE_FAULT;
   const REGSAM systemView = SystemViewAccess(view);
   LONG status = Sys::RegCreateKeyExW(root, keyPath, 0, nullptr, 0, systemView | kFirstAccess, nullptr,
                                      key.Receive(), disposition);
