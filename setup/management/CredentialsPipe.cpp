@@ -10,9 +10,13 @@ namespace {
 
 constexpr DWORD kPipeTimeoutMs = 60000;
 
+// The pipe calls are looked up by name: the 95/98/Me family lacks some of them, and never serves the pipe.
+HMODULE Kernel() { return GetModuleHandleW(L"kernel32.dll"); }
+
 // Ends an overlapped operation that is still running before its record goes out of scope.
 void CancelAndSettle(HANDLE pipe, OVERLAPPED& overlapped) {
-  CancelIo(pipe);
+  using CancelIoFn = BOOL(WINAPI*)(HANDLE);
+  if (auto cancelIo = LibraryEntry<CancelIoFn>(Kernel(), "CancelIo")) cancelIo(pipe);
   DWORD ignored = 0;
   GetOverlappedResult(pipe, &overlapped, &ignored, TRUE);
 }
@@ -48,10 +52,20 @@ bool NamesThisComputer(const wchar_t* server, const wchar_t* thisComputer) {
 bool CreateCredentialsPipe(const wchar_t* localName, UniqueHandle& pipe) {
   PipeSecurity security;
   if (!security.Create(kServerAccountName)) return false;
+  using CreateNamedPipeFn = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, LPSECURITY_ATTRIBUTES);
+  using PipeStateFn = BOOL(WINAPI*)(HANDLE, LPDWORD, LPDWORD, LPDWORD, LPDWORD, LPWSTR, DWORD);
+  auto createNamedPipe = LibraryEntry<CreateNamedPipeFn>(Kernel(), "CreateNamedPipeW");
+  auto pipeState = LibraryEntry<PipeStateFn>(Kernel(), "GetNamedPipeHandleStateW");
+  if (!createNamedPipe || !pipeState) return false;
   // One instance, and only if the name is new: nobody can put a pipe of their own in front of ours.
-  pipe.Reset(CreateNamedPipeW(localName, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                              PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 0, kPipeTimeoutMs,
-                              security.Attributes()));
+  pipe.Reset(createNamedPipe(localName, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                             PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 0, kPipeTimeoutMs,
+                             security.Attributes()));
+  // Not every system honours the first-instance flag: an instance someone else made before ours shows in the
+  // count.
+  DWORD instances = 0;
+  if (pipe.Valid() && (!pipeState(pipe.Get(), nullptr, &instances, nullptr, nullptr, nullptr, 0) || instances != 1))
+    pipe.Reset();
   return pipe.Valid();
 }
 
@@ -61,7 +75,10 @@ bool AwaitPipeClient(HANDLE pipe, HANDLE workerDone, const volatile LONG* worker
   if (!connected) return false;
   OVERLAPPED overlapped{};
   overlapped.hEvent = connected.Get();
-  if (ConnectNamedPipe(pipe, &overlapped)) return true;
+  using ConnectNamedPipeFn = BOOL(WINAPI*)(HANDLE, LPOVERLAPPED);
+  auto connectNamedPipe = LibraryEntry<ConnectNamedPipeFn>(Kernel(), "ConnectNamedPipe");
+  if (!connectNamedPipe) return false;
+  if (connectNamedPipe(pipe, &overlapped)) return true;
   const DWORD error = GetLastError();
   if (error == ERROR_PIPE_CONNECTED) return true;
   if (error != ERROR_IO_PENDING) return false;
@@ -108,10 +125,18 @@ bool ReadPipeMessage(HANDLE pipe, BYTE (&message)[kPipeMessageBytes]) {
   return true;
 }
 
+bool PipeClientIsServer(const wchar_t* clientComputer, const wchar_t* server, const wchar_t* thisComputer,
+                        const wchar_t* serverHostName) {
+  const bool serverIsHere = NamesThisComputer(server, thisComputer);
+  if (!clientComputer) return serverIsHere;
+  if (SameComputer(clientComputer, server)) return true;
+  if (serverIsHere) return SameComputer(clientComputer, thisComputer);
+  return serverHostName && SameComputer(clientComputer, serverHostName);
+}
+
 bool ClientIsServerComputer(HANDLE pipe, const wchar_t* server) {
   using ClientNameFn = BOOL(WINAPI*)(HANDLE, LPWSTR, ULONG);
-  auto clientName =
-      LibraryEntry<ClientNameFn>(GetModuleHandleW(L"kernel32.dll"), "GetNamedPipeClientComputerNameW");
+  auto clientName = LibraryEntry<ClientNameFn>(Kernel(), "GetNamedPipeClientComputerNameW");
   if (!clientName) return true;
   wchar_t thisComputer[MAX_COMPUTERNAME_LENGTH + 1] = {};
   DWORD thisLength = MAX_COMPUTERNAME_LENGTH + 1;
@@ -119,11 +144,13 @@ bool ClientIsServerComputer(HANDLE pipe, const wchar_t* server) {
 
   wchar_t client[MAX_PATH] = {};
   if (!clientName(pipe, client, sizeof client)) {
-    return GetLastError() == ERROR_PIPE_LOCAL && NamesThisComputer(server, thisComputer);
+    const DWORD error = GetLastError();
+    if (error == ERROR_CALL_NOT_IMPLEMENTED) return true;  // a system that only names the call cannot tell
+    return error == ERROR_PIPE_LOCAL && PipeClientIsServer(nullptr, server, thisComputer, nullptr);
   }
-  if (SameComputer(client, server)) return true;
-  if (NamesThisComputer(server, thisComputer)) return SameComputer(client, thisComputer);
   // A server given by its address is compared by the name that address resolves to.
   wchar_t hostName[MAX_PATH];
-  return LookUpServerHostName(server, hostName) && SameComputer(client, hostName);
+  const bool numeric = !(server[0] >= L'a' && server[0] <= L'z') && !(server[0] >= L'A' && server[0] <= L'Z');
+  const bool resolved = numeric && LookUpServerHostName(server, hostName);
+  return PipeClientIsServer(client, server, thisComputer, resolved ? hostName : nullptr);
 }

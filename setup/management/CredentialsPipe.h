@@ -19,6 +19,11 @@ bool AwaitPipeClient(HANDLE pipe, HANDLE workerDone, const volatile LONG* worker
 // Reads one message of exactly 64 bytes, within the pipe's time-out.
 bool ReadPipeMessage(HANDLE pipe, BYTE (&message)[kPipeMessageBytes]);
 
+// The decision behind ClientIsServerComputer: `clientComputer` is the name the system gives the pipe's client
+// (nullptr for a client on this computer), `serverHostName` what a server given by its address resolves to
+// (nullptr when unknown). Names are compared by their first label, case-insensitively.
+bool PipeClientIsServer(const wchar_t* clientComputer, const wchar_t* server, const wchar_t* thisComputer,
+                        const wchar_t* serverHostName);
 // True when the connected client is the computer `server` names. Systems without
 // GetNamedPipeClientComputerNameW cannot tell and pass; a local client passes only when `server` names this
 // computer.

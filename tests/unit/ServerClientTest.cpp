@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -158,7 +161,7 @@ class ServerClientTest : public testing::Test {
     ActiveServerAccountProbes() = savedAccount_;
     ActiveServerClientProbes() = savedClient_;
     ResetOsPredicateCache();
-    for (const std::wstring& server : {L"localhost", L"127.0.0.1"}) RemoveTree(ShareFolder(server));
+    for (const wchar_t* server : {L"localhost", L"127.0.0.1"}) RemoveTree(ShareFolder(server));
   }
   static void PlayAdministrator() { ActiveOsProbes().openServiceManagerWithAllAccess = [] { return true; }; }
   static void PlayUserWithoutRights() {
@@ -277,19 +280,33 @@ TEST_F(ServerClientTest, CredentialsPipeAdmitsNoSecondInstance) {
   EXPECT_FALSE(CreateCredentialsPipe(L"\\\\.\\pipe\\QSPipe#beef", again));
 }
 
-// A client on this computer is the server only when the server's name names this computer.
-TEST_F(ServerClientTest, PipeClientMustBeTheServerComputer) {
-  UniqueHandle pipe;
-  ASSERT_TRUE(CreateCredentialsPipe(L"\\\\.\\pipe\\QSPipe#c0de", pipe));
-  UniqueHandle client(CreateFileW(L"\\\\.\\pipe\\QSPipe#c0de", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(client.Valid());
-  const std::string computer = ThisComputer();
-  const std::wstring thisComputer(computer.begin(), computer.end());
-  EXPECT_TRUE(ClientIsServerComputer(pipe.Get(), L"localhost"));
-  EXPECT_TRUE(ClientIsServerComputer(pipe.Get(), thisComputer.c_str()));
-  EXPECT_TRUE(ClientIsServerComputer(pipe.Get(), L"127.0.0.1"));
-  EXPECT_FALSE(ClientIsServerComputer(pipe.Get(), L"qs-elsewhere"));
+// The pipe's client must be the server computer: by name, by the name its address resolves to, or this computer
+// when the server named is this one.
+TEST(PipeClientCheck, ClientMustBeTheServerComputer) {
+  const struct {
+    const wchar_t* client;  // nullptr: a client on this computer
+    const wchar_t* server;
+    const wchar_t* hostName;
+    bool accepted;
+  } cases[] = {
+      {L"MGMT", L"mgmt", nullptr, true},
+      {L"MGMT", L"mgmt.example.com", nullptr, true},
+      {L"MGMT", L"other", nullptr, false},
+      {L"MGMTX", L"mgmt", nullptr, false},
+      {L"MGMT", L"10.1.2.3", L"mgmt.example.com", true},
+      {L"ROGUE", L"10.1.2.3", L"mgmt.example.com", false},
+      {L"MGMT", L"10.1.2.3", nullptr, false},
+      {nullptr, L"localhost", nullptr, true},
+      {nullptr, L"127.0.0.1", nullptr, true},
+      {nullptr, L"HERE", nullptr, true},
+      {nullptr, L"mgmt", nullptr, false},
+      {L"HERE", L"localhost", nullptr, true},
+      {L"ROGUE", L"localhost", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PipeClientIsServer(c.client, c.server, L"HERE", c.hostName), c.accepted)
+        << (c.client ? std::wstring(c.client).size() : 0) << " " << std::wstring(c.server).size();
+  }
 }
 
 TEST(ServerPacket, LayoutAndLimits) {
@@ -317,7 +334,9 @@ TEST(ServerPort, OnlyADecimalPortIsTaken) {
     WORD port = 0;
     const bool taken = ParseServerPort(c.text, &port);
     EXPECT_EQ(taken, c.port >= 0) << std::wstring(c.text).size();
-    if (taken) EXPECT_EQ(port, c.port);
+    if (taken) {
+      EXPECT_EQ(port, c.port);
+    }
   }
 }
 
@@ -346,20 +365,19 @@ TEST(WinsockBinding, FallsBackToTheOlderLibrary) {
 // Start-up in server mode: a server whose share does not give a usable port stops the setup with the message.
 class ServerModeStartUpTest : public ServerClientTest {
  protected:
-  int Run(const wchar_t* commandLine) {
+  int Run(const wchar_t* commandLine, Robot& robot) {
     static bool classRegistered = RegisterMainWindowClass(GetModuleHandleW(nullptr));
     EXPECT_TRUE(classRegistered);
     PlayUserWithoutRights();
     ResetOsPredicateCache();
     EXPECT_TRUE(MakeDistribution(dist_.Path(), true, false));
-    robot_.StartInProcess();
+    robot.StartInProcess();
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     const int code = RunSetup(instance, instance, commandLine, (dist_.Path() + L"setup.exe").c_str());
-    robot_.Stop();
+    robot.Stop();
     return code;
   }
   ScratchFolder dist_;
-  Robot robot_;
 };
 
 TEST_F(ServerModeStartUpTest, ShareWithoutAUsablePortFailsStartUp) {
@@ -373,9 +391,10 @@ TEST_F(ServerModeStartUpTest, ShareWithoutAUsablePortFailsStartUp) {
     SCOPED_TRACE(c.label);
     RemoveTree(ShareFolder(L"localhost"));
     if (c.clientIni) WriteClientIni(L"localhost", c.clientIni);
-    EXPECT_EQ(Run(L"-S -R localhost"), 0);
-    ASSERT_EQ(robot_.Shown().size(), 1u);
-    const ShownWindow& box = robot_.Shown()[0];
+    Robot robot;
+    EXPECT_EQ(Run(L"-S -R localhost", robot), 0);
+    ASSERT_EQ(robot.Shown().size(), 1u);
+    const ShownWindow& box = robot.Shown()[0];
     EXPECT_EQ(box.title, L"Quellsafe Install Error");
     EXPECT_EQ(box.text, L"Error in setting of administrator privilege\nfor computer localhost");
     EXPECT_EQ(box.icon, L"stop");
