@@ -133,8 +133,11 @@ bool AcquireServerPrivilege(const wchar_t* serverComputer) {
   if (!ok) AdvApi().RevertToSelf();
   if (!workerFinished) WaitForSingleObject(request->done.Get(), ok ? kWorkerWaitMs : kWorkerWaitAfterFailureMs);
   request->Release();
-  // Later questions about this process's rights see the rights it has now.
-  if (ok) ResetOsPredicateCache();
+  // Later questions about this setup's rights (the administrator check among them) see the rights it has now.
+  if (ok) {
+    ResetOsPredicateCache();
+    AdvApi().ReopenServiceManager();
+  }
   return ok;
 }
 

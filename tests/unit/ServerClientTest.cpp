@@ -402,3 +402,19 @@ TEST_F(ServerModeStartUpTest, ShareWithoutAUsablePortFailsStartUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the server's answer the run goes on past start-up (here to an install folder that cannot be made).
+TEST_F(ServerModeStartUpTest, ServerRightsLetTheRunGoOn) {
+  StandInServer server;
+  ASSERT_TRUE(server.Start(L"localhost"));
+  Robot robot;
+  EXPECT_EQ(Run(L"-S -R localhost -P C:\\windows\\win.ini\\Quellsafe", robot), 0);
+  EXPECT_TRUE(g_loggedOn);
+  ASSERT_EQ(server.Packets().size(), 2u);
+  ASSERT_EQ(robot.Shown().size(), 1u);
+  EXPECT_EQ(robot.Shown()[0].title, L"Error in creation directory");
+}
+
+}  // namespace
