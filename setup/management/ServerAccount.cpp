@@ -35,13 +35,11 @@ class KeptPassword {
 KeptPassword g_password;
 
 BOOL RealLogonUser(const wchar_t* user, const wchar_t* password, HANDLE* token) {
-  AdvApi().Bind(false);
   return AdvApi().LogonUserW(user, nullptr, password, LOGON32_LOGON_INTERACTIVE, LOGON32_PROVIDER_DEFAULT, token);
 }
 
 BOOL RealCreateProcessWithLogon(const wchar_t* user, const wchar_t* password, wchar_t* commandLine,
                                 DWORD creationFlags, STARTUPINFOW* startup, PROCESS_INFORMATION* process) {
-  AdvApi().Bind(false);
   return AdvApi().CreateProcessWithLogonW(user, nullptr, password, 0, nullptr, commandLine, creationFlags, nullptr,
                                           nullptr, startup, process);
 }
@@ -57,8 +55,6 @@ bool LogOnServerAccount(const wchar_t* password) {
   UniqueHandle token;
   if (!ActiveServerAccountProbes().logonUser(kServerAccountName, password, token.Receive())) return false;
   g_password.Keep(password);
-  // A wrapper checks the entry it was handed before its own binding runs: bind first.
-  AdvApi().Bind(false);
   return AdvApi().ImpersonateLoggedOnUser(token.Get()) != FALSE;
 }
 
