@@ -8,6 +8,7 @@
 #include "../foundation/FormatW.h"
 #include "../foundation/OsVersion.h"
 #include "../foundation/TextLayer.h"
+#include "../management/ServerClient.h"
 #include "../resources/resource.h"
 #include "../system/Restart.h"
 #include "../system/SystemIntegration.h"
@@ -42,7 +43,8 @@ int FinishWithRestart() {
   }
   if (g_setup.rebootRequired <= 0) return 1;
   if (app.isNT && app.serverMode && !EnableShutdownPrivilege(g_setup.wizardOwner, true)) {
-    // The management server restarts the machine for us; its link is not part of this setup yet.
+    // The management server restarts the machine for us. Whether it heard us is not ours to act on.
+    ReportRestartToServer(app.serverComputer);
     return 2;
   }
   if (RestartWindows(g_setup.wizardOwner, app.isNT ? 1 : 0, EWX_REBOOT)) g_setup.rebootRequired = 0;

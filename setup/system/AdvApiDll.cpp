@@ -132,7 +132,7 @@ bool CAdvAPIDll::CheckBoundFunction(const char* messageName, int line, FARPROC a
 }
 
 template <typename Fn>
-bool CAdvAPIDll::Ready(Fn function, const char* messageName, int line) {
+bool CAdvAPIDll::Ready(const Fn& function, const char* messageName, int line) {
   Bind(messages);
   return CheckBoundFunction(messageName, line, reinterpret_cast<FARPROC>(reinterpret_cast<void*>(function)),
                             messages);

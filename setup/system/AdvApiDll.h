@@ -130,7 +130,8 @@ class CAdvAPIDll : public CDll {
   template <typename Fn>
   bool LookupEntry(const char* name, const char* fallback, bool showErrors, Fn& slot);
   template <typename Fn>
-  bool Ready(Fn function, const char* messageName, int line);
+  // Takes the table entry itself, not a copy: the first call binds, and must then check what the binding found.
+  bool Ready(const Fn& function, const char* messageName, int line);
 
   bool messages;  // the object's own flag, which every wrapper binds and checks with
   bool bound = false;

@@ -8,6 +8,8 @@
 #include "../resources/resource.h"
 #include "../ui/MessageBox.h"
 #include "../ui/ResourceStrings.h"
+#include "BusDriverStep.h"
+#include "Wow64.h"
 
 namespace {
 
@@ -39,6 +41,10 @@ int FinishSystemIntegration(HWND owner, HWND statusWindow) {
   HCURSOR previousCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   ShowStatus(statusWindow, IDS_INSTALL_DRIVERS);
   if (statusWindow) Sleep(1000);
+  if (app.isWin2000OrLater) {
+    WowRedirectionGuard redirection(IsWow64());
+    InstallBusDriver();
+  }
   SetCursor(previousCursor);
 
   const bool restartPending = g_setup.rebootRequired > 0;

@@ -1,0 +1,90 @@
+#include "ServerAccount.h"
+
+#include <memory>
+
+#include "../foundation/Handles.h"
+#include "../foundation/TextLayer.h"
+#include "../system/AdvApiDll.h"
+
+namespace {
+
+// CREATE_SEPARATE_WOW_VDM, as for every program the setup starts.
+constexpr DWORD kCreationFlags = 0x1000;
+
+// The password never outlives the process in readable form.
+class KeptPassword {
+ public:
+  ~KeptPassword() { Forget(); }
+  void Keep(const wchar_t* password) {
+    Forget();
+    lstrcpynW(text_, password, kServerPasswordChars + 1);
+    length_ = lstrlenW(text_);
+  }
+  void Forget() {
+    SecureZeroMemory(text_, sizeof text_);
+    length_ = 0;
+  }
+  const wchar_t* Text() const { return text_; }
+  int Length() const { return length_; }
+
+ private:
+  wchar_t text_[kServerPasswordChars + 1] = {};
+  int length_ = 0;
+};
+
+KeptPassword g_password;
+
+BOOL RealLogonUser(const wchar_t* user, const wchar_t* password, HANDLE* token) {
+  return AdvApi().LogonUserW(user, nullptr, password, LOGON32_LOGON_INTERACTIVE, LOGON32_PROVIDER_DEFAULT, token);
+}
+
+BOOL RealCreateProcessWithLogon(const wchar_t* user, const wchar_t* password, wchar_t* commandLine,
+                                DWORD creationFlags, STARTUPINFOW* startup, PROCESS_INFORMATION* process) {
+  return AdvApi().CreateProcessWithLogonW(user, nullptr, password, 0, nullptr, commandLine, creationFlags, nullptr,
+                                          nullptr, startup, process);
+}
+
+}  // namespace
+
+ServerAccountProbes& ActiveServerAccountProbes() {
+  static ServerAccountProbes probes{RealLogonUser, RealCreateProcessWithLogon};
+  return probes;
+}
+
+bool LogOnServerAccount(const wchar_t* password) {
+  UniqueHandle token;
+  if (!ActiveServerAccountProbes().logonUser(kServerAccountName, password, token.Receive())) return false;
+  g_password.Keep(password);
+  return AdvApi().ImpersonateLoggedOnUser(token.Get()) != FALSE;
+}
+
+int ServerPasswordLength() { return g_password.Length(); }
+
+void ForgetServerPassword() { g_password.Forget(); }
+
+bool RunAsServerAccount(const wchar_t* commandLine, DWORD* exitCode) {
+  // The system may write into the command line.
+  const int length = lstrlenW(commandLine);
+  std::unique_ptr<wchar_t[]> writable(new (std::nothrow) wchar_t[length + 1]);
+  if (!writable) return false;
+  CopyMemory(writable.get(), commandLine, (length + 1) * sizeof(wchar_t));
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION info{};
+  const BOOL started =
+      g_password.Length() > 0
+          ? ActiveServerAccountProbes().createProcessWithLogon(kServerAccountName, g_password.Text(), writable.get(),
+                                                               kCreationFlags, &startup, &info)
+          : Sys::CreateProcessW(nullptr, writable.get(), nullptr, nullptr, FALSE, kCreationFlags, nullptr, nullptr,
+                                &startup, &info);
+  if (!started) return false;
+  UniqueHandle process(info.hProcess), thread(info.hThread);
+  WaitForSingleObject(process.Get(), INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.Get(), &code);
+  if (exitCode) *exitCode = code;
+  return true;
+}
