@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../system/AdvApiDll.h"
@@ -74,17 +75,23 @@ bool RunAsServerAccount(const wchar_t* commandLine, DWORD* exitCode) {
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION info{};
+  // The command only: the account's password never reaches the log.
+  Diag::Line(L"Running %s%s", commandLine, g_password.Length() > 0 ? L" (as the server account)" : L"");
   const BOOL started =
       g_password.Length() > 0
           ? ActiveServerAccountProbes().createProcessWithLogon(kServerAccountName, g_password.Text(), writable.get(),
                                                                kCreationFlags, &startup, &info)
           : Sys::CreateProcessW(nullptr, writable.get(), nullptr, nullptr, FALSE, kCreationFlags, nullptr, nullptr,
                                 &startup, &info);
-  if (!started) return false;
+  if (!started) {
+    Diag::Failure(L"starting the program", L"", GetLastError());
+    return false;
+  }
   UniqueHandle process(info.hProcess), thread(info.hThread);
   WaitForSingleObject(process.Get(), INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process.Get(), &code);
+  Diag::Line(L"The program ended with exit code %lu", static_cast<unsigned long>(code));
   if (exitCode) *exitCode = code;
   return true;
 }
