@@ -6,7 +6,7 @@
 const wchar_t kDefaultLanguageServer[] = L"download.tarvel.com";
 
 namespace {
-constexpr wchar_t kSettingKey[] = L"SOFTWARE\\Tarvel\\Setup";
+constexpr wchar_t kSettingKey[] = L"SOFTWARE\\Policies\\Tarvel\\Setup";
 constexpr wchar_t kSettingValue[] = L"LanguageServer";
 constexpr WORD kHttpPort = 80;
 

@@ -1,6 +1,7 @@
 #pragma once
 // Where further languages are downloaded from. The host is the value "LanguageServer" (REG_SZ, "host" or
-// "host:port") of HKEY_LOCAL_MACHINE\SOFTWARE\Tarvel\Setup when present, else download.tarvel.com on port 80.
+// "host:port") of HKEY_LOCAL_MACHINE\SOFTWARE\Policies\Tarvel\Setup, where administrators set it (a mirror
+// inside their network, say), else download.tarvel.com on port 80.
 #include <windows.h>
 
 extern const wchar_t kDefaultLanguageServer[];  // "download.tarvel.com"
