@@ -70,6 +70,19 @@ void Mutate(std::vector<BYTE>& bytes, Random& random) {
   }
 }
 
+// Every so often an input goes through a file, as lfLoadLang reads it (mapped, in windows that slide along it).
+bool ReadThroughFile(const std::vector<BYTE>& input, const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL wrote = WriteFile(file, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+  CloseHandle(file);
+  if (!wrote) return false;
+  LanguageTable table;
+  table.LoadFile(path.c_str());  // an empty file is refused; anything else is read
+  return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -95,6 +108,11 @@ int wmain(int argc, wchar_t** argv) {
       return 1;
     }
   }
+  wchar_t temp[MAX_PATH], path[MAX_PATH];
+  if (!GetTempPathW(MAX_PATH, temp) || !GetTempFileNameW(temp, L"lff", 0, path)) {
+    std::fprintf(stderr, "no temporary file\n");
+    return 1;
+  }
   Random random{0x5EEDull};
   const ULONGLONG start = GetTickCount64();
   unsigned long rounds = 0;
@@ -106,8 +124,14 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring translation;
     table.Translate(L"  Cancel  ", translation);
     table.Translate(std::wstring(), translation);
+    if (rounds % 25 == 0 && !ReadThroughFile(input, path)) {
+      std::fprintf(stderr, "cannot write %ls\n", path);
+      DeleteFileW(path);
+      return 1;
+    }
     ++rounds;
   }
+  DeleteFileW(path);
   std::printf("%lu mutated language files read\n", rounds);
   return 0;
 }

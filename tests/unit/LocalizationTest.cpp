@@ -371,6 +371,21 @@ TEST_F(LocalizedSetupTest, UsesALicenseFileOnlyBesideTheLanguageFile) {
   EXPECT_EQ(std::wstring(path), folder.Path() + L"Lang\\Lizenz.txt");
 }
 
+// An upgrade starts in the language the installed programs use: "langfile.txt" of the install folder when no
+// folder is recorded, matched by its display name.
+TEST_F(LocalizedSetupTest, AnUpgradeTakesTheInstalledLanguage) {
+  ScratchFolder installed;
+  WriteLanguage(installed.Path() + L"langfile.txt", "// NativeName = \xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA\r\n");
+  app_->upgrade = true;
+  lstrcpyW(app_->destinationFolder, installed.Path().c_str());
+  app_->languageIndex = -1;
+  wchar_t recorded[MAX_PATH];
+  if (FindInstalledLanguageFile(app_->productName, recorded, MAX_PATH)) GTEST_SKIP() << "a language is recorded here";
+  CollectTranslations(*app_);
+  ASSERT_GT(app_->languageIndex, 0);
+  EXPECT_STREQ(RunLocalization().languages.At(app_->languageIndex - 1).name, L"\u05E2\u05D1\u05E8\u05D9\u05EA");
+}
+
 // The installed programs' language is found through "TranslationFolder" of the current user, else the machine.
 TEST(InstalledLanguage, FollowsTheRecordedTranslationFolder) {
   ScratchFolder folder;
