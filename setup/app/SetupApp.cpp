@@ -4,6 +4,7 @@
 #include "../engine/FileVersion.h"
 #include "../foundation/SystemLibrary.h"
 #include "../foundation/TextLayer.h"
+#include "../localization/Localization.h"
 
 const wchar_t kProductVersion[] = L"8.0";
 const wchar_t kUninstallerName[] = L"QSUnInstall.exe";
@@ -41,6 +42,7 @@ CSetupApp::CSetupApp(const wchar_t* modulePath) {
 }
 
 CSetupApp::~CSetupApp() {
+  ReleaseLocalization();
   if (headerFont) DeleteObject(headerFont);
 }
 

@@ -10,6 +10,7 @@
 #include "../engine/UninstallLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
+#include "../localization/InstallTranslations.h"
 #include "../management/ServerClient.h"
 #include "../resources/resource.h"
 #include "../ui/MessageBox.h"
@@ -35,7 +36,7 @@ bool WriteRegistrySettings() {
     return false;
   return WriteProductShellIntegrationInEachView() &&
          WriteInstalledProgramsEntry(app.productName, app.destinationFolder, app.mainProgramName) &&
-         RegisterAppPath(mainProgram, true) && WriteComponentRegistry();
+         RegisterAppPath(mainProgram, true) && WriteComponentRegistry() && InstallTranslations();
 }
 
 void ShowRegistryFailure() {

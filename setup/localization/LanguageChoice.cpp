@@ -1,23 +1,37 @@
 #include "LanguageChoice.h"
 
 #include "../app/SetupApp.h"
+#include "LanguageDownload.h"
+#include "Localization.h"
 
-// Translation files and downloads are not read yet: only the built-in language exists.
+int LocalLanguageCount() { return RunLocalization().languages.Count(); }
 
-int LocalLanguageCount() { return 0; }
+const wchar_t* LocalLanguageName(int position) {
+  const LanguageList& list = RunLocalization().languages;
+  return position >= 0 && position < list.Count() ? list.At(position).name : L"";
+}
 
-const wchar_t* LocalLanguageName(int) { return L""; }
+bool DownloadOffered() {
+  const DownloadList& downloads = RunLocalization().downloads;
+  return downloads.allowed || downloads.count > 0;
+}
 
-bool DownloadOffered() { return false; }
+bool DownloadListFetched() { return !RunLocalization().downloads.allowed; }
 
-bool DownloadListFetched() { return false; }
+int DownloadableLanguageCount() { return RunLocalization().downloads.count; }
 
-int DownloadableLanguageCount() { return 0; }
+const wchar_t* DownloadableLanguageName(int position) {
+  const DownloadList& downloads = RunLocalization().downloads;
+  return position >= 0 && position < downloads.count ? downloads.names[position].c_str() : L"";
+}
 
-const wchar_t* DownloadableLanguageName(int) { return L""; }
+void FetchDownloadableLanguages() { DownloadLanguageList(App(), RunLocalization().downloads); }
 
-void FetchDownloadableLanguages() {}
+void SelectLanguage(CSetupApp& app, int index) {
+  app.languageIndex = index;
+  ActivateSelectedLanguage(app);
+}
 
-void SelectLanguage(CSetupApp& app, int index) { app.languageIndex = index; }
-
-bool DownloadLanguage(CSetupApp&, int) { return false; }
+bool DownloadLanguage(CSetupApp& app, int position) {
+  return DownloadLanguageFolder(app, RunLocalization(), position);
+}

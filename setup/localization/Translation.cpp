@@ -1,19 +1,88 @@
 #include "Translation.h"
 
 #include "../app/SetupApp.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/TextLayer.h"
+#include "DownloadNames.h"
+#include "Localization.h"
 
-void CollectTranslations(CSetupApp&) {
-  // No translation files are read yet: languageIndex stays as it is (-1, none offered).
+namespace {
+
+// English strings are taken as narrow text of at most this many bytes.
+constexpr int kNarrowStringBytes = 2048;
+
+Translator* ActiveTranslator() {
+  auto* translator = static_cast<Translator*>(g_setup.translator);
+  return translator && translator->IsActive() ? translator : nullptr;
 }
 
-bool InitTranslationSupport(CSetupApp&) { return false; }
+}  // namespace
 
-bool TranslationReadsRightToLeft() { return false; }
+void CollectTranslations(CSetupApp& app) { CollectLanguages(app); }
 
-void TranslateResourceString(UINT, wchar_t*, int) {}
+bool InitTranslationSupport(CSetupApp& app) {
+  Localization& state = RunLocalization();
+  wchar_t folder[kPathChars];
+  if (FormatToBufferF(folder, kPathChars, L"%sProgram Files\\", app.sourceFolder) >= kPathChars - 1) return false;
+  if (!state.translator.Bind(folder)) return false;
+  ActivateSelectedLanguage(app);
+  return TranslationActive();
+}
 
-bool TranslationActive() { return false; }
+bool TranslationReadsRightToLeft() {
+  const Translator* translator = ActiveTranslator();
+  return translator && translator->RightToLeft();
+}
 
-void TranslateDialog(HWND) {}
+bool LoadTranslatedString(HINSTANCE module, UINT id, wchar_t* text, int capacity, bool checkFormats) {
+  Translator* translator = ActiveTranslator();
+  if (!translator || !text || capacity < 1) return false;
+  char english[kNarrowStringBytes];
+  const int length = LoadStringA(module, id, english, kNarrowStringBytes);
+  if (length <= 0) return false;
+  return translator->TranslateString(text, capacity, english, length, checkFormats, nullptr) && text[0];
+}
 
-bool TranslatedLicenseFile(wchar_t*, int) { return false; }
+void TranslateNarrowText(const char* text, wchar_t* output, int capacity) {
+  if (!output || capacity < 1) return;
+  output[0] = L'\0';
+  if (!text) return;
+  if (Translator* translator = ActiveTranslator()) {
+    translator->TranslateString(output, capacity, text, 0, false, nullptr);
+    return;
+  }
+  if (MultiByteToWideChar(CP_ACP, 0, text, -1, output, capacity) <= 0) output[0] = L'\0';
+}
+
+bool TranslationActive() { return ActiveTranslator() != nullptr; }
+
+void TranslateDialog(HWND dialog) {
+  if (Translator* translator = ActiveTranslator()) translator->TranslateDialog(dialog, true);
+}
+
+void TranslateMenu(HMENU menu) {
+  if (Translator* translator = ActiveTranslator()) translator->TranslateMenu(menu);
+}
+
+bool TranslatedLicenseFile(wchar_t* path, int capacity) {
+  Translator* translator = ActiveTranslator();
+  if (!translator || !path || capacity < 1) return false;
+  wchar_t name[kPathChars];
+  bool found = false;
+  translator->TranslateString(name, kPathChars, "SETUP_LICENSE_FILE", 0, false, &found);
+  // Only a file beside the language file counts: a name that leads elsewhere is ignored.
+  if (!found || !IsPlainDownloadName(name)) return false;
+  wchar_t folder[kPathChars];
+  lstrcpynW(folder, translator->LanguagePath(), kPathChars);
+  int end = lstrlenW(folder);
+  while (end > 0 && folder[end - 1] != L'\\') --end;
+  folder[end] = L'\0';
+  wchar_t candidate[kPathChars];
+  if (end == 0 || FormatToBufferF(candidate, kPathChars, L"%s%s", folder, name) >= kPathChars - 1) return false;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!Sys::GetFileAttributesExW(candidate, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (data.nFileSizeLow == 0 && data.nFileSizeHigh == 0) || lstrlenW(candidate) >= capacity)
+    return false;
+  lstrcpyW(path, candidate);
+  return true;
+}

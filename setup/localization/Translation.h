@@ -1,20 +1,26 @@
 #pragma once
-// The translation of the user interface. Until translation files are supported, the built-in
-// English texts are used and no language is offered.
+// The translation of the user interface through the translation library and the language chosen for this run.
 #include <windows.h>
 
 class CSetupApp;
 
-// Collects the translation files of the distribution and chooses one for the user's locale.
+// Collects the translation files of the distribution and chooses one for the user's locale (or, for an upgrade,
+// the language of the earlier installation).
 void CollectTranslations(CSetupApp& app);
-// Binds the translation library and loads the chosen translation; false when none is active.
+// Binds the translation library of the distribution and loads the chosen translation; false when none is active.
 bool InitTranslationSupport(CSetupApp& app);
 bool TranslationReadsRightToLeft();
-// Replaces a loaded string by its translation, in place, when a translation is active.
-void TranslateResourceString(UINT id, wchar_t* text, int capacity);
+// Loads string `id` of `module` in the active translation into `text`. False when no translation is active or
+// it has no text for the string: the caller then loads the string itself. With checkFormats a translation
+// whose placeholders differ from the English text's is not used.
+bool LoadTranslatedString(HINSTANCE module, UINT id, wchar_t* text, int capacity, bool checkFormats);
+// A narrow text that is not a resource string (a caption, say) in the active translation, or unchanged.
+void TranslateNarrowText(const char* text, wchar_t* output, int capacity);
 // True while a translation is loaded.
 bool TranslationActive();
 // Replaces the texts of a dialog that has just been created by their translation.
 void TranslateDialog(HWND dialog);
-// The agreement file the active translation names, when it exists and is not empty.
+// Replaces the captions of a menu by their translation.
+void TranslateMenu(HMENU menu);
+// The agreement file the active translation names, when it exists beside the language file and is not empty.
 bool TranslatedLicenseFile(wchar_t* path, int capacity);

@@ -12,11 +12,11 @@ namespace {
 wchar_t g_slots[2][kLoadedStringChars];
 wchar_t g_formatted[kFormattedStringChars];
 
-// Loads the text and passes it through the active translation.
+// The text in the active translation, else as the resources hold it. Translations whose placeholders differ
+// from the English text's are not used, so that formatting a text never reads arguments that were not passed.
 bool LoadTranslated(HINSTANCE module, UINT id, wchar_t* buffer, int capacity) {
-  if (Sys::LoadStringW(module, id, buffer, capacity) <= 0) return false;
-  TranslateResourceString(id, buffer, capacity);
-  return true;
+  if (LoadTranslatedString(module, id, buffer, capacity, true)) return true;
+  return Sys::LoadStringW(module, id, buffer, capacity) > 0;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// qsgallery OUTPUT_FOLDER: shows every page, progress dialog and prompt of the setup once, in this process,
-// while the robot saves a picture of each and checks its layout (nothing clipped, nothing overlapping).
-// Prints one line per problem and ends with 1 when there is any. QS_DIST_DIR names the distribution.
+// qsgallery OUTPUT_FOLDER [LANGUAGE]: shows every page, progress dialog and prompt of the setup once, in this
+// process, while the robot saves a picture of each and checks its layout (nothing clipped, nothing overlapping).
+// Prints one line per problem and ends with 1 when there is any. QS_DIST_DIR names the distribution; LANGUAGE,
+// the folder of one of its translations ("Hebrew"), shows everything in that language (mirrored when it reads
+// right to left).
 #include <windows.h>
 
 #include <commctrl.h>
@@ -15,6 +17,8 @@
 #include "app/StartUp.h"
 #include "components/UtilityCatalogue.h"
 #include "engine/SharedFiles.h"
+#include "localization/Localization.h"
+#include "localization/Translation.h"
 #include "resources/resource.h"
 #include "system/ComCtl32Dll.h"
 #include "ui/ConflictDialog.h"
@@ -90,7 +94,7 @@ void ShowEachUtilityDescription() {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: qsgallery OUTPUT_FOLDER\n");
+    std::fprintf(stderr, "usage: qsgallery OUTPUT_FOLDER [LANGUAGE]\n");
     return 2;
   }
   wchar_t dist[MAX_PATH] = {};
@@ -104,6 +108,20 @@ int wmain(int argc, wchar_t** argv) {
   g_setup.app = &app;
   g_setup.languageInstance = GetModuleHandleW(nullptr);
   PrepareApplication(app);
+  InitTranslationSupport(app);
+  if (argc > 2) {
+    const LanguageList& languages = RunLocalization().languages;
+    const std::wstring folder = std::wstring(argv[2]) + L"\\";
+    int index = 0;
+    for (int i = 0; i < languages.Count() && index == 0; ++i)
+      if (folder == languages.At(i).relativeFolder) index = i + 1;
+    if (index == 0) {
+      std::fprintf(stderr, "qsgallery: the distribution has no language %ls\n", argv[2]);
+      return 2;
+    }
+    app.languageIndex = index;
+    ActivateSelectedLanguage(app);
+  }
   SetCurrentDirectoryW(dist);  // the agreement is read from the distribution
   ScratchFolder scratch;
   lstrcpyW(app.programsFolder, ProgramsFolderWithGroups(scratch.Path()).c_str());

@@ -127,7 +127,7 @@ std::wstring TargetName(const Step& step) {
 
 std::wstring ShownWindow::Describe() const {
   return kind + L"|" + Escaped(title) + L"|" + Escaped(text) + L"|" + icon + L"|" + buttons + L"|" +
-         (topmost ? L"topmost" : L"normal");
+         (topmost ? L"topmost" : L"normal") + (mirrored ? L"|mirrored" : L"");
 }
 
 Robot::~Robot() {
@@ -176,6 +176,7 @@ std::wstring Robot::Screenshot(HWND window, const std::wstring& label) {
 
 void Robot::Record(const ShownWindow& shown, HWND window, const std::wstring& captureLabel) {
   ShownWindow record = shown;
+  record.mirrored = (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
   record.screenshot = Screenshot(window, captureLabel);
   if (lockReady_) EnterCriticalSection(&lock_);
   shown_.push_back(record);

@@ -25,10 +25,12 @@ struct ShownWindow {
   std::wstring icon;     // "stop", "question", "exclamation", "information" or "none"
   std::wstring buttons;  // button texts joined with ","
   bool topmost = false;
+  bool mirrored = false;  // laid out right to left (WS_EX_LAYOUTRTL)
   std::vector<BYTE> fileBytes;               // NOTEPAD: the bytes of the file it opened
   std::vector<std::wstring> layoutProblems;  // DIALOG, with CheckLayouts: CheckDialogLayout's findings
   std::wstring screenshot;                   // with CaptureTo: the PNG file's name in that folder
-  // One line for transcripts: kind|title|text|icon|buttons|topmost, line breaks as \n.
+  // One line for transcripts: kind|title|text|icon|buttons|topmost, line breaks as \n; a mirrored window adds
+  // "|mirrored".
   std::wstring Describe() const;
 };
 

@@ -16,7 +16,8 @@
 //   --check-layout FACE:POINTS  check each dialog's layout, measuring text in this font ("MS Shell Dlg:8")
 //   --timeout SECONDS       end the program after this long (default 600)
 // Output, in the order things happened:
-//   shown: KIND|title|text|icon|buttons|topmost     a window the robot saw (DIALOG text: its controls' state)
+//   shown: KIND|title|text|icon|buttons|topmost     a window the robot saw (DIALOG text: its controls' state);
+//                                                  "|mirrored" follows for a right-to-left window
 //   screenshot: 03-dialog-101.png                   the PNG saved for it
 //   layout: control 1003 text "..." needs 140x13 px, has 120x13
 //   step: dialog 104: click 1003 -> 1003[x]=I &accept the Agreement.

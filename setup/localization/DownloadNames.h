@@ -1,0 +1,8 @@
+#pragma once
+// Names from the downloaded language list become local folder and file names: only plain names are taken.
+#include <windows.h>
+
+// False for an empty name, ".", "..", a name with a path separator, a drive letter or stream colon, a control
+// character, a character Windows forbids in file names, or a reserved device name (CON, NUL, COM1, ... also
+// with an extension).
+bool IsPlainDownloadName(const wchar_t* name);

@@ -1,0 +1,67 @@
+#include "InstallTranslations.h"
+
+#include "../app/SetupApp.h"
+#include "../components/RecordedKeys.h"
+#include "../engine/CopyEngine.h"
+#include "../engine/Folders.h"
+#include "../engine/RegistryOps.h"
+#include "../engine/UninstallLog.h"
+#include "../foundation/FormatW.h"
+#include "Localization.h"
+
+namespace {
+
+constexpr wchar_t kTranslationFolder[] = L"Translation";
+constexpr wchar_t kValueName[] = L"TranslationFolder";
+// The product family's programs read their language from these keys below SOFTWARE\<maker>.
+constexpr wchar_t kSharedProgramsKey[] = L"DezUded";
+
+bool Fits(int written) { return written < kPathChars - 1; }
+
+// Writes the folder under SOFTWARE\<maker>\<name> of one root, the keys it makes recorded for removal.
+bool WriteFolderValue(HKEY root, const wchar_t* name, const wchar_t* folder) {
+  const CSetupApp& app = App();
+  wchar_t keyPath[kPathChars];
+  if (!Fits(FormatToBufferF(keyPath, kPathChars, L"SOFTWARE\\%s\\%s", app.makerName, name))) return false;
+  return CreateRecordedKey(root, kRegViewDefault, keyPath) &&
+         Setup::SetValue(root, keyPath, kValueName, folder, false, true);
+}
+
+bool WriteFolderInRoot(HKEY root, const wchar_t* folder) {
+  return WriteFolderValue(root, kSharedProgramsKey, folder) && WriteFolderValue(root, App().productName, folder);
+}
+
+bool CopyTranslationFolders(const CSetupApp& app, const Localization& state) {
+  wchar_t source[kPathChars], installed[kPathChars];
+  if (!Fits(FormatToBufferF(source, kPathChars, L"%s%s\\", app.sourceFolder, kTranslationFolder)) ||
+      !Fits(FormatToBufferF(installed, kPathChars, L"%s%s\\", app.destinationFolder, kTranslationFolder)))
+    return false;
+  if (FolderExists(source)) {
+    if (!LFCreateDirectory(installed, kLogKindFolderCreated) ||
+        !CopyTree(source, installed, false, false, L"*", g_setup.quietOperations))
+      return false;
+  }
+  if (!state.downloads.languageDownloaded) return true;
+  wchar_t productFolder[kPathChars];
+  if (!Fits(FormatToBufferF(productFolder, kPathChars, L"%s%s\\", installed, app.productName))) return false;
+  return LFCreateDirectory(productFolder, kLogKindFolderCreated) &&
+         CopyTree(state.downloads.folder, productFolder, false, false, L"*", g_setup.quietOperations);
+}
+
+}  // namespace
+
+bool InstallTranslations() {
+  const CSetupApp& app = App();
+  const Localization& state = RunLocalization();
+  if (!CopyTranslationFolders(app, state)) return false;
+  const int index = app.languageIndex;
+  wchar_t folder[kPathChars] = {};
+  if (index >= 1 && index <= state.languages.Count()) {
+    if (!Fits(FormatToBufferF(folder, kPathChars, L"%s%s\\%s\\%s", app.destinationFolder, kTranslationFolder,
+                              app.productName, state.languages.At(index - 1).relativeFolder)))
+      return false;
+  } else if (index != 0) {
+    return true;  // no language was offered: nothing to record
+  }
+  return WriteFolderInRoot(HKEY_LOCAL_MACHINE, folder) && WriteFolderInRoot(HKEY_CURRENT_USER, folder);
+}

@@ -1,0 +1,153 @@
+#include "LanguageDownload.h"
+
+#include <memory>
+#include <new>
+
+#include "../app/SetupApp.h"
+#include "../engine/FolderTree.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/Handles.h"
+#include "../foundation/StringBuffer.h"
+#include "../foundation/TextLayer.h"
+#include "DownloadNames.h"
+#include "DownloadServer.h"
+#include "HttpClient.h"
+
+namespace {
+
+constexpr size_t kMaxListBytes = 1024 * 1024;
+constexpr int kLineChars = 1024;
+
+// "./<name>:" names a language folder; the name is copied into `name`.
+bool FolderLineName(const wchar_t* line, wchar_t* name, int capacity) {
+  const int length = lstrlenW(line);
+  if (length < 3 || line[0] != L'.' || line[1] != L'/' || line[length - 1] != L':') return false;
+  const int nameLength = length - 3;
+  if (nameLength >= capacity) return false;
+  CopyMemory(name, line + 2, static_cast<size_t>(nameLength) * sizeof(wchar_t));
+  name[nameLength] = L'\0';
+  return true;
+}
+
+bool BeginsFolderBlock(const wchar_t* line) { return line[0] == L'.' && line[1] == L'/'; }
+
+bool ConnectToServer(HttpClient& client) {
+  wchar_t host[kServerHostChars];
+  WORD port = 0;
+  return LanguageServer(host, &port) && client.Connect(host, port);
+}
+
+// The file names of the folder block of `language` in the list, in order. False when the list has no such
+// folder, or when any of its names is not plain: then nothing may be fetched.
+bool FolderFileNames(const ByteBuffer& list, const wchar_t* language, WString* names, int capacity, int* count) {
+  cStringBuffer reader;
+  reader.SetText(list.Data(), list.Size());
+  wchar_t line[kLineChars];
+  bool inBlock = false;
+  *count = 0;
+  while (reader.ReadLine(line, kLineChars)) {
+    if (!inBlock) {
+      // The line's name is compared over its own length, as the list writes it.
+      wchar_t name[kLineChars];
+      if (FolderLineName(line, name, kLineChars) && name[0] && lstrcmpW(name, language) == 0) inBlock = true;
+      continue;
+    }
+    if (BeginsFolderBlock(line)) break;
+    if (!line[0]) continue;  // an empty line names no file
+    if (!IsPlainDownloadName(line) || *count == capacity) return false;
+    names[(*count)++].Assign(line);
+  }
+  return inBlock;
+}
+
+bool FetchFile(HttpClient& client, const CSetupApp& app, const wchar_t* language, const wchar_t* fileName,
+               const wchar_t* targetFolder) {
+  wchar_t requestPath[kLineChars * 2], localPath[kPathChars];
+  if (FormatToBufferF(requestPath, ARRAYSIZE(requestPath), L"/%s/%s/%s/%s", L"Translation", app.productName,
+                      language, fileName) >= static_cast<int>(ARRAYSIZE(requestPath)) - 1 ||
+      FormatToBufferF(localPath, kPathChars, L"%s\\%s", targetFolder, fileName) >= kPathChars - 1)
+    return false;
+  UniqueHandle file(Sys::CreateFileW(localPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                     nullptr));
+  if (!file) return false;
+  return client.GetToFile(requestPath, file.Get());
+}
+
+}  // namespace
+
+void ReadLanguageFolders(const BYTE* text, size_t size, DownloadList& downloads) {
+  cStringBuffer reader;
+  reader.SetText(text, size);
+  wchar_t line[kLineChars], name[kLineChars];
+  while (reader.ReadLine(line, kLineChars)) {
+    if (downloads.count == DownloadList::kMaxNames) break;
+    if (!FolderLineName(line, name, kLineChars) || !IsPlainDownloadName(name)) continue;
+    downloads.names[downloads.count++].Assign(name);
+  }
+}
+
+bool DownloadLanguageList(const CSetupApp& app, DownloadList& downloads) {
+  downloads.allowed = false;
+  downloads.count = 0;
+  downloads.listText.Clear();
+  HttpClient client;
+  wchar_t path[kPathChars];
+  if (FormatToBufferF(path, kPathChars, L"/%s/%s/list.txt", L"Translation", app.productName) >= kPathChars - 1 ||
+      !ConnectToServer(client) || !client.GetToBuffer(path, downloads.listText, kMaxListBytes)) {
+    downloads.listText.Clear();
+    return false;
+  }
+  ReadLanguageFolders(downloads.listText.Data(), downloads.listText.Size(), downloads);
+  return downloads.count > 0;
+}
+
+bool EnsureDownloadFolder(DownloadList& downloads) {
+  if (downloads.folder[0]) return true;
+  wchar_t temp[kPathChars], name[kPathChars];
+  const DWORD length = Sys::GetTempPathW(kPathChars, temp);
+  if (length == 0 || length >= kPathChars || !Sys::GetTempFileNameW(temp, L"TTF", 0, name)) return false;
+  Sys::DeleteFileW(name);
+  if (!Sys::CreateDirectoryW(name, nullptr)) return false;
+  if (FormatToBufferF(downloads.folder, kPathChars, L"%s\\", name) >= kPathChars - 1) {
+    Sys::RemoveDirectoryW(name);
+    downloads.folder[0] = L'\0';
+    return false;
+  }
+  return true;
+}
+
+bool DownloadLanguageFolder(CSetupApp& app, Localization& state, int position) {
+  DownloadList& downloads = state.downloads;
+  if (position < 0 || position >= downloads.count) return false;
+  const WString language(downloads.names[position].c_str());
+  if (!IsPlainDownloadName(language.c_str())) return false;
+  constexpr int kMaxFiles = 256;
+  std::unique_ptr<WString[]> files(new (std::nothrow) WString[kMaxFiles]);
+  int fileCount = 0;
+  if (!files || !FolderFileNames(downloads.listText, language.c_str(), files.get(), kMaxFiles, &fileCount))
+    return false;
+  if (!EnsureDownloadFolder(downloads)) return false;
+  wchar_t target[kPathChars];
+  if (FormatToBufferF(target, kPathChars, L"%s%s", downloads.folder, language.c_str()) >= kPathChars - 1) return false;
+  HttpClient client;
+  if (!ConnectToServer(client)) return false;
+  if (!Sys::CreateDirectoryW(target, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  bool fetched = true;
+  for (int i = 0; i < fileCount && fetched; ++i) fetched = FetchFile(client, app, language.c_str(), files[i].c_str(), target);
+  const int before = state.languages.Count();
+  wchar_t relative[kPathChars];
+  FormatToBufferF(relative, kPathChars, L"%s\\", language.c_str());
+  if (!fetched || !ScanLanguageFolder(state.languages, target, L"setup.exe", relative) ||
+      state.languages.Count() == before) {
+    // A language that did not arrive whole is not installed later either.
+    RemoveFolderTree(target, true);
+    return false;
+  }
+  downloads.languageDownloaded = true;
+  // The language leaves the download list and is selected from the local one.
+  for (int i = position; i + 1 < downloads.count; ++i) downloads.names[i] = downloads.names[i + 1];
+  downloads.names[--downloads.count].Clear();
+  app.languageIndex = state.languages.Count();
+  ActivateSelectedLanguage(app);
+  return true;
+}

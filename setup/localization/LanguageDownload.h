@@ -1,0 +1,19 @@
+#pragma once
+// The download of further languages: the list of language folders on the download server ("list.txt", a
+// recursive directory listing) and the files of one language folder.
+#include <windows.h>
+
+#include "Localization.h"
+
+class CSetupApp;
+
+// Fetches "/Translation/<product>/list.txt" and offers its language folders. Allowed once per run.
+bool DownloadLanguageList(const CSetupApp& app, DownloadList& downloads);
+// Takes the folder lines ("./<name>:") of a list into the download list; names that cannot be a plain folder
+// name are not offered.
+void ReadLanguageFolders(const BYTE* text, size_t size, DownloadList& downloads);
+// Fetches every file of the language folder `name` into the download folder, then lists and selects it.
+// Nothing is written unless every name of the folder's block is a plain name.
+bool DownloadLanguageFolder(CSetupApp& app, Localization& state, int position);
+// The run's download folder ("TTF" temporary name turned into a folder), made on first use.
+bool EnsureDownloadFolder(DownloadList& downloads);

@@ -1,0 +1,98 @@
+#include "Localization.h"
+
+#include <cwchar>
+#include <new>
+
+#include "../app/SetupApp.h"
+#include "../engine/FolderTree.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/TextLayer.h"
+#include "../resources/resource.h"
+#include "../ui/ResourceStrings.h"
+#include "InstalledLanguage.h"
+
+namespace {
+
+Localization* g_localization = nullptr;
+
+}  // namespace
+
+Localization& RunLocalization() {
+  if (!g_localization) g_localization = new (std::nothrow) Localization();
+  if (!g_localization) {
+    // Without memory for it nothing is translated; the setup still runs in English.
+    static Localization fallback;
+    return fallback;
+  }
+  return *g_localization;
+}
+
+void ReleaseLocalization() {
+  if (g_setup.translator) g_setup.translator = nullptr;
+  if (!g_localization) return;
+  g_localization->translator.Release();
+  SetDefaultLayout(false);
+  if (g_localization->downloads.folder[0]) RemoveFolderTree(g_localization->downloads.folder, true);
+  delete g_localization;
+  g_localization = nullptr;
+}
+
+unsigned UserLanguageId() {
+  wchar_t text[16] = {};
+  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ILANGUAGE, text, 16) <= 0) return GetUserDefaultLangID();
+  return static_cast<unsigned>(wcstoul(text, nullptr, 16));
+}
+
+int LanguageIndexForLocale(const LanguageList& list, unsigned languageId) {
+  for (int i = list.Count() - 1; i >= 0; --i) {
+    unsigned number = 0;
+    if (ReadLocaleNumber(list.At(i).path, &number) && number == languageId) return i + 1;
+  }
+  return 0;
+}
+
+int LanguageIndexForName(const LanguageList& list, const wchar_t* name) {
+  for (int i = 0; i < list.Count(); ++i)
+    if (lstrcmpW(list.At(i).name, name) == 0) return i + 1;
+  return 0;
+}
+
+void CollectLanguages(CSetupApp& app) {
+  Localization& state = RunLocalization();
+  state.languages.Clear();
+  state.downloads.allowed = app.isNT;
+  wchar_t folder[kPathChars];
+  if (FormatToBufferF(folder, kPathChars, L"%sTranslation\\%s\\", app.sourceFolder, app.productName) < kPathChars - 1)
+    ScanLanguageFolder(state.languages, folder, L"setup.exe");
+  if (app.languageIndex < 0 && state.languages.Count() > 0)
+    app.languageIndex = LanguageIndexForLocale(state.languages, UserLanguageId());
+  if (!app.upgrade) return;
+  wchar_t installed[kPathChars];
+  if (!FindInstalledLanguageFile(app.productName, installed, kPathChars) &&
+      FormatToBufferF(installed, kPathChars, L"%slangfile.txt", app.destinationFolder) >= kPathChars - 1)
+    return;
+  wchar_t name[kLanguageNameChars + 1];
+  if (!ReadLanguageDisplayName(installed, name)) return;
+  if (const int index = LanguageIndexForName(state.languages, name)) app.languageIndex = index;
+}
+
+void ActivateSelectedLanguage(CSetupApp& app) {
+  Localization& state = RunLocalization();
+  Translator& translator = state.translator;
+  if (!translator.IsBound()) return;
+  const int index = app.languageIndex;
+  if (index >= 1 && index <= state.languages.Count()) {
+    translator.ActivateLanguage(state.languages.At(index - 1).path);
+    g_setup.translator = translator.IsActive() ? &translator : nullptr;
+  } else {
+    translator.ActivateLanguage(nullptr);
+    g_setup.translator = nullptr;
+  }
+  // The title every page carries follows the language.
+  lstrcpynW(app.setupTitle, LoadResourceString(g_setup.languageInstance, IDS_SETUP_TITLE, 0), kIdentityChars);
+}
+
+unsigned ActiveLocaleNumber() {
+  if (!g_setup.translator) return 0;
+  return static_cast<Translator*>(g_setup.translator)->LocaleNumber();
+}
