@@ -27,6 +27,8 @@ constexpr wchar_t kServiceName[] = L"QSWipeSvc";
 constexpr wchar_t kTaskManager[] = L"QSWipeTM.exe";
 constexpr wchar_t kPolicyLibrary[] = L"qsgpupdt.dll";
 constexpr wchar_t kTaskKeyPattern[] = L"SOFTWARE\\%s\\QSWipe\\Service\\%s";
+// The wipe service reads its tasks under the maker's fixed name, whatever the setup's texts call the maker.
+constexpr wchar_t kTaskMaker[] = L"Tarvel";
 constexpr wchar_t kNotifyKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\Notify\\QSWipe";
 constexpr DWORD kNoTimeout = 0xFFFFFFFF;
 
@@ -71,7 +73,7 @@ bool IsAbove(const wchar_t* version, const wchar_t* limit) {
 
 bool WriteTask(const WipeTask& task, const wchar_t* taskManagerPath) {
   wchar_t key[MAX_PATH];
-  FormatToBufferF(key, MAX_PATH, kTaskKeyPattern, App().makerName, task.name);
+  FormatToBufferF(key, MAX_PATH, kTaskKeyPattern, kTaskMaker, task.name);
   return CreateRecordedKey(HKEY_LOCAL_MACHINE, kRegViewDefault, key) &&
          Setup::SetValue(HKEY_LOCAL_MACHINE, key, L"Path", taskManagerPath, false, false) &&
          Setup::SetValue(HKEY_LOCAL_MACHINE, key, L"Param", task.param, false, false) &&
@@ -82,7 +84,7 @@ bool WriteTask(const WipeTask& task, const wchar_t* taskManagerPath) {
 
 void DeleteTask(const wchar_t* name) {
   wchar_t key[MAX_PATH];
-  FormatToBufferF(key, MAX_PATH, kTaskKeyPattern, App().makerName, name);
+  FormatToBufferF(key, MAX_PATH, kTaskKeyPattern, kTaskMaker, name);
   DeleteKeyTree(HKEY_LOCAL_MACHINE, key);
 }
 

@@ -31,7 +31,9 @@ TEST(UninstallCommandTest, TheLogIsWhatFollowsTheQuotedProgramWithoutOneLetterSw
     wchar_t log[MAX_PATH] = L"untouched";
     const bool found = UninstallCommandLogPath(c.command, log);
     EXPECT_EQ(found, c.log != nullptr) << testing::PrintToString(std::wstring(c.command));
-    if (found && c.log) EXPECT_EQ(std::wstring(log), c.log);
+    if (found && c.log) {
+      EXPECT_EQ(std::wstring(log), c.log);
+    }
   }
 }
 
@@ -106,7 +108,8 @@ TEST_F(PreviousInstallationTest, AnOlderBinaryLogIsReadToo) {
     bytes.insert(bytes.end(), text.begin(), text.end());
     bytes.push_back(0);
   };
-  std::string programs(Root().begin(), Root().end());
+  const std::wstring root = Root();
+  const std::string programs(root.begin(), root.end());
   add(kLogKindPreviousVersion, "Quellsafe 8.0");
   add(kLogKindProgramGroup, programs + "Programs\\Quellsafe Old");
   ASSERT_TRUE(WriteWholeFile(EarlierLog(), bytes.data(), bytes.size()));

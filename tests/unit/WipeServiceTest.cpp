@@ -125,7 +125,8 @@ TEST_F(WipeServiceTest, RegistersAndStartsTheServiceAndAddsThePolicy) {
   ASSERT_TRUE(SetUpWipeService()) << Transcript();
   EXPECT_EQ(ServiceState(), static_cast<DWORD>(SERVICE_RUNNING));
   EXPECT_EQ(g_setup.rebootRequired, 0);
-  const std::wstring journal(Journal().begin(), Journal().end());
+  const std::string text = Journal();
+  const std::wstring journal(text.begin(), text.end());
   EXPECT_NE(journal.find(L"QSWipeSvc.exe|\"" + Install() + L"QSWipeSvc.exe\" -install"), std::wstring::npos) << journal;
   EXPECT_NE(journal.find(L"qsgpupdt.dll|Add " + Install() + L"QSWipeTM.exe"), std::wstring::npos) << journal;
   EXPECT_NE(journal.find(L"qsgpupdt.dll|Refresh 0"), std::wstring::npos) << journal;
