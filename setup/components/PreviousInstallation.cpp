@@ -56,7 +56,10 @@ bool IsFamilyProduct(const wchar_t* productName) {
   return false;
 }
 
-bool FileExists(const wchar_t* path) { return Sys::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+bool IsFile(const wchar_t* path) {
+  const DWORD attributes = Sys::GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 const wchar_t* FileNamePart(const wchar_t* path) {
   const wchar_t* name = path;
@@ -71,8 +74,7 @@ bool SameVersionLine(const wchar_t* earlier, const wchar_t* current) { return ls
 // The earlier installation's log and folder become this run's; its group is kept when the version is the same.
 void TakeOverInstallation(CSetupApp& app, const wchar_t* logPath) {
   SetLogPath(logPath);
-  wchar_t* name = const_cast<wchar_t*>(FileNamePart(app.destinationFolder));
-  *name = L'\0';
+  app.destinationFolder[FileNamePart(app.destinationFolder) - app.destinationFolder] = L'\0';
 
   wchar_t current[kVersionLineChars + 1];
   FormatToBufferF(current, kVersionLineChars + 1, L"%s %s", app.productName, kProductVersion);
@@ -130,8 +132,11 @@ void DetectPreviousInstallation(CSetupApp& app) {
   wchar_t logPath[MAX_PATH];
   if (!UninstallCommandLogPath(command, logPath)) return;
   lstrcpynW(app.destinationFolder, logPath, kPathChars);
-  if (lstrcmpiW(FileNamePart(logPath), kUninstallLogName) != 0) return;
-  if (!FileExists(logPath)) {
+  // This setup names its log by its full path: a bare name is not one of its logs, and would leave the upgrade
+  // without a folder.
+  const wchar_t* name = FileNamePart(logPath);
+  if (name == logPath || lstrcmpiW(name, kUninstallLogName) != 0) return;
+  if (!IsFile(logPath)) {
     app.installedByOtherSetup = false;
     lstrcpynW(g_missingLog, logPath, MAX_PATH);
     return;

@@ -122,7 +122,8 @@ TEST_F(PreviousInstallationTest, AnOlderBinaryLogIsReadToo) {
 TEST_F(PreviousInstallationTest, ACommandOfAnotherSetupIsRefused) {
   for (const std::wstring& command :
        {std::wstring(L"\"C:\\Other\\Uninstall.exe\" C:\\Other\\install.log"),
-        std::wstring(L"\"C:\\Other\\Uninstall.exe\""), L"\"C:\\windows\\QSUnInstall.exe\" " + EarlierLog() + L" -SZ"}) {
+        std::wstring(L"\"C:\\Other\\Uninstall.exe\""), L"\"C:\\windows\\QSUnInstall.exe\" " + EarlierLog() + L" -SZ",
+        std::wstring(L"\"C:\\windows\\QSUnInstall.exe\" UnInstall.log")}) {
     SetCommand(command);
     EXPECT_FALSE(Detect());
     EXPECT_TRUE(app_->installedByOtherSetup) << testing::PrintToString(command);
