@@ -1,5 +1,6 @@
 #include "RunLoop.h"
 
+#include "../components/PreviousInstallation.h"
 #include "../components/UtilityFiles.h"
 #include "../components/UtilitySelection.h"
 #include "../engine/CopyFilter.h"
@@ -22,6 +23,7 @@ int RunLoop() {
                     app.setupTitle, kErrorBoxFlags);
     return 0;
   }
+  ShowPreviousInstallationNotice();
   // The wizard's hooks: the utilities page, the copy filter of the chosen utilities, and the version-conflict
   // question of the copy.
   app.utilitiesPageHook = RunUtilitiesPage;

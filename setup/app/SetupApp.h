@@ -60,6 +60,7 @@ class CSetupApp : public cInstanceHolder {
   bool forceReboot = false;
   bool installedByOtherSetup = false;
   bool upgrade = false;
+  bool versionChanged = false;  // on an upgrade: the earlier log names another product version
   bool serverMode = false;
   wchar_t serverComputer[kPathChars] = {};
   bool agreementAccepted = false;

@@ -83,9 +83,10 @@ void PrepareApplication(CSetupApp& app) {
   FormTitleSuffix(app);
   // Kept with a closing backslash: the program group's name is appended to it.
   GetProgramsFolder();
+  // The default group; an upgrade of the same version takes over the earlier one's.
+  lstrcpyW(app.programGroupName, app.productName);
   DetectPreviousInstallation(app);
   InstallExtraSwitches(app);
-  lstrcpyW(app.programGroupName, app.productName);
   if (!app.isWin9x) CollectTranslations(app);
   if (!app.upgrade) {
     FormDefaultDestination(app, app.destinationFolder);

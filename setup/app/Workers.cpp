@@ -46,11 +46,11 @@ void ShowRegistryFailure() {
   SetupMessageBox(nullptr, text, kSetupErrorTitle, kErrorBoxFlags);
 }
 
-// On an upgrade the group may have moved: the group the earlier installation made goes.
+// On an upgrade from another version the group may have moved: the group the earlier installation made goes.
 void RemoveEarlierProgramGroup(const wchar_t* groupFolder) {
   const CSetupApp& app = App();
   wchar_t earlier[kPathChars];
-  if (!app.upgrade || !LogReadProgramGroup(app.uninstallLogPath, earlier, kPathChars)) return;
+  if (!app.upgrade || !app.versionChanged || !LogReadProgramGroup(app.uninstallLogPath, earlier, kPathChars)) return;
   if (lstrcmpW(earlier, groupFolder) != 0 && lstrcmpiW(earlier, app.programsFolder) != 0) RemoveFolderTree(earlier, true);
 }
 

@@ -1,10 +1,155 @@
 #include "PreviousInstallation.h"
 
 #include "../app/SetupApp.h"
+#include "../engine/RegistryLookups.h"
+#include "../engine/UninstallLog.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/TextLayer.h"
+#include "../resources/resource.h"
+#include "../ui/MessageBox.h"
+#include "../ui/ResourceStrings.h"
+
+namespace {
+
+constexpr wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr wchar_t kFamilyEntryName[] = L"Quellsafe";
+// A value longer than this is not one this setup wrote.
+constexpr DWORD kUninstallStringBytes = 520;
+constexpr int kVersionLineChars = 100;
+
+// The log named by an uninstall command that was found missing at start-up; shown once the run knows whether it
+// is interactive.
+wchar_t g_missingLog[MAX_PATH] = {};
+
+// The "UninstallString" of the named entry: REG_SZ of at most 520 bytes, else absent.
+bool ReadUninstallCommand(const wchar_t* entryName, wchar_t (&command)[MAX_PATH]) {
+  wchar_t key[MAX_PATH];
+  if (FormatToBufferF(key, MAX_PATH, L"%s%s", kUninstallKey, entryName) >= MAX_PATH - 1) return false;
+  BYTE value[kUninstallStringBytes + sizeof(wchar_t)] = {};
+  DWORD size = kUninstallStringBytes;
+  DWORD type = 0;
+  if (!ReadValue(HKEY_LOCAL_MACHINE, key, L"UninstallString", &type, value, &size) || type != REG_SZ) return false;
+  // The value need not end with a terminator: the spare characters of the buffer give it one.
+  lstrcpynW(command, reinterpret_cast<const wchar_t*>(value), MAX_PATH);
+  return true;
+}
+
+// The first `length` characters of text equal those of prefix, without regard to case.
+bool StartsWithIgnoringCase(const wchar_t* text, const wchar_t* prefix, int length) {
+  if (lstrlenW(text) < length || length >= MAX_PATH) return false;
+  wchar_t head[MAX_PATH], wanted[MAX_PATH];
+  lstrcpynW(head, text, length + 1);
+  lstrcpynW(wanted, prefix, length + 1);
+  return lstrcmpiW(head, wanted) == 0;
+}
+
+// The product families whose setups share this one's uninstall entry name.
+bool IsFamilyProduct(const wchar_t* productName) {
+  static const wchar_t* const kPrefixes[] = {L"PXK",       L"QSWipe",     L"Pagecloak",         L"Quellsafe",
+                                             L"Tarvel ",   L"QSArchive",  L"Link Guard",        L"Volume Encryption",
+                                             L"Tarvel Central Manager"};
+  for (const wchar_t* prefix : kPrefixes) {
+    // "Tarvel Central Manager" counts by its first 12 characters only.
+    const int length = prefix == kPrefixes[8] ? 12 : lstrlenW(prefix);
+    if (StartsWithIgnoringCase(productName, prefix, length)) return true;
+  }
+  return false;
+}
+
+bool IsFile(const wchar_t* path) {
+  const DWORD attributes = Sys::GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+const wchar_t* FileNamePart(const wchar_t* path) {
+  const wchar_t* name = path;
+  for (const wchar_t* c = path; *c; ++c)
+    if (*c == L'\\') name = c + 1;
+  return name;
+}
+
+// Empty texts are equal; one empty text differs from any other; otherwise exact comparison.
+bool SameVersionLine(const wchar_t* earlier, const wchar_t* current) { return lstrcmpW(earlier, current) == 0; }
+
+// The earlier installation's log and folder become this run's; its group is kept when the version is the same.
+void TakeOverInstallation(CSetupApp& app, const wchar_t* logPath) {
+  SetLogPath(logPath);
+  app.destinationFolder[FileNamePart(app.destinationFolder) - app.destinationFolder] = L'\0';
+
+  wchar_t current[kVersionLineChars + 1];
+  FormatToBufferF(current, kVersionLineChars + 1, L"%s %s", app.productName, kProductVersion);
+  wchar_t earlier[kVersionLineChars + 1] = {};
+  // The most recent version mark: a log that went through several versions names each of them in turn.
+  LogReadPreviousVersion(logPath, earlier, kVersionLineChars + 1);
+  app.versionChanged = !SameVersionLine(earlier, current);
+  if (app.versionChanged) return;
+
+  wchar_t group[MAX_PATH] = {};
+  if (!LogReadProgramGroup(logPath, group, MAX_PATH)) return;
+  const int programsChars = lstrlenW(app.programsFolder);
+  if (programsChars == 0 || lstrlenW(group) <= programsChars) return;
+  if (!StartsWithIgnoringCase(group, app.programsFolder, programsChars)) return;
+  lstrcpynW(app.programGroupName, group + programsChars, kPathChars);
+}
+
+}  // namespace
+
+bool UninstallCommandLogPath(const wchar_t* command, wchar_t (&logPath)[MAX_PATH]) {
+  wchar_t text[MAX_PATH];
+  lstrcpynW(text, command, MAX_PATH);
+  // Trailing one-letter switches: " -X" at the very end, as many as there are.
+  for (int length = lstrlenW(text); length >= 3 && text[length - 3] == L' ' && text[length - 2] == L'-';
+       length = lstrlenW(text)) {
+    text[length - 3] = L'\0';
+  }
+  if (!text[0]) return false;
+  const wchar_t* closingQuote = text + 1;
+  while (*closingQuote && *closingQuote != L'"') ++closingQuote;
+  if (!*closingQuote || closingQuote[1] != L' ') return false;
+  lstrcpynW(logPath, closingQuote + 2, MAX_PATH);
+  return true;
+}
 
 void DetectPreviousInstallation(CSetupApp& app) {
-  // Upgrades are not recognised yet: every run is a first installation.
   app.upgrade = false;
   app.installedByOtherSetup = false;
   app.abortSetup = false;
+  app.versionChanged = false;
+  g_missingLog[0] = L'\0';
+
+  wchar_t command[MAX_PATH];
+  if (!IsFamilyProduct(app.productName) && ReadUninstallCommand(kFamilyEntryName, command)) {
+    SetupMessageBox(nullptr,
+                    L"The Tarvel Quellsafe software has been detected.\n"
+                    L"Please uninstall it first and start the setup application again.\n",
+                    app.setupTitle, kErrorBoxFlags);
+    app.abortSetup = true;
+    return;
+  }
+
+  if (!ReadUninstallCommand(app.productName, command)) return;
+  app.installedByOtherSetup = true;
+  wchar_t logPath[MAX_PATH];
+  if (!UninstallCommandLogPath(command, logPath)) return;
+  lstrcpynW(app.destinationFolder, logPath, kPathChars);
+  // This setup names its log by its full path: a bare name is not one of its logs, and would leave the upgrade
+  // without a folder.
+  const wchar_t* name = FileNamePart(logPath);
+  if (name == logPath || lstrcmpiW(name, kUninstallLogName) != 0) return;
+  if (!IsFile(logPath)) {
+    app.installedByOtherSetup = false;
+    lstrcpynW(g_missingLog, logPath, MAX_PATH);
+    return;
+  }
+  TakeOverInstallation(app, logPath);
+  app.installedByOtherSetup = false;
+  app.upgrade = true;
+}
+
+void ShowPreviousInstallationNotice() {
+  const CSetupApp& app = App();
+  if (!g_missingLog[0] || app.silent) return;
+  SetupMessageBox(g_setup.wizardOwner,
+                  FormatResourceString(IDS_UPGRADE_IMPOSSIBLE, app.productName, g_missingLog, app.productName),
+                  app.setupTitle, MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
 }

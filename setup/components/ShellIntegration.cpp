@@ -10,7 +10,6 @@
 #include "../foundation/TextLayer.h"
 #include "../foundation/WString.h"
 #include "../resources/resource.h"
-#include "../system/EveryoneSecurity.h"
 #include "../system/Wow64.h"
 #include "../ui/ResourceStrings.h"
 #include "ArchiveActions.h"
@@ -61,20 +60,12 @@ bool WriteShellExtension(DWORD view) {
   return true;
 }
 
-// "Quellsafe.Document" made again from nothing, open to every user on NT (its sub-keys inherit that).
+// "Quellsafe.Document" made again from nothing. It keeps the access it inherits from the classes: the commands
+// under it are run by whoever opens a container, administrators included, so no other user may change them.
 bool RecreateContainerType(DWORD view, const wchar_t* typeName) {
   const bool existed = KeyExistsInView(HKEY_CLASSES_ROOT, view, kContainerType);
   if (existed) DeleteKeyTree(HKEY_CLASSES_ROOT, view, kContainerType);
-  EveryoneSecurity security;
-  if (App().isNT) security.Create(kEveryoneAllAccess);
-  UniqueRegKey key;
-  DWORD disposition = 0;
-  const bool created = security.Attributes() &&
-                       Sys::RegCreateKeyExW(HKEY_CLASSES_ROOT, kContainerType, 0, nullptr, 0,
-                                            SystemViewAccess(view) | KEY_WRITE, security.Attributes(), key.Receive(),
-                                            &disposition) == ERROR_SUCCESS;
-  // Without a descriptor (95/98/Me) or when it cannot be used, the key is made the ordinary way.
-  if (!created && !Setup::CreateKey(HKEY_CLASSES_ROOT, view, kContainerType, false)) return false;
+  if (!Setup::CreateKey(HKEY_CLASSES_ROOT, view, kContainerType, false)) return false;
   if (!existed) LogRegistryKey(HKEY_CLASSES_ROOT, view, kContainerType);
   return Setup::SetValue(HKEY_CLASSES_ROOT, view, kContainerType, L"", typeName, false, false);
 }

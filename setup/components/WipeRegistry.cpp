@@ -13,6 +13,7 @@
 #include "RecordedKeys.h"
 #include "UtilityCatalogue.h"
 #include "UtilityStepGuard.h"
+#include "WipeService.h"
 
 namespace {
 
@@ -71,5 +72,5 @@ bool WipeUtilitiesAction() {
   }
   wchar_t startup[MAX_PATH + 32];
   FormatToBufferF(startup, MAX_PATH + 32, L"\"%sQSWipeTM.exe\" startup", app.destinationFolder);
-  return Setup::SetValue(HKEY_LOCAL_MACHINE, kRunKey, kRunValue, startup, false, true);
+  return Setup::SetValue(HKEY_LOCAL_MACHINE, kRunKey, kRunValue, startup, false, true) && SetUpWipeService();
 }

@@ -1,5 +1,7 @@
 #include "DialogActions.h"
 
+#include <commctrl.h>
+
 #include <vector>
 
 #include "DialogState.h"
@@ -126,6 +128,29 @@ INPUT KeyInput(UINT virtualKey, bool up) {
   return input;
 }
 
+// The list view's item changes its check box (state image 1 unchecked, 2 checked) through LVM_SETITEMSTATE, whose
+// item lives in the list's own process: the notifications go to the page as for a click.
+ActionOutcome ToggleItem(HWND control, const StepAction& action, const std::wstring& what) {
+  if (!IsClass(control, WC_LISTVIEWW))
+    return Refused(what, L"control " + std::to_wstring(action.control) + L" is a " + ClassOf(control) + L", not a list view");
+  if (action.number >= SendWithin(control, LVM_GETITEMCOUNT)) return Refused(what, L"no such item");
+  const LRESULT state = SendWithin(control, LVM_GETITEMSTATE, action.number, LVIS_STATEIMAGEMASK);
+  LVITEMW item{};
+  item.stateMask = LVIS_STATEIMAGEMASK;
+  item.state = INDEXTOSTATEIMAGEMASK((state >> 12) == 2 ? 1 : 2);
+  DWORD processId = 0;
+  GetWindowThreadProcessId(control, &processId);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+  if (!process) return Refused(what, L"the list's process cannot be reached");
+  void* remote = VirtualAllocEx(process, nullptr, sizeof item, MEM_COMMIT, PAGE_READWRITE);
+  const bool written = remote && WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
+  if (written) SendWithin(control, LVM_SETITEMSTATE, action.number, reinterpret_cast<LPARAM>(remote));
+  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  if (!written) return Refused(what, L"the item cannot be written to the list's process");
+  return {true, what + L" -> " + DescribeControl(control)};
+}
+
 }  // namespace
 
 bool TypeKey(HWND dialog, UINT virtualKey, bool withAlt) {
@@ -164,6 +189,8 @@ ActionOutcome PerformAction(HWND dialog, const StepAction& action) {
     case StepAction::Kind::SelectText:
     case StepAction::Kind::SelectIndex:
       return Select(control, action, what);
+    case StepAction::Kind::ToggleItem:
+      return ToggleItem(control, action, what);
     case StepAction::Kind::Click:
       if (!IsClass(control, L"Button"))
         return Refused(what, L"control " + std::to_wstring(action.control) + L" is not a button");

@@ -1,5 +1,7 @@
 #include "DialogState.h"
 
+#include <commctrl.h>
+
 #include "WindowInfo.h"
 
 namespace {
@@ -61,6 +63,14 @@ std::wstring DescribeControl(HWND control) {
     entry += ItemList(control, true);
     if ((style & 3) != CBS_DROPDOWNLIST) entry += L"=" + WindowText(control);
     return entry;
+  }
+  // A list view with check boxes: "={...}", each item's box in order, "x" checked (state image 2), " " not.
+  if (lstrcmpiW(className.c_str(), WC_LISTVIEWW) == 0) {
+    const LRESULT count = Ask(control, LVM_GETITEMCOUNT);
+    std::wstring boxes;
+    for (LRESULT i = 0; i < count; ++i)
+      boxes += (Ask(control, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK) >> 12) == 2 ? L"x" : L" ";
+    return entry + L"={" + boxes + L"}";
   }
   if (lstrcmpiW(className.c_str(), L"Button") == 0 && IsCheckable(control)) {
     const LRESULT check = Ask(control, BM_GETCHECK);

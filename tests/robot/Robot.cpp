@@ -228,7 +228,8 @@ bool Robot::PerformNextStep(HWND window) {
     if (outcome.done && (action.kind == StepAction::Kind::Press || action.kind == StepAction::Kind::Key))
       movedOn = true;
     if (outcome.done && (action.kind == StepAction::Kind::SetText || action.kind == StepAction::Kind::Click ||
-                         action.kind == StepAction::Kind::SelectText || action.kind == StepAction::Kind::SelectIndex))
+                         action.kind == StepAction::Kind::SelectText || action.kind == StepAction::Kind::SelectIndex ||
+                         action.kind == StepAction::Kind::ToggleItem))
       entriesChanged = true;
   }
   noteState();

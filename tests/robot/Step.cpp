@@ -127,6 +127,17 @@ bool ParseAction(const std::wstring& text, Step::Target target, StepAction& acti
     action.text = rest.substr(at + 1);
     return true;
   }
+  if (verb == L"toggle") {
+    // "toggle ID#INDEX": the check box of a list view's item, as a click on it would change it.
+    const size_t hash = rest.find(L'#');
+    if (hash == std::wstring::npos || !ParseNumber(rest.substr(0, hash), action.control) ||
+        !ParseNumber(rest.substr(hash + 1), action.number) || action.number < 0) {
+      error = L"\"toggle\" wants ID#INDEX: \"" + trimmed + L"\"";
+      return false;
+    }
+    action.kind = StepAction::Kind::ToggleItem;
+    return true;
+  }
   if (verb == L"key") {
     UINT key = 0;
     bool alt = false;
@@ -196,6 +207,8 @@ std::wstring StepAction::Describe() const {
       return L"key " + KeyName(static_cast<UINT>(control), number != 0);
     case Kind::Wait:
       return L"wait " + std::to_wstring(number);
+    case Kind::ToggleItem:
+      return L"toggle " + id + L"#" + std::to_wstring(number);
   }
   return L"";
 }

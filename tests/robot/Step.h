@@ -22,11 +22,11 @@
 #include <vector>
 
 struct StepAction {
-  enum class Kind { SetText, Click, SelectText, SelectIndex, Press, Key, Wait };
+  enum class Kind { SetText, Click, SelectText, SelectIndex, Press, Key, Wait, ToggleItem };
   Kind kind = Kind::Press;
   int control = 0;    // the control's id (Key: the virtual key)
   std::wstring text;  // SetText, SelectText
-  int number = 0;     // SelectIndex: the index; Key: 1 with Alt; Wait: milliseconds
+  int number = 0;     // SelectIndex, ToggleItem: the index; Key: 1 with Alt; Wait: milliseconds
   std::wstring Describe() const;
 };
 

@@ -111,3 +111,44 @@ TEST_F(ShellIntegrationTest, The64BitViewNamesThe64BitLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether an entry of the key's access list lets the world SID (Everyone) change the key or what is under it.
+bool EveryoneMayWrite(HKEY root, const wchar_t* keyPath) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, keyPath, 0, READ_CONTROL, &key) != ERROR_SUCCESS) return true;
+  DWORD size = 0;
+  RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
+  std::wstring buffer(size / sizeof(wchar_t) + 1, L'\0');
+  auto* descriptor = reinterpret_cast<PSECURITY_DESCRIPTOR>(buffer.data());
+  const bool read = RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor, &size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  if (!read) return true;
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL acl = nullptr;
+  if (!GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted)) return true;
+  if (!present || !acl) return true;  // no access list: open to everyone
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID everyone = nullptr;
+  AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+  bool mayWrite = false;
+  for (DWORD i = 0; i < acl->AceCount; ++i) {
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    if (!GetAce(acl, i, reinterpret_cast<void**>(&ace)) || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    const ACCESS_MASK writing = GENERIC_ALL | GENERIC_WRITE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | WRITE_DAC |
+                                WRITE_OWNER | DELETE;
+    if (EqualSid(&ace->SidStart, everyone) && (ace->Mask & writing)) mayWrite = true;
+  }
+  FreeSid(everyone);
+  return mayWrite;
+}
+
+// The container type's commands run for whoever opens a container: no other user may rewrite them.
+TEST_F(ShellIntegrationTest, ContainerTypeIsNotOpenToEveryone) {
+  ASSERT_TRUE(WriteProductShellIntegration(kRegViewDefault)) << Transcript();
+  EXPECT_FALSE(EveryoneMayWrite(HKEY_CLASSES_ROOT, L"Quellsafe.Document"));
+  EXPECT_FALSE(EveryoneMayWrite(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\Shell\\Open\\command"));
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // The wipe utility's steps around the copy: a running task manager told to let go, the earlier service removed,
 // and the service files that are not wanted deleted afterwards.
+#include <cwchar>
 #include <string>
 
 #include "EngineFixture.h"
@@ -105,11 +106,20 @@ class WipeRegistryTest : public WipeActionsTest {
   void SetUp() override {
     WipeActionsTest::SetUp();
     hadRecycleBin_ = HasKey(HKEY_CLASSES_ROOT, kRecycleBin);
+    // The chosen utilities set up their service: its program, the policy library and the task manager.
+    SetEnvironmentVariableW(L"QS_JOURNAL_DIR", Root().c_str());
+    const std::wstring dist = BuiltDistribution();
+    for (const wchar_t* file : {L"Program files XP\\QSWipeSvc.exe", L"Program files XP\\qsgpupdt.dll",
+                                L"Program Files\\QSWipeTM.exe"}) {
+      const std::wstring name = wcsrchr(file, L'\\') + 1;
+      ASSERT_TRUE(CopyFileW((dist + file).c_str(), (Install() + name).c_str(), FALSE)) << name;
+    }
     HKEY key = nullptr;
     RegCreateKeyExW(HKEY_CLASSES_ROOT, kRecycleBin, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
     if (key) RegCloseKey(key);
   }
   void TearDown() override {
+    RemoveService();
     RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(kRecycleBin) + L"\\Shell\\YQSWipe").c_str());
     if (!hadRecycleBin_) RegDeleteTreeW(HKEY_CLASSES_ROOT, kRecycleBin);
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
@@ -119,6 +129,18 @@ class WipeRegistryTest : public WipeActionsTest {
     RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunKey, L"QSWipeTM Startup");
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QSWipe.exe");
     WipeActionsTest::TearDown();
+  }
+  // As the uninstaller has the service program do.
+  void RemoveService() {
+    std::wstring command = L"\"" + Install() + L"QSWipeSvc.exe\" -remove";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+      return;
+    WaitForSingleObject(process.hProcess, 30000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
   }
   bool hadRecycleBin_ = false;
 };

@@ -1,0 +1,200 @@
+#include "WipeService.h"
+
+#include "../app/SetupApp.h"
+#include "../engine/CopyProgress.h"
+#include "../engine/FileVersion.h"
+#include "../engine/RegistryLookups.h"
+#include "../engine/RegistryOps.h"
+#include "../engine/UninstallLog.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/Handles.h"
+#include "../foundation/RunProgram.h"
+#include "../foundation/SystemLibrary.h"
+#include "../foundation/TextLayer.h"
+#include "../system/AdvApiDll.h"
+#include "../system/Wow64.h"
+#include "../ui/MessageBox.h"
+#include "RecordedKeys.h"
+#include "WipeFilterRegistration.h"
+
+const wchar_t kTaskProcessingVersion[] = L"2.00.9";
+const wchar_t kPolicyLibraryVersion[] = L"2.01";
+
+namespace {
+
+constexpr wchar_t kServiceProgram[] = L"QSWipeSvc.exe";
+constexpr wchar_t kServiceName[] = L"QSWipeSvc";
+constexpr wchar_t kTaskManager[] = L"QSWipeTM.exe";
+constexpr wchar_t kPolicyLibrary[] = L"qsgpupdt.dll";
+constexpr wchar_t kTaskKeyPattern[] = L"SOFTWARE\\%s\\QSWipe\\Service\\%s";
+// The wipe service reads its tasks under the maker's fixed name, whatever the setup's texts call the maker.
+constexpr wchar_t kTaskMaker[] = L"Tarvel";
+constexpr wchar_t kNotifyKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\Notify\\QSWipe";
+constexpr DWORD kNoTimeout = 0xFFFFFFFF;
+
+// The policy library's entries: "Add" takes the task manager's path and answers 0 on success; "Refresh" applies
+// the policy and answers non-zero when it took effect without a restart.
+using PolicyAdd = int(WINAPI*)(const wchar_t* programPath);
+using PolicyRefresh = int(WINAPI*)(int flags);
+
+struct WipeTask {
+  const wchar_t* name;
+  const wchar_t* param;
+  DWORD impersonate;
+  DWORD runAsAdministrator;
+  DWORD timeout;
+};
+
+bool InstallFolderFile(wchar_t (&path)[MAX_PATH], const wchar_t* name) {
+  return FormatToBufferF(path, MAX_PATH, L"%s%s", App().destinationFolder, name) < MAX_PATH - 1;
+}
+
+bool FileExists(const wchar_t* path) { return Sys::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+void ShowServiceError(const wchar_t* text) {
+  const CSetupApp& app = App();
+  if (!app.silent) SetupMessageBox(g_setup.wizardOwner, text, app.setupTitle, kErrorBoxFlags);
+}
+
+void RequestRestart() { InterlockedExchange(&g_setup.rebootRequired, 1); }
+
+// The installed task manager's file version; empty when it has none.
+void TaskManagerVersion(wchar_t (&version)[80]) {
+  version[0] = L'\0';
+  wchar_t path[MAX_PATH];
+  DWORD capacity = 80;
+  if (!InstallFolderFile(path, kTaskManager) || !GetFileVersionString(path, version, &capacity, L"FileVersion", 0))
+    version[0] = L'\0';
+}
+
+bool IsAbove(const wchar_t* version, const wchar_t* limit) {
+  return version[0] && CompareVersionStrings(version, limit) > 0;
+}
+
+bool WriteTask(const WipeTask& task, const wchar_t* taskManagerPath) {
+  wchar_t key[MAX_PATH];
+  FormatToBufferF(key, MAX_PATH, kTaskKeyPattern, kTaskMaker, task.name);
+  return CreateRecordedKey(HKEY_LOCAL_MACHINE, kRegViewDefault, key) &&
+         Setup::SetValue(HKEY_LOCAL_MACHINE, key, L"Path", taskManagerPath, false, false) &&
+         Setup::SetValue(HKEY_LOCAL_MACHINE, key, L"Param", task.param, false, false) &&
+         Setup::SetValueDW(HKEY_LOCAL_MACHINE, key, L"Impersonate", task.impersonate, false) &&
+         Setup::SetValueDW(HKEY_LOCAL_MACHINE, key, L"RunAsAdministrator", task.runAsAdministrator, false) &&
+         Setup::SetValueDW(HKEY_LOCAL_MACHINE, key, L"Timeout", task.timeout, false);
+}
+
+void DeleteTask(const wchar_t* name) {
+  wchar_t key[MAX_PATH];
+  FormatToBufferF(key, MAX_PATH, kTaskKeyPattern, kTaskMaker, name);
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, key);
+}
+
+// Opens the service the service program registered and starts it. False when it cannot be opened, or when it does
+// not start in a silent run (an interactive run then asks for a restart instead).
+bool StartWipeService(bool* opened) {
+  *opened = false;
+  CAdvAPIDll& advapi = AdvApi();
+  if (!advapi.Bind(false) || !advapi.ServiceManager()) return false;
+  UniqueServiceHandle service(advapi.OpenServiceW(advapi.ServiceManager(), kServiceName, SERVICE_START));
+  if (!service) return false;
+  *opened = true;
+  if (advapi.StartServiceW(service.Get(), 0, nullptr) || GetLastError() == ERROR_SERVICE_ALREADY_RUNNING) return true;
+  if (App().silent) return false;
+  RequestRestart();
+  return true;
+}
+
+bool InstallWipeService() {
+  const CSetupApp& app = App();
+  wchar_t program[MAX_PATH];
+  if (!InstallFolderFile(program, kServiceProgram)) return false;
+  if (!FileExists(program)) {
+    WString text;
+    ShowServiceError(FormatW(text, L"QSWipe service file does not exist\nFile '%s'", program));
+    return false;
+  }
+  wchar_t command[MAX_PATH + 16];
+  FormatToBufferF(command, MAX_PATH + 16, L"\"%s%s\" -install", app.destinationFolder, kServiceProgram);
+  RunProgramOptions options;
+  options.wait = true;
+  options.hidden = true;
+  options.applicationName = program;
+  DWORD exitCode = 0;
+  if (RunProgram(command, options, &exitCode) == INVALID_HANDLE_VALUE || exitCode != 0) {
+    ShowServiceError(L"Error in QSWipe service installation");
+    return false;
+  }
+  bool opened = false;
+  const bool started = StartWipeService(&opened);
+  if (!opened) ShowServiceError(L"Error in opening QSWipe service");
+  // The uninstaller stops and deletes the service, and lets the service program take away what it made.
+  FormatToBufferF(command, MAX_PATH + 16, L"\"%s%s\" -remove", app.destinationFolder, kServiceProgram);
+  const bool recorded = LogServiceRecord(kServiceName, true, IsWow64()) &&
+                        LogAddRecord(kLogKindUninstallCommand, command, 0, true);
+  return started && recorded;
+}
+
+// The group policy entry that lets the task manager run at logoff; removed by the uninstaller through the
+// library's removal entry.
+bool AddWipePolicy(const wchar_t* taskManagerPath) {
+  wchar_t library[MAX_PATH];
+  if (!InstallFolderFile(library, kPolicyLibrary)) return false;
+  UniqueModule module(LoadLibraryExW(library, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+  if (!module) return false;
+  const auto add = LibraryEntry<PolicyAdd>(module.Get(), "Add");
+  if (!add || add(taskManagerPath) != 0) return false;
+  const auto refresh = LibraryEntry<PolicyRefresh>(module.Get(), "Refresh");
+  if (!refresh || refresh(0) == 0) RequestRestart();
+  wchar_t removal[2 * MAX_PATH + 16];
+  if (FormatToBufferF(removal, 2 * MAX_PATH + 16, L"%s$Remove$%s", library, taskManagerPath) > kLogTextChars)
+    return false;
+  return LogAddRecord(kLogKindWipeRemoval, removal, 0, true);
+}
+
+bool WriteLogonNotification() {
+  wchar_t library[MAX_PATH];
+  return InstallFolderFile(library, L"qswipewln.dll") && Setup::CreateKey(HKEY_LOCAL_MACHINE, kNotifyKey, true) &&
+         Setup::SetValue(HKEY_LOCAL_MACHINE, kNotifyKey, L"Dllname", library, false, false) &&
+         Setup::SetValueDW(HKEY_LOCAL_MACHINE, kNotifyKey, L"Asynchronous", 0, false) &&
+         Setup::SetValueDW(HKEY_LOCAL_MACHINE, kNotifyKey, L"Impersonate", 0, false) &&
+         Setup::SetValue(HKEY_LOCAL_MACHINE, kNotifyKey, L"Logoff", L"NotifyLogoff", false, false);
+}
+
+}  // namespace
+
+bool WriteWipeTaskKeys(const wchar_t* taskManagerVersion) {
+  const CSetupApp& app = App();
+  wchar_t taskManager[MAX_PATH];
+  if (!InstallFolderFile(taskManager, kTaskManager)) return false;
+  const WipeTask logOff = {L"LogOff", L"RunServiceTask", 0, 0, kNoTimeout};
+  if (!WriteTask(logOff, taskManager)) return false;
+  if (!app.isWin2000OrLater) return true;
+  const WipeTask startup = {L"Startup", L"TransparentWiping", 0, 1, 0};
+  if (!WriteTask(startup, taskManager)) return false;
+  // A task manager above 2.00.9 processes its tasks at start-up; older ones wait for the session's end.
+  if (IsAbove(taskManagerVersion, kTaskProcessingVersion)) {
+    const WipeTask startup1 = {L"Startup1", L"TaskProcessing", 0, 1, 0};
+    DeleteTask(L"LogOn");
+    return WriteTask(startup1, taskManager);
+  }
+  const WipeTask logOn = {L"LogOn", L"waitForEndSession", 1, 1, kNoTimeout};
+  DeleteTask(L"Startup1");
+  return WriteTask(logOn, taskManager);
+}
+
+bool SetUpWipeService() {
+  const CSetupApp& app = App();
+  wchar_t version[80];
+  TaskManagerVersion(version);
+  if (!WriteWipeTaskKeys(version)) return false;
+  // The 95/98/Me family has no service manager, no policy and no logon notification: the task keys are all the
+  // wipe utilities use there.
+  if (app.isWin9x) return true;
+  if (!InstallWipeService()) return false;
+  if (version[0] && CompareVersionStrings(version, kPolicyLibraryVersion) >= 0) {
+    wchar_t taskManager[MAX_PATH];
+    if (!InstallFolderFile(taskManager, kTaskManager) || !AddWipePolicy(taskManager)) return false;
+  }
+  if (!app.isWinXPOrLater && !WriteLogonNotification()) return false;
+  if (g_copy.mftWipeFilterPresent && !RegisterWipeFilterDriver()) return false;
+  return true;
+}
