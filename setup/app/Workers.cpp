@@ -1,17 +1,14 @@
 #include "Workers.h"
 
-#include "../components/ComponentRegistryStep.h"
-#include "../components/ShellIntegration.h"
-#include "../engine/AppPaths.h"
 #include "../engine/CopyEngine.h"
 #include "../engine/FolderTree.h"
-#include "../engine/InstalledProgramsEntry.h"
 #include "../engine/ProgramGroup.h"
 #include "../engine/UninstallLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../management/ServerClient.h"
 #include "../resources/resource.h"
+#include "../system/ProductSettings.h"
 #include "../ui/MessageBox.h"
 #include "../ui/ProgressDialogs.h"
 #include "../ui/ResourceStrings.h"
@@ -24,18 +21,6 @@ constexpr DWORD kStepPauseMs = 1000;
 
 void ShowStatusLine(HWND dialog, UINT textId) {
   Sys::SetDlgItemTextW(dialog, IDC_STATUS_LINE, LoadResourceString(g_setup.languageInstance, textId, 0));
-}
-
-// The registry settings of the product: its shell integration, its entry among the installed programs, the main
-// program's App Path and the components' actions.
-bool WriteRegistrySettings() {
-  const CSetupApp& app = App();
-  wchar_t mainProgram[kPathChars];
-  if (FormatToBufferF(mainProgram, kPathChars, L"%s%s", app.destinationFolder, app.mainProgramName) >= kPathChars - 1)
-    return false;
-  return WriteProductShellIntegrationInEachView() &&
-         WriteInstalledProgramsEntry(app.productName, app.destinationFolder, app.mainProgramName) &&
-         RegisterAppPath(mainProgram, true) && WriteComponentRegistry();
 }
 
 void ShowRegistryFailure() {
@@ -66,7 +51,7 @@ void RegistryWorker(HWND dialog) {
   ShowWindow(dialog, SW_SHOW);
   SetCursor(LoadCursor(nullptr, IDC_APPSTARTING));
   Sleep(kStepPauseMs);
-  if (!WriteRegistrySettings()) {
+  if (!RegisterProductSettings(App().destinationFolder)) {
     ShowRegistryFailure();
     SendWorkerResult(dialog, false);
     return;
