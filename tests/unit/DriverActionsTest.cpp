@@ -106,7 +106,8 @@ TEST_F(DriverActionsTest, ChosenVolumeEncryptionRegistersFilterEntryAndService) 
   const std::wstring service = BuiltDistribution() + L"Program files XP\\QS_VE\\qsveserv.exe";
   ASSERT_TRUE(CopyFileW(service.c_str(), (Install() + L"QS_VE\\qsveserv.exe").c_str(), FALSE));
   EXPECT_TRUE(VolumeEncryptionAction(Install().c_str()));
-  EXPECT_NE(Journal().find("qsveserv.exe|\"" + std::string(Install().begin(), Install().end()) +
+  const std::wstring install = Install();
+  EXPECT_NE(Journal().find("qsveserv.exe|\"" + std::string(install.begin(), install.end()) +
                            "QS_VE\\qsveserv.exe\" -install"),
             std::string::npos)
       << Journal();
