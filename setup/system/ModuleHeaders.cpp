@@ -32,6 +32,18 @@ class BlockReader {
     *byte = block_[position_++];
     return true;
   }
+  // Moves to the next byte equal to c, without taking it; false at the end of the file.
+  bool SkipTo(char c) {
+    for (;;) {
+      if (position_ == filled_ && !Refill()) return false;
+      const void* found = memchr(block_ + position_, c, filled_ - position_);
+      if (found) {
+        position_ = static_cast<DWORD>(static_cast<const char*>(found) - block_);
+        return true;
+      }
+      position_ = filled_;
+    }
+  }
   bool Read(char* out, DWORD count) {
     while (count > 0) {
       if (position_ == filled_ && !Refill()) return false;
@@ -76,7 +88,10 @@ bool FindModuleHeader(const wchar_t* path, const char* marker, void* buffer, DWO
   auto reader = std::make_unique<BlockReader>(file.Get());
   DWORD matched = 0;
   char byte = 0;
-  while (reader->Next(&byte)) {
+  for (;;) {
+    // Outside a partial match only the marker's first byte matters: the block is searched for it at once.
+    if (matched == 0 && !reader->SkipTo(marker[0])) break;
+    if (!reader->Next(&byte)) break;
     if (byte != marker[matched]) {
       matched = 0;
       continue;
