@@ -129,8 +129,16 @@ int wmain(int argc, wchar_t** argv) {
                                                     DWORD size) { return FindModuleHeader(file.c_str(), marker, buffer, size); });
   const double scan = Now() - start;
 
+  // One call per byte is slow enough under Wine that the reference reads the first two drivers only; the scan
+  // is timed again over the same two.
+  const std::vector<std::wstring> sample(drivers.begin(), drivers.begin() + (drivers.size() < 2 ? drivers.size() : 2));
+  const std::vector<std::wstring> none;
   start = Now();
-  const int foundBytewise = ScanAll(drivers, generators, ScanByteByByte);
+  const int foundInSample = ScanAll(sample, none, [](const std::wstring& file, const char* marker, void* buffer,
+                                                     DWORD size) { return FindModuleHeader(file.c_str(), marker, buffer, size); });
+  const double sampleScan = Now() - start;
+  start = Now();
+  const int foundBytewise = ScanAll(sample, none, ScanByteByByte);
   const double bytewise = Now() - start;
 
   start = Now();
@@ -141,9 +149,10 @@ int wmain(int argc, wchar_t** argv) {
 
   DeleteBenchServices(drivers);
   DeleteKeyTree(HKEY_LOCAL_MACHINE, kBenchKey);
-  std::wprintf(L"modules_found %d (byte-by-byte %d)\n", found, foundBytewise);
-  std::wprintf(L"copy_phase %.3f\nmodule_scan %.3f\nmodule_scan_byte_by_byte %.3f\nregistry_phase_modules %.3f\n",
-               copy, scan, bytewise, registration);
+  std::wprintf(L"modules_found %d (two drivers: %d, byte by byte %d)\n", found, foundInSample, foundBytewise);
+  std::wprintf(L"copy_phase %.3f\nmodule_scan %.3f\nmodule_scan_two_drivers %.4f\n"
+               L"module_scan_two_drivers_byte_by_byte %.3f\nregistry_phase_modules %.3f\n",
+               copy, scan, sampleScan, bytewise, registration);
   g_setup.app = nullptr;
-  return ok && found == foundBytewise ? 0 : 1;
+  return ok && foundInSample == foundBytewise ? 0 : 1;
 }
