@@ -37,9 +37,10 @@ bool IsListedProgram(DWORD kind, const wchar_t* path) {
   }
 }
 
-// Runs the command and waits for it. Its exit code is the program's own business: the record only asks that
-// it runs. A program that is gone has nothing left to undo.
-bool RunAndWait(const LogRecord& record, bool hidden) {
+// Runs the command and waits for it; its exit code goes to *exitCode (0 when it did not run). A program that is
+// gone has nothing left to undo.
+bool RunAndWait(const LogRecord& record, bool hidden, DWORD* exitCode) {
+  *exitCode = 0;
   // The setup always quotes the program: an unquoted path with blanks would be read differently by the system.
   if (record.text[0] != L'"') return false;
   wchar_t program[MAX_PATH];
@@ -63,10 +64,11 @@ bool RunAndWait(const LogRecord& record, bool hidden) {
   options.hidden = hidden;
   options.workingFolder = folder;
   options.applicationName = normalized;  // the file checked above, whatever the command line may be read as
-  DWORD exitCode = 0;
-  const HANDLE started = RunProgram(record.text, options, &exitCode);
-  if (started == INVALID_HANDLE_VALUE) return IsMissingFileError(exitCode);
+  DWORD result = 0;
+  const HANDLE started = RunProgram(record.text, options, &result);
+  if (started == INVALID_HANDLE_VALUE) return IsMissingFileError(result);
   if (started) CloseHandle(started);
+  *exitCode = result;
   return true;
 }
 
@@ -94,14 +96,30 @@ bool CallRemoveEntry(const LogRecord& record) {
 
 }  // namespace
 
+FirstCommandsVerdict RunFirstCommands(const std::vector<LogRecord>& records, UndoContext& context) {
+  for (size_t index : UndoOrder(records)) {
+    const LogRecord& record = records[index];
+    if (KindOf(record) != kLogKindFirstCommand) break;  // they come first in the undo order
+    // The volume-encryption manager may have to talk to the user before it lets go.
+    DWORD exitCode = 0;
+    if (!RunAndWait(record, false, &exitCode)) {
+      ++context.failures;
+      continue;
+    }
+    // A refusal: volumes are still encrypted, and removing the filter and drivers would make them unreadable.
+    if (exitCode != 0) return FirstCommandsVerdict::Refused;
+  }
+  return FirstCommandsVerdict::Allowed;
+}
+
 bool UndoCommandRecord(const LogRecord& record, UndoContext&) {
+  DWORD exitCode = 0;
   switch (KindOf(record)) {
     case kLogKindFirstCommand:
-      // The volume-encryption manager may have to talk to the user before it lets go.
-      return RunAndWait(record, false);
+      return RunAndWait(record, false, &exitCode);
     case kLogKindUninstallCommand:
     case kLogKindBusDriverRemoval:
-      return RunAndWait(record, true);
+      return RunAndWait(record, true, &exitCode);
     case kLogKindWipeRemoval:
       return CallRemoveEntry(record);
     default:

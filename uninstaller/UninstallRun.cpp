@@ -7,6 +7,7 @@
 #include "LogTrust.h"
 #include "PathGuard.h"
 #include "ProgressWindow.h"
+#include "UndoCommands.h"
 #include "UndoDispatch.h"
 #include "UninstallCommandLine.h"
 #include "app/ExitCode.h"
@@ -77,7 +78,8 @@ void UndoAll(void* context) {
   const WString entryKey = EntryKey(run);
   for (size_t index : UndoOrder(run.log.records)) {
     const LogRecord& record = run.log.records[index];
-    if (!IsUndoRecord(record) || IsEntryRecord(record, entryKey)) continue;
+    // The commands that run first have run already, before anything was undone.
+    if (!IsUndoRecord(record) || IsEntryRecord(record, entryKey) || KindOf(record) == kLogKindFirstCommand) continue;
     UndoRecord(record, run.undo);
     if (run.progress) run.progress->Step();
   }
@@ -236,6 +238,12 @@ int RunUninstallerSteps(Run& run, const wchar_t* arguments) {
   const bool rollback = run.options.rollback;
   if (!run.options.silent && !rollback && Ask(run, IDS_CONFIRM_REMOVAL, kQuestionBoxFlags) != IDYES)
     return Reported(ShapeExitCode(kCancelled, 0, zeroSuccess), zeroSuccess);
+
+  // The volume-encryption manager is asked first: while it refuses, nothing is undone.
+  if (RunFirstCommands(run.log.records, run.undo) == FirstCommandsVerdict::Refused) {
+    if (!run.options.silent) Ask(run, IDS_REMOVAL_REFUSED, kErrorBoxFlags);
+    return ShapeExitCode(kFailed, 0, zeroSuccess);
+  }
 
   ProgressWindow progress;
   if (!run.options.silent) {

@@ -1,11 +1,7 @@
 #include "Workers.h"
 
-#include "../components/ComponentRegistryStep.h"
-#include "../components/ShellIntegration.h"
-#include "../engine/AppPaths.h"
 #include "../engine/CopyEngine.h"
 #include "../engine/FolderTree.h"
-#include "../engine/InstalledProgramsEntry.h"
 #include "../engine/ProgramGroup.h"
 #include "../engine/UninstallLog.h"
 #include "../foundation/FormatW.h"
@@ -13,6 +9,7 @@
 #include "../localization/InstallTranslations.h"
 #include "../management/ServerClient.h"
 #include "../resources/resource.h"
+#include "../system/ProductSettings.h"
 #include "../ui/MessageBox.h"
 #include "../ui/ProgressDialogs.h"
 #include "../ui/ResourceStrings.h"
@@ -25,18 +22,6 @@ constexpr DWORD kStepPauseMs = 1000;
 
 void ShowStatusLine(HWND dialog, UINT textId) {
   Sys::SetDlgItemTextW(dialog, IDC_STATUS_LINE, LoadResourceString(g_setup.languageInstance, textId, 0));
-}
-
-// The registry settings of the product: its shell integration, its entry among the installed programs, the main
-// program's App Path and the components' actions.
-bool WriteRegistrySettings() {
-  const CSetupApp& app = App();
-  wchar_t mainProgram[kPathChars];
-  if (FormatToBufferF(mainProgram, kPathChars, L"%s%s", app.destinationFolder, app.mainProgramName) >= kPathChars - 1)
-    return false;
-  return WriteProductShellIntegrationInEachView() &&
-         WriteInstalledProgramsEntry(app.productName, app.destinationFolder, app.mainProgramName) &&
-         RegisterAppPath(mainProgram, true) && WriteComponentRegistry() && InstallTranslations();
 }
 
 void ShowRegistryFailure() {
@@ -67,7 +52,8 @@ void RegistryWorker(HWND dialog) {
   ShowWindow(dialog, SW_SHOW);
   SetCursor(LoadCursor(nullptr, IDC_APPSTARTING));
   Sleep(kStepPauseMs);
-  if (!WriteRegistrySettings()) {
+  // The translations go in with the settings: their folder is a setting the installed programs read.
+  if (!RegisterProductSettings(App().destinationFolder) || !InstallTranslations()) {
     ShowRegistryFailure();
     SendWorkerResult(dialog, false);
     return;

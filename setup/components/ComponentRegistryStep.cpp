@@ -3,6 +3,8 @@
 #include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../foundation/FormatW.h"
+#include "../app/SetupApp.h"
+#include "../system/DriverUtilityActions.h"
 #include "../system/Wow64.h"
 #include "ArchiveActions.h"
 #include "WipeRegistry.h"
@@ -40,9 +42,12 @@ void RecordShellKeys() {
 }  // namespace
 
 bool WriteComponentRegistry() {
-  if (!CreateUserKey()) return false;
-  // Swap-file encryption goes before the wipe utilities, volume encryption after the archive.
-  if (!WipeUtilitiesAction() || !EncryptedArchiveAction()) return false;
+  CreateUserKey();  // the product creates it again at its first start
+  const wchar_t* destination = App().destinationFolder;
+  if (!SwapEncryptionAction(destination) || !WipeUtilitiesAction() || !EncryptedArchiveAction() ||
+      !VolumeEncryptionAction(destination)) {
+    return false;
+  }
   RecordShellKeys();
   return true;
 }

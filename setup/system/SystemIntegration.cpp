@@ -1,20 +1,27 @@
 #include "SystemIntegration.h"
 
 #include "../app/SetupApp.h"
+#include "../engine/UninstallLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/RunProgram.h"
 #include "../foundation/TextLayer.h"
+#include "../management/ServerAccount.h"
 #include "../resources/resource.h"
 #include "../ui/MessageBox.h"
 #include "../ui/ResourceStrings.h"
-#include "BusDriverStep.h"
+#include "AppInitEntry.h"
+#include "ClassFilters.h"
+#include "DriverService.h"
 #include "Wow64.h"
 
 namespace {
 
 constexpr wchar_t kResidentProgram[] = L"QSResident.exe";
+constexpr wchar_t kBusDriverInstaller[] = L"insqsbus.exe";
+constexpr wchar_t kBusDriverInf[] = L"qsbus.inf";
 constexpr int kStatusLine = 202;
+constexpr int kCommandChars = 1024;
 
 void ShowStatus(HWND statusWindow, UINT textId) {
   if (!statusWindow) return;
@@ -34,16 +41,73 @@ bool StartInstalledProgram(const wchar_t* name) {
   return process.Valid();
 }
 
+DriverServiceParams StartedKernelDriver(const wchar_t* name, const wchar_t* group, DWORD startType) {
+  return DriverServiceParams{name, group, nullptr, startType, nullptr, nullptr, false, true, kServiceKernelDriver};
+}
+
+// The product's own installer puts the bus driver in; the uninstaller runs it again to take it out.
+void InstallBusDriver() {
+  wchar_t install[kCommandChars];
+  wchar_t removal[MAX_PATH];
+  if (!FormatBusDriverCommands(install, removal)) return;
+  // In server mode the installer runs under the server's account, which may install drivers.
+  DWORD exitCode = 0;
+  RunAsServerAccount(install, &exitCode);
+  LogAddRecord(kLogKindBusDriverRemoval, removal, 0, true);
+}
+
 }  // namespace
+
+bool FormatBusDriverCommands(wchar_t (&install)[1024], wchar_t (&removal)[MAX_PATH]) {
+  const CSetupApp& app = App();
+  wchar_t inf[kPathChars];
+  if (FormatToBufferF(inf, kPathChars, L"%s%s", app.sourceFolder, kBusDriverInf) >= kPathChars - 1) return false;
+  // The short form keeps the path one argument; where the system has none, the path is quoted instead.
+  wchar_t shortInf[kPathChars];
+  const DWORD shortLength = Sys::GetShortPathNameW(inf, shortInf, kPathChars);
+  wchar_t infArgument[kPathChars + 2];
+  if (shortLength > 0 && shortLength < kPathChars) {
+    lstrcpyW(infArgument, shortInf);
+  } else {
+    FormatToBufferF(infArgument, kPathChars + 2, L"\"%s\"", inf);
+  }
+  wchar_t server[kPathChars + 4] = L"";
+  if (app.serverMode) FormatToBufferF(server, kPathChars + 4, L" -R %s", app.serverComputer);
+  return FormatToBufferF(install, kCommandChars, L"\"%s%s\" -i %s%s", app.destinationFolder, kBusDriverInstaller,
+                         infArgument, server) < kCommandChars - 1 &&
+         FormatToBufferF(removal, MAX_PATH, L"\"%s%s\" -u%s", app.destinationFolder, kBusDriverInstaller, server) <
+             kLogTextChars;
+}
+
+bool StartServicesStep() {
+  const CSetupApp& app = App();
+  if (!InstallDriverService(StartedKernelDriver(L"fsh", L"Filter", kStartBoot))) return false;
+  if (app.isWin2000OrLater) {
+    // The class filters take effect at the next start of Windows: a restart is always asked for.
+    if (AddInputFilters()) LogAddRecord(kLogKindInputFilters, L"", 0, true);
+    return false;
+  }
+  return InstallDriverService(StartedKernelDriver(L"qsdisk", L"Primary disk", kStartSystem)) &&
+         InstallDriverService(StartedKernelDriver(L"mhk", L"TDI", kStartSystem));
+}
 
 int FinishSystemIntegration(HWND owner, HWND statusWindow) {
   const CSetupApp& app = App();
   HCURSOR previousCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   ShowStatus(statusWindow, IDS_INSTALL_DRIVERS);
   if (statusWindow) Sleep(1000);
-  if (app.isWin2000OrLater) {
-    WowRedirectionGuard redirection(IsWow64());
+
+  if (app.isNT && app.isWin2000OrLater) {
+    const bool wow64 = IsWow64();
+    WowRedirectionGuard redirection(wow64);
+    ShowStatus(statusWindow, IDS_REGISTER_ZAVUD);
+    RegisterZavudModule(wow64);
+    ShowStatus(statusWindow, IDS_BUS_DRIVER_WAIT);
     InstallBusDriver();
+  }
+  if (app.isNT && !app.upgrade) {
+    ShowStatus(statusWindow, IDS_START_SERVICES);
+    if (!StartServicesStep()) g_setup.rebootRequired = 1;
   }
   SetCursor(previousCursor);
 

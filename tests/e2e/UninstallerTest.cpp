@@ -426,6 +426,36 @@ TEST(Uninstaller, CommandsRunBeforeTheirFilesGoAndTheFirstCommandsFirst) {
   setup.ExpectRemoved();
 }
 
+TEST(Uninstaller, ARefusedFirstCommandStopsTheRemovalBeforeAnythingIsUndone) {
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  ScratchFolder journal;
+  SetEnvironmentVariableW(L"QS_JOURNAL_DIR", journal.Path().c_str());
+  const std::wstring dist = BuiltDistribution();
+  ASSERT_TRUE(CopyFileW((dist + L"Program Files\\insqsbus.exe").c_str(), (setup.install + L"\\insqsbus.exe").c_str(),
+                        FALSE));
+  ASSERT_TRUE(CopyFileW((dist + L"Program files XP\\QS_VE\\qsfmgr.exe").c_str(),
+                        (setup.install + L"\\QS_VE\\qsfmgr.exe").c_str(), FALSE));
+  // The manager's answer: volumes are still encrypted.
+  ASSERT_TRUE(WriteWholeFile(journal.Path() + L"qs-exit-qsfmgr.exe", "2", 1));
+  LogWriter log = setup.Records();
+  log.Add(24, L"\"" + setup.install + L"\\QS_VE\\qsfmgr.exe\" -AllowUninstall")
+      .Add(20, L"\"" + setup.install + L"\\insqsbus.exe\" -u")
+      .Complete();
+  ASSERT_TRUE(log.Write(setup.log));
+  Robot robot;
+  const int code = RunWatched(setup.Command(L"-S"), robot);
+  SetEnvironmentVariableW(L"QS_JOURNAL_DIR", nullptr);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(robot.Shown().empty());
+  const std::string lines = Journal(journal.Path());
+  EXPECT_NE(lines.find("-AllowUninstall"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("insqsbus.exe|"), std::string::npos) << lines;
+  EXPECT_TRUE(FileExists(setup.log));
+  EXPECT_TRUE(FileExists(setup.install + L"\\insqsbus.exe"));
+  EXPECT_TRUE(FileExists(setup.copied));
+}
+
 // ---- Registry and services ----
 
 constexpr wchar_t kAppInitKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows";

@@ -1,0 +1,130 @@
+#include "DriverService.h"
+
+#include "../app/SetupApp.h"
+#include "../engine/RegistryLookups.h"
+#include "../engine/RegistryOps.h"
+#include "../engine/UninstallLog.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/TextLayer.h"
+#include "../ui/MessageBox.h"
+#include "AdminCheck.h"
+#include "AdvApiDll.h"
+#include "Wow64.h"
+
+const wchar_t kServicesKeyPrefix[] = L"SYSTEM\\CurrentControlSet\\Services\\";
+
+namespace {
+
+constexpr wchar_t kStartFailureTitle[] = L"Error in starting service";
+constexpr UINT kStartFailureFlags = MB_OKCANCEL | MB_TOPMOST;  // 0x40001
+constexpr DWORD kAllServiceAccess = 0xF01FF;
+constexpr int kMessageChars = 1024;
+
+// The driver keeps loading from its default place: the path the manager wrote is taken out again, on a 64-bit
+// Windows from the native view as well.
+void DeleteImagePath(const wchar_t* serviceKey, bool wow64) {
+  if (wow64) {
+    UniqueRegKey key;
+    if (Sys::RegOpenKeyExW(HKEY_LOCAL_MACHINE, serviceKey, 0, KEY_WRITE | KEY_WOW64_64KEY, key.Receive()) ==
+        ERROR_SUCCESS) {
+      Sys::RegDeleteValueW(key.Get(), L"ImagePath");
+    }
+  }
+  UniqueRegKey key;
+  if (Sys::RegOpenKeyExW(HKEY_LOCAL_MACHINE, serviceKey, 0, KEY_WRITE, key.Receive()) == ERROR_SUCCESS)
+    Sys::RegDeleteValueW(key.Get(), L"ImagePath");
+}
+
+}  // namespace
+
+const wchar_t* FormatServiceFailure(wchar_t* buffer, int capacity, const wchar_t* name, DWORD error) {
+  FormatToBufferF(buffer, capacity, L"Service %s was not started\nErr %d %s", name, static_cast<int>(error),
+                  error == ERROR_SERVICE_MARKED_FOR_DELETE ? L"(ERROR_SERVICE_MARKED_FOR_DELETE)" : L"");
+  return buffer;
+}
+
+bool InstallDriverService(const DriverServiceParams& params) {
+  const wchar_t* displayName = params.displayName ? params.displayName : params.name;
+  CAdvAPIDll& advapi = AdvApi();
+  if (!advapi.Bound()) return false;
+
+  wchar_t system[kPathChars];
+  const UINT systemLength = Sys::GetSystemDirectoryW(system, kPathChars);
+  if (systemLength == 0 || systemLength >= kPathChars) system[0] = L'\0';
+  wchar_t binaryPath[kPathChars];
+  FormatToBufferF(binaryPath, kPathChars, L"%s\\drivers\\%s.sys", system, params.name);
+
+  const bool wow64 = IsWow64();
+  SC_HANDLE created = nullptr;
+  DWORD error = 0;
+  {
+    WowRedirectionGuard redirection(wow64);
+    created = advapi.CreateServiceW(advapi.ServiceManager(), params.name, displayName, kAllServiceAccess,
+                                    params.serviceType, params.startType, SERVICE_ERROR_NORMAL, binaryPath,
+                                    params.group, params.tagId, params.dependencies, nullptr, nullptr);
+    error = GetLastError();
+  }
+  UniqueServiceHandle service(created);
+  wchar_t serviceKey[kPathChars];
+  FormatToBufferF(serviceKey, kPathChars, L"%s%s", kServicesKeyPrefix, params.name);
+
+  bool result = true;
+  if (service) {
+    // A start that fails is not reported: the driver takes effect at the next restart at the latest.
+    if (params.startNow) advapi.StartServiceW(service.Get(), 0, nullptr);
+    service.Reset();
+    DeleteImagePath(serviceKey, wow64);
+  } else if (error == ERROR_SERVICE_EXISTS) {
+    g_setup.rebootRequired = 1;
+  } else if (!params.quiet) {
+    wchar_t text[kMessageChars];
+    result = SetupMessageBox(g_setup.mainWindow, FormatServiceFailure(text, kMessageChars, params.name, error),
+                             kStartFailureTitle, kStartFailureFlags) == IDOK;
+  }
+  LogServiceRecord(params.name, true, wow64);
+  return result;
+}
+
+bool WriteDriverServiceKey(const wchar_t* name, const wchar_t* group, const wchar_t* imagePath) {
+  wchar_t key[kPathChars];
+  if (FormatToBufferF(key, kPathChars, L"%s%s", kServicesKeyPrefix, name) >= kPathChars - 1) return false;
+  return Setup::CreateKey(HKEY_LOCAL_MACHINE, key, true) &&
+         Setup::SetValue(HKEY_LOCAL_MACHINE, key, L"DisplayName", name, false, false) &&
+         Setup::SetValue(HKEY_LOCAL_MACHINE, key, L"Group", group, false, false) &&
+         Setup::SetValueDW(HKEY_LOCAL_MACHINE, key, L"ErrorControl", 1, false) &&
+         Setup::SetValueDW(HKEY_LOCAL_MACHINE, key, L"Type", kServiceKernelDriver, false) &&
+         Setup::SetValueDW(HKEY_LOCAL_MACHINE, key, L"Start", kStartSystem, false) &&
+         (!imagePath || Setup::SetValue(HKEY_LOCAL_MACHINE, key, L"ImagePath", imagePath, false, false));
+}
+
+LONG ReadServiceStartType(const wchar_t* name) {
+  wchar_t key[kPathChars];
+  if (FormatToBufferF(key, kPathChars, L"%s%s", kServicesKeyPrefix, name) >= kPathChars - 1) return -1;
+  DWORD start = 0;
+  DWORD size = sizeof start;
+  DWORD type = 0;
+  if (!ReadValue(HKEY_LOCAL_MACHINE, key, L"Start", &type, &start, &size) || size != sizeof start) return -1;
+  return static_cast<LONG>(start);
+}
+
+LONG QueryServiceState(const wchar_t* name) {
+  CAdvAPIDll& advapi = AdvApi();
+  UniqueServiceHandle manager(advapi.OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!manager) return -1;
+  UniqueServiceHandle service(advapi.OpenServiceW(manager.Get(), name, SERVICE_QUERY_STATUS));
+  if (!service) return -1;
+  SERVICE_STATUS status{};
+  if (!advapi.QueryServiceStatus(service.Get(), &status)) return -1;
+  return static_cast<LONG>(status.dwCurrentState);
+}
+
+bool StopServiceByName(const wchar_t* name) {
+  if (!CheckAdministratorPrivileges()) return false;
+  CAdvAPIDll& advapi = AdvApi();
+  UniqueServiceHandle service(advapi.OpenServiceW(advapi.ServiceManager(), name, kAllServiceAccess));
+  if (!service) return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST;
+  SERVICE_STATUS status{};
+  if (advapi.ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) return true;
+  const DWORD error = GetLastError();
+  return error == ERROR_SERVICE_NOT_ACTIVE || error == ERROR_INVALID_SERVICE_CONTROL;
+}

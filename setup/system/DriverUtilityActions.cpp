@@ -1,0 +1,158 @@
+#include "DriverUtilityActions.h"
+
+#include <cwchar>
+
+#include "../app/SetupApp.h"
+#include "../components/UtilityCatalogue.h"
+#include "../components/UtilityStepGuard.h"
+#include "../engine/RegistryLookups.h"
+#include "../engine/RegistryOps.h"
+#include "../engine/UninstallLog.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/RunProgram.h"
+#include "../foundation/TextLayer.h"
+#include "../resources/resource.h"
+#include "../ui/MessageBox.h"
+#include "../ui/ResourceStrings.h"
+#include "ClassFilters.h"
+#include "DriverService.h"
+#include "Wow64.h"
+
+namespace {
+
+constexpr wchar_t kSwapDriver[] = L"QSSWAP";
+constexpr wchar_t kSwapVxdKey[] = L"System\\CurrentControlSet\\Services\\VxD\\QSSWAP";
+constexpr wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr wchar_t kRunValue[] = L"Quellsafe Volume Encryption";
+constexpr wchar_t kManagerProgram[] = L"qsfmgr.exe";
+constexpr wchar_t kServiceProgram[] = L"qsveserv.exe";
+constexpr UINT kMissingServiceFlags = MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONHAND | MB_SYSTEMMODAL;  // 0x1111
+constexpr int kCommandChars = kPathChars + 32;
+
+// destination + the utility's executable with its file name replaced by `program`.
+bool VolumeProgramPath(const wchar_t* destination, const wchar_t* program, wchar_t (&path)[kPathChars]) {
+  wchar_t relative[kPathChars];
+  lstrcpynW(relative, UtilityExecutable(kVolumeEncryptionName), kPathChars);
+  wchar_t* name = wcsrchr(relative, L'\\');
+  name = name ? name + 1 : relative;
+  *name = L'\0';
+  return FormatToBufferF(path, kPathChars, L"%s%s%s", destination, relative, program) < kPathChars - 1;
+}
+
+bool DiskFilterAvailable() {
+  if (!IsUtilityEnabled(kVolumeEncryptionName)) return false;
+  wchar_t filterFile[MAX_PATH];
+  DriverFilePath("qsfnt", filterFile);
+  if (!filterFile[0]) return false;
+  WowRedirectionGuard redirection(IsWow64());
+  return Sys::GetFileAttributesW(filterFile) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Runs a command and waits; true when it could be started, its exit code in *exitCode.
+bool RunAndWait(const wchar_t* command, bool hidden, const wchar_t* workingFolder, DWORD* exitCode) {
+  RunProgramOptions options;
+  options.wait = true;
+  options.hidden = hidden;
+  options.workingFolder = workingFolder;
+  *exitCode = 0;
+  const HANDLE process = RunProgram(command, options, exitCode);
+  if (process == INVALID_HANDLE_VALUE) return false;
+  if (process) CloseHandle(process);
+  return true;
+}
+
+// With install the service program is needed: the user may go on without it, a silent run may not.
+bool AcceptMissingServiceProgram(const wchar_t* path) {
+  if (App().silent) return false;
+  WString text;
+  FormatW(text, LoadResourceString(g_setup.languageInstance, IDS_FILE_NOT_ACCESSIBLE, 0), path);
+  return SetupMessageBox(g_setup.wizardOwner, text.c_str(), LoadResourceString(g_setup.languageInstance,
+                                                                              IDS_SETUP_TITLE, 1),
+                         kMissingServiceFlags) == IDOK;
+}
+
+}  // namespace
+
+bool SwapEncryptionAction(const wchar_t*) {
+  UtilityStepGuard guard(kSwapEncryptionName);
+  if (guard.SeparatelyInstalled()) return true;
+  const bool install = guard.Chosen();
+  if (!App().isNT) {
+    if (install) {
+      if (!KeyExists(HKEY_LOCAL_MACHINE, kSwapVxdKey)) Setup::CreateKey(HKEY_LOCAL_MACHINE, kSwapVxdKey, true);
+    } else {
+      DeleteKeyTree(HKEY_LOCAL_MACHINE, kSwapVxdKey);
+    }
+    return true;
+  }
+  if (install) {
+    // Registered disabled; the start that is still tried fails unreported. A refusal was reported already.
+    return InstallDriverService(DriverServiceParams{kSwapDriver, nullptr, nullptr, kStartDisabled, nullptr,
+                                                    kSwapDriver, false, true, kServiceKernelDriver});
+  }
+  if (StopServiceByName(kSwapDriver)) return true;
+  guard.MarkFailed();
+  return false;
+}
+
+bool VolumeEncryptionAction(const wchar_t* destination) {
+  UtilityStepGuard guard(kVolumeEncryptionName);
+  const bool unchanged = guard.SeparatelyInstalled();
+  const bool install = guard.Chosen();
+  if (!DiskFilterAvailable()) {
+    if (!unchanged) RemoveClassFilterDriver("qsfnt", false);
+    return true;
+  }
+  // The disk filter follows the system's support for it, whether or not the utility is chosen.
+  if (AddQsfntFilter()) LogAddRecord(kLogKindVolumeFilter, L"", 0, true);
+  if (unchanged) return true;
+
+  wchar_t manager[kPathChars];
+  wchar_t service[kPathChars];
+  if (!VolumeProgramPath(destination, kManagerProgram, manager) ||
+      !VolumeProgramPath(destination, kServiceProgram, service)) {
+    guard.MarkFailed();
+    return false;
+  }
+  wchar_t allowUninstall[kCommandChars];
+  FormatToBufferF(allowUninstall, kCommandChars, L"\"%s\" -AllowUninstall", manager);
+  if (!install) {
+    // The manager refuses while volumes are still encrypted: the utility then keeps its files and its filter,
+    // or those volumes could no longer be read.
+    DWORD exitCode = 0;
+    if (RunAndWait(allowUninstall, false, nullptr, &exitCode) && exitCode != kAllowUninstallGranted) {
+      guard.MarkFailed();
+      return false;
+    }
+    DeleteValue(HKEY_LOCAL_MACHINE, kRunKey, kRunValue);
+  } else {
+    LogAddRecord(kLogKindFirstCommand, allowUninstall, 0, true);
+    wchar_t mountAtLogon[kCommandChars];
+    FormatToBufferF(mountAtLogon, kCommandChars, L"\"%s\"  MountAtLogon", manager);
+    // The value is recorded as well: a start-up entry must not outlive the program it starts.
+    if (!Setup::SetValue(HKEY_LOCAL_MACHINE, kRunKey, kRunValue, mountAtLogon, true, true)) {
+      guard.MarkFailed();
+      return false;
+    }
+  }
+
+  if (Sys::GetFileAttributesW(service) == INVALID_FILE_ATTRIBUTES) {
+    if (!install) return true;
+    return AcceptMissingServiceProgram(service);
+  }
+  bool ok = true;
+  DWORD exitCode = 0;
+  wchar_t command[kCommandChars];
+  if (install) {
+    FormatToBufferF(command, kCommandChars, L"\"%s\" %s", service, L"-install");
+    ok = RunAndWait(command, true, destination, &exitCode);
+  }
+  FormatToBufferF(command, kCommandChars, L"\"%s\" %s", service, L"-remove");
+  if (install) {
+    LogAddRecord(kLogKindUninstallCommand, command, 0, true);
+  } else {
+    ok = RunAndWait(command, true, destination, &exitCode);
+  }
+  if (!ok) guard.MarkFailed();
+  return ok;
+}

@@ -1,0 +1,147 @@
+#include "ModuleRegistration.h"
+
+#include "../app/SetupApp.h"
+#include "../engine/FileCopy.h"
+#include "../engine/RegistryOps.h"
+#include "../foundation/FormatW.h"
+#include "../foundation/Handles.h"
+#include "../foundation/TextLayer.h"
+#include "../ui/MessageBox.h"
+#include "DriverService.h"
+#include "ModuleHeaders.h"
+#include "Wow64.h"
+
+namespace {
+
+constexpr wchar_t kModulesTitle[] = L"QSSetup Add Algorithms";
+constexpr int kNameChars = 64;
+
+void ShowInvalidFolder(const wchar_t* folder) {
+  SetupMessageBox(g_setup.mainWindow, folder, L"Source folder is invalid", kErrorBoxFlags);
+}
+
+// Calls visit for each file (not folder) of folder + pattern; false when the folder cannot be listed or a visit
+// says stop.
+template <typename Visit>
+bool ForEachFile(const wchar_t* folder, const wchar_t* pattern, Visit visit) {
+  wchar_t search[kPathChars];
+  if (FormatToBufferF(search, kPathChars, L"%s%s", folder, pattern) >= kPathChars - 1) {
+    ShowInvalidFolder(folder);
+    return false;
+  }
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(Sys::FindFirstFileW(search, &entry));
+  if (!find) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;  // a folder without such files
+    ShowInvalidFolder(folder);
+    return false;
+  }
+  bool result = true;
+  do {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    wchar_t path[kPathChars];
+    if (FormatToBufferF(path, kPathChars, L"%s%s", folder, entry.cFileName) >= kPathChars - 1) continue;
+    result = visit(path, entry.cFileName);
+    if (!result) break;
+  } while (Sys::FindNextFileW(find.Get(), &entry));
+  return result;
+}
+
+bool WriteAlgorithmValues(const wchar_t* key, const AlgorithmModuleHeader& header, const wchar_t* displayName,
+                          bool oldType) {
+  if (!Setup::SetValue(HKEY_LOCAL_MACHINE, key, L"DisplayName", displayName, true, false) ||
+      !Setup::SetValueDW(HKEY_LOCAL_MACHINE, key, L"AlgorithmID", header.algorithmId, false) ||
+      !Setup::SetValueDW(HKEY_LOCAL_MACHINE, key, L"KeyLength", header.keyLength, false) ||
+      (oldType && !Setup::SetValueDW(HKEY_LOCAL_MACHINE, key, L"OldType", 1, false))) {
+    return false;
+  }
+  if (memcmp(header.blockSizeMarker, kBlockSizeMarker, kMarkerBytes) != 0) return true;
+  if (!Setup::SetValueDW(HKEY_LOCAL_MACHINE, key, L"BlockSize", header.blockSize, false)) return false;
+  return header.headerSize < sizeof(AlgorithmModuleHeader) || header.lrwKeyLength == 0 ||
+         Setup::SetValueDW(HKEY_LOCAL_MACHINE, key, L"KeyLength_LRW", header.lrwKeyLength, false);
+}
+
+}  // namespace
+
+bool RegisterAlgorithmModules(const wchar_t* folder, const wchar_t* keyPath) {
+  return ForEachFile(folder, L"*", [keyPath](const wchar_t* path, const wchar_t*) {
+    return RegisterAlgorithmModule(path, keyPath);
+  });
+}
+
+bool RegisterAlgorithmModule(const wchar_t* file, const wchar_t* keyPath) {
+  AlgorithmModuleHeader header;
+  if (!FindModuleHeader(file, kAlgorithmMarker, &header, sizeof header)) return true;
+  const CSetupApp& app = App();
+  wchar_t displayName[kNameChars];
+  wchar_t driverName[kNameChars];
+  HeaderText(header.displayName, sizeof header.displayName, displayName, kNameChars);
+  HeaderText(header.driverName, sizeof header.driverName, driverName, kNameChars - 4);
+  char narrowName[sizeof header.displayName + 1] = {};
+  memcpy(narrowName, header.displayName, sizeof header.displayName);
+  const bool oldType = IsOldTypeAlgorithm(narrowName);
+  // A name that could leave its folder is no driver of ours.
+  if (!driverName[0] || wcspbrk(driverName, L"\\/:*?\"<>|") || lstrcmpW(driverName, L".") == 0 ||
+      lstrcmpW(driverName, L"..") == 0) {
+    return true;
+  }
+
+  wchar_t system[kPathChars];
+  const UINT systemLength = Sys::GetSystemDirectoryW(system, kPathChars);
+  if (systemLength == 0 || systemLength >= kPathChars) return false;
+  wchar_t target[kPathChars];
+  if (app.isNT) {
+    FormatToBufferF(target, kPathChars, L"%s\\drivers\\%s.sys", system, driverName);
+  } else {
+    lstrcatW(driverName, L".vxd");
+    FormatToBufferF(target, kPathChars, L"%s\\%s", system, driverName);
+  }
+
+  bool registered = !app.isNT || WriteDriverServiceKey(driverName, L"Primary disk", nullptr);
+  if (registered) {
+    const int keyLength = lstrlenW(keyPath);
+    wchar_t key[kPathChars];
+    registered = FormatToBufferF(key, kPathChars, L"%s%s%s", keyPath,
+                                 keyLength > 0 && keyPath[keyLength - 1] == L'\\' ? L"" : L"\\",
+                                 driverName) < kPathChars - 1 &&
+                 WriteAlgorithmValues(key, header, displayName, oldType);
+  }
+  if (!registered) SetupMessageBox(nullptr, L"Error in updating Windows Registry", kModulesTitle, kErrorBoxFlags);
+
+  const bool copied = CopyIfMissing(target, file, IsWow64());
+  if (!registered || !copied) g_setup.rebootRequired = 1;
+  bool serviceInstalled = true;
+  if (app.isNT) {
+    serviceInstalled = InstallDriverService(DriverServiceParams{driverName, L"Primary disk", nullptr, kStartSystem,
+                                                                nullptr, nullptr, g_setup.quietOperations, true,
+                                                                kServiceKernelDriver});
+  }
+  return registered && copied && serviceInstalled;
+}
+
+bool RegisterKeyGenerators(const wchar_t* folder, const wchar_t* keyPath, const wchar_t* destination) {
+  return ForEachFile(folder, L"*.dll", [keyPath, destination](const wchar_t* path, const wchar_t*) {
+    KeyGeneratorHeader header;
+    if (!FindModuleHeader(path, kKeyGeneratorMarker, &header, sizeof header)) return true;
+    wchar_t displayName[kNameChars];
+    wchar_t fileName[kNameChars];
+    HeaderText(header.displayName, sizeof header.displayName, displayName, kNameChars);
+    HeaderText(header.fileName, sizeof header.fileName, fileName, kNameChars);
+    if (!fileName[0] || wcspbrk(fileName, L"\\/:*?\"<>|") || lstrcmpW(fileName, L"..") == 0) return true;
+    char narrowName[sizeof header.displayName + 1] = {};
+    memcpy(narrowName, header.displayName, sizeof header.displayName);
+
+    wchar_t key[kPathChars];
+    if (FormatToBufferF(key, kPathChars, L"%s\\%s", keyPath, fileName) >= kPathChars - 1) return false;
+    if (!Setup::SetValue(HKEY_LOCAL_MACHINE, key, L"DisplayName", displayName, true, false) ||
+        !Setup::SetValue(HKEY_LOCAL_MACHINE, key, L"ImagePath", fileName, false, false) ||
+        !Setup::SetValueDW(HKEY_LOCAL_MACHINE, key, L"KeyGenID", header.keyGeneratorId, false) ||
+        (IsOldTypeKeyGenerator(narrowName) && !Setup::SetValueDW(HKEY_LOCAL_MACHINE, key, L"OldType", 1, false))) {
+      return false;
+    }
+    wchar_t target[kPathChars];
+    if (FormatToBufferF(target, kPathChars, L"%s%s", destination, fileName) >= kPathChars - 1) return false;
+    if (Sys::GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES) return true;
+    return Sys::CopyFileW(path, target, FALSE) != FALSE;
+  });
+}

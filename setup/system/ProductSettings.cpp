@@ -1,0 +1,98 @@
+#include "ProductSettings.h"
+
+#include "../app/SetupApp.h"
+#include "../components/ComponentRegistryStep.h"
+#include "../components/ShellIntegration.h"
+#include "../engine/AppPaths.h"
+#include "../engine/InstalledProgramsEntry.h"
+#include "../engine/RegistryOps.h"
+#include "../engine/UninstallLog.h"
+#include "../foundation/FormatW.h"
+#include "../resources/resource.h"
+#include "../ui/ResourceStrings.h"
+#include "ModuleRegistration.h"
+#include "Wow64.h"
+
+const wchar_t kProductKey[] = L"SOFTWARE\\Tarvel\\Quellsafe";
+
+namespace {
+
+constexpr wchar_t kMakerKey[] = L"SOFTWARE\\Tarvel";
+// The progress point recorded once the registry phase is through.
+constexpr int kRegistryPhaseDone = 21;
+
+// Setting the maker key's unnamed value marks it as the product's for the uninstaller.
+bool MarkMakerKey() {
+  if (!Setup::SetValue(HKEY_LOCAL_MACHINE, kMakerKey, L"", L"", true, false)) return false;
+  LogAddRecord(kLogKindProductKeyDefault, kMakerKey, GetRootIndex(HKEY_LOCAL_MACHINE), true);
+  return !IsWow64() || Setup::SetValue(HKEY_LOCAL_MACHINE, kRegView64, kMakerKey, L"", L"", true, false);
+}
+
+bool CreateProductKey() {
+  return Setup::CreateKey(HKEY_LOCAL_MACHINE, kProductKey, true) &&
+         (!IsWow64() || Setup::CreateKey(HKEY_LOCAL_MACHINE, kRegView64, kProductKey, true));
+}
+
+bool WriteDefaultSettings() {
+  WString extension(LoadResourceString(g_setup.languageInstance, IDS_CONTAINER_EXTENSION, 0));
+  return Setup::SetValue(HKEY_LOCAL_MACHINE, kProductKey, L"Extension", extension.c_str(), false, false) &&
+         Setup::SetValue(HKEY_LOCAL_MACHINE, kProductKey, L"LastAlgName", L"RIJNDAEL", false, false) &&
+         Setup::SetValue(HKEY_LOCAL_MACHINE, kProductKey, L"LastEncMode", L"LRW - Tweakable narrow-block", false,
+                         false) &&
+         Setup::SetValue(HKEY_LOCAL_MACHINE, kProductKey, L"LastKGName", L"KG-Vesper", false, false);
+}
+
+bool CreateVersionKey() {
+  wchar_t key[kPathChars];
+  FormatToBufferF(key, kPathChars, L"%s\\%s", kProductKey, kProductVersion);
+  return Setup::SetValue(HKEY_LOCAL_MACHINE, key, L"", L"", false, false);
+}
+
+bool WriteTimings() {
+  return Setup::SetValueDW(HKEY_LOCAL_MACHINE, kProductKey, L"HotKey", 0, false) &&
+         Setup::SetValueDW(HKEY_LOCAL_MACHINE, kProductKey, L"TimeOut", 0, false);
+}
+
+bool RegisterKeyGeneratorsOfDistribution(const wchar_t* destination) {
+  wchar_t folder[kPathChars];
+  wchar_t key[kPathChars];
+  FormatToBufferF(folder, kPathChars, L"%s%s", App().sourceFolder, L"Program Files\\");
+  FormatToBufferF(key, kPathChars, L"%s%s", kProductKey, L"\\KeyGenerators");
+  return RegisterKeyGenerators(folder, key, destination);
+}
+
+bool RegisterAlgorithmsOfDistribution() {
+  const CSetupApp& app = App();
+  wchar_t folder[kPathChars];
+  wchar_t key[kPathChars];
+  FormatToBufferF(folder, kPathChars, L"%s%s", app.sourceFolder,
+                  PlatformDriverFolder(app.isNT, app.isWin2000OrLater, GetNativeProcessorType()));
+  FormatToBufferF(key, kPathChars, L"%s%s", kProductKey, L"\\Algorithms\\");
+  return RegisterAlgorithmModules(folder, key);
+}
+
+}  // namespace
+
+const wchar_t* PlatformDriverFolder(bool isNT, bool win2000OrLater, DWORD processorType) {
+  if (!isNT) return L"Drivers95\\";
+  if (!win2000OrLater) return L"Drivers\\";
+  if (processorType == kProcessorAmd64) return L"DriversXP_amd64\\";
+  if (processorType == kProcessorItanium) return L"DriversXP_ia64\\";
+  return L"Drivers2000\\";
+}
+
+bool RegisterProductSettings(const wchar_t* destination) {
+  const CSetupApp& app = App();
+  wchar_t mainProgram[kPathChars];
+  if (FormatToBufferF(mainProgram, kPathChars, L"%s%s", destination, app.mainProgramName) >= kPathChars - 1)
+    return false;
+  // In this order; the first step that fails ends the phase. The container extension is read where it is written.
+  const bool done = RegisterAppPath(mainProgram, true) && MarkMakerKey() && CreateProductKey() &&
+                    WriteDefaultSettings() && CreateVersionKey() && WriteTimings() &&
+                    RegisterKeyGeneratorsOfDistribution(destination) && RegisterAlgorithmsOfDistribution() &&
+                    WriteProductShellIntegrationInEachView() &&
+                    WriteInstalledProgramsEntry(app.productName, destination, app.mainProgramName) &&
+                    WriteComponentRegistry();  // the per-user key, the utilities' actions, the removal records
+  if (done) g_setup.errorPoint = kRegistryPhaseDone;
+  return done;
+}

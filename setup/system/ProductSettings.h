@@ -1,0 +1,13 @@
+#pragma once
+// The registry phase of an installation: the product's settings and modules, its shell integration and
+// uninstall entry, and the utilities' actions, in a fixed order.
+#include <windows.h>
+
+// The product's key under HKEY_LOCAL_MACHINE: "SOFTWARE\\Tarvel\\Quellsafe".
+extern const wchar_t kProductKey[];
+
+// The distribution's driver folder for this Windows and processor ("Drivers2000\\", "DriversXP_amd64\\", ...).
+const wchar_t* PlatformDriverFolder(bool isNT, bool win2000OrLater, DWORD processorType);
+
+// False at the first step that fails; once all are done, g_setup.errorPoint is 21.
+bool RegisterProductSettings(const wchar_t* destination);

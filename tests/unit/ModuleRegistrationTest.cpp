@@ -1,0 +1,230 @@
+// Cipher-driver and key-generator modules found by their headers, and the driver services behind them.
+#include <cstring>
+#include <string>
+
+#include "EngineFixture.h"
+#include "engine/RegistryLookups.h"
+#include "engine/UninstallLog.h"
+#include "system/AdvApiDll.h"
+#include "system/DriverService.h"
+#include "system/MinifilterInstance.h"
+#include "system/ModuleHeaders.h"
+#include "system/ModuleRegistration.h"
+#include "system/Wow64.h"
+
+namespace {
+
+constexpr wchar_t kTestKey[] = L"SOFTWARE\\Tarvel\\QuellsafeModuleTest";
+constexpr wchar_t kAlgorithmsKey[] = L"SOFTWARE\\Tarvel\\QuellsafeModuleTest\\Algorithms\\";
+
+AlgorithmModuleHeader Header(uint32_t id, const char* display, const char* driver, bool sizeMark, uint32_t size,
+                             uint32_t block, uint32_t lrw) {
+  AlgorithmModuleHeader header{};
+  memcpy(header.marker, kAlgorithmMarker, kMarkerBytes);
+  header.algorithmId = id;
+  header.keyLength = 256;
+  strcpy(header.displayName, display);
+  strcpy(header.driverName, driver);
+  if (sizeMark) memcpy(header.blockSizeMarker, kBlockSizeMarker, kMarkerBytes);
+  header.headerSize = size;
+  header.blockSize = block;
+  header.lrwKeyLength = lrw;
+  return header;
+}
+
+// A module file: `before` bytes of filler (with `prefix` at its end), then the header.
+bool WriteModule(const std::wstring& path, const std::string& prefix, size_t before, const void* header,
+                 size_t headerSize) {
+  std::string bytes(before, 'Q');
+  bytes.replace(before - prefix.size(), prefix.size(), prefix);
+  bytes.append(static_cast<const char*>(header), headerSize);
+  bytes.append(64, 'Q');
+  return WriteTextFile(path, bytes);
+}
+
+DWORD ReadNumber(const std::wstring& key, const wchar_t* name) {
+  DWORD value = 0xFFFFFFFF, size = sizeof value;
+  ReadValue(HKEY_LOCAL_MACHINE, key.c_str(), name, nullptr, &value, &size);
+  return value;
+}
+
+void DeleteService(const wchar_t* name) {
+  CAdvAPIDll& advapi = AdvApi();
+  SC_HANDLE service = advapi.OpenServiceW(advapi.ServiceManager(), name, SERVICE_ALL_ACCESS);
+  if (!service) return;
+  SERVICE_STATUS status;
+  advapi.ControlService(service, SERVICE_CONTROL_STOP, &status);
+  advapi.DeleteService(service);
+  advapi.CloseServiceHandle(service);
+}
+
+class ModuleRegistrationTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_TRUE(AdvApi().Bind(false));
+    MakeFolders(Source() + L"Drivers2000\\");
+  }
+  void TearDown() override {
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, kTestKey);
+    for (const wchar_t* name : {L"qstaes", L"qstbf", L"qstdes", L"qstsvc"}) {
+      DeleteService(name);
+      DeleteKeyTree(HKEY_LOCAL_MACHINE, (std::wstring(kServicesKeyPrefix) + name).c_str());
+      WowRedirectionGuard native(IsWow64());
+      DeleteFileW(DriverTarget(name).c_str());
+    }
+    EngineTest::TearDown();
+  }
+  static std::wstring DriverTarget(const wchar_t* name) {
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    return std::wstring(system) + L"\\drivers\\" + name + L".sys";
+  }
+};
+
+TEST_F(ModuleRegistrationTest, HeaderScanKeepsItsRestartRule) {
+  const AlgorithmModuleHeader header = Header(1, "RIJNDAEL", "qstaes", true, 116, 16, 512);
+  struct Case {
+    const char* label;
+    std::string prefix;
+    size_t before;
+    bool found;
+  };
+  const Case cases[] = {
+      {"plain", "", 100, true},
+      {"across a read block", "", 65536 - 5, true},
+      {"behind a cut marker and a NUL", std::string("__QSALG\0", 8), 100, true},
+      // The byte that breaks a partial match is not tried as a new start.
+      {"one extra underscore in front", "_", 100, false},
+      {"right behind a cut marker", "__QSALG", 100, false},
+  };
+  for (const Case& c : cases) {
+    const std::wstring path = Root() + L"module.sys";
+    ASSERT_TRUE(WriteModule(path, c.prefix, c.before, &header, sizeof header));
+    AlgorithmModuleHeader read{};
+    EXPECT_EQ(FindModuleHeader(path.c_str(), kAlgorithmMarker, &read, sizeof read), c.found) << c.label;
+    if (c.found) EXPECT_EQ(memcmp(&read, &header, sizeof header), 0) << c.label;
+  }
+  // A header cut short by the end of the file.
+  const std::wstring cut = Root() + L"cut.sys";
+  ASSERT_TRUE(WriteTextFile(cut, std::string("QQ") + std::string(reinterpret_cast<const char*>(&header), 60)));
+  AlgorithmModuleHeader read{};
+  EXPECT_FALSE(FindModuleHeader(cut.c_str(), kAlgorithmMarker, &read, sizeof read));
+}
+
+TEST_F(ModuleRegistrationTest, CipherDriversGetTheValuesTheirHeadersAllow) {
+  const std::wstring folder = Source() + L"Drivers2000\\";
+  const AlgorithmModuleHeader aes = Header(1, "RIJNDAEL", "qstaes", true, 116, 16, 512);
+  const AlgorithmModuleHeader blowfish = Header(2, "blowfish", "qstbf", true, 112, 8, 999);
+  const AlgorithmModuleHeader des = Header(3, "DES", "qstdes", false, 116, 8, 128);
+  ASSERT_TRUE(WriteModule(folder + L"qstaes.sys", "", 600, &aes, sizeof aes));
+  ASSERT_TRUE(WriteModule(folder + L"qstbf.sys", "", 600, &blowfish, sizeof blowfish));
+  ASSERT_TRUE(WriteModule(folder + L"qstdes.sys", "", 600, &des, sizeof des));
+  ASSERT_TRUE(WriteTextFile(folder + L"drivers.cat", "a catalogue without a header"));
+  // A driver already in place is not overwritten; its values and service are still written.
+  {
+    WowRedirectionGuard native(IsWow64());
+    ASSERT_TRUE(WriteTextFile(DriverTarget(L"qstdes"), "installed earlier"));
+  }
+
+  ASSERT_TRUE(RegisterAlgorithmModules(folder.c_str(), kAlgorithmsKey));
+
+  const std::wstring key(kAlgorithmsKey);
+  struct Expected {
+    const wchar_t* driver;
+    DWORD id, oldType, blockSize, lrw;
+  };
+  const Expected expected[] = {
+      {L"qstaes", 1, 0xFFFFFFFF, 16, 512},
+      {L"qstbf", 2, 1, 8, 0xFFFFFFFF},
+      {L"qstdes", 3, 1, 0xFFFFFFFF, 0xFFFFFFFF},
+  };
+  for (const Expected& e : expected) {
+    EXPECT_EQ(ReadNumber(key + e.driver, L"AlgorithmID"), e.id) << e.driver;
+    EXPECT_EQ(ReadNumber(key + e.driver, L"OldType"), e.oldType) << e.driver;
+    EXPECT_EQ(ReadNumber(key + e.driver, L"BlockSize"), e.blockSize) << e.driver;
+    EXPECT_EQ(ReadNumber(key + e.driver, L"KeyLength_LRW"), e.lrw) << e.driver;
+    const std::wstring service = std::wstring(kServicesKeyPrefix) + e.driver;
+    EXPECT_EQ(ReadServiceStartType(e.driver), 1) << e.driver;
+    EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, service, L"Group"), L"Primary disk");
+    EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, service, L"ImagePath"), L"<none>") << e.driver;
+    EXPECT_EQ(CountLogRecords(LogPath(), kLogKindService, e.driver, true), 1) << e.driver;
+  }
+  EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, key + L"qstbf", L"DisplayName"), L"blowfish");
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, (key + L"drivers").c_str()));
+  WowRedirectionGuard native(IsWow64());
+  EXPECT_EQ(ReadTextFile(DriverTarget(L"qstdes")), "installed earlier");
+  EXPECT_TRUE(FileExists(DriverTarget(L"qstaes")));
+}
+
+TEST_F(ModuleRegistrationTest, KeyGeneratorsAreRegisteredAndCopiedWhenMissing) {
+  const std::wstring folder = Source() + L"Program Files\\";
+  MakeFolders(folder);
+  MakeFolders(Install());
+  struct Generator {
+    uint32_t id;
+    const char* name;
+    const char* file;
+  };
+  for (const Generator& g : {Generator{7, "KG-Vesper", "kgtest1.dll"}, Generator{8, "sha-1", "kgtest2.dll"}}) {
+    KeyGeneratorHeader header{};
+    memcpy(header.marker, kKeyGeneratorMarker, kMarkerBytes);
+    header.keyGeneratorId = g.id;
+    strcpy(header.displayName, g.name);
+    strcpy(header.fileName, g.file);
+    const std::wstring file(g.file, g.file + strlen(g.file));
+    ASSERT_TRUE(WriteModule(folder + file, "", 300, &header, sizeof header));
+  }
+  ASSERT_TRUE(WriteTextFile(folder + L"plain.dll", "no header"));
+  const std::wstring key = std::wstring(kTestKey) + L"\\KeyGenerators";
+
+  ASSERT_TRUE(RegisterKeyGenerators(folder.c_str(), key.c_str(), Install().c_str()));
+
+  EXPECT_EQ(ReadNumber(key + L"\\kgtest1.dll", L"KeyGenID"), 7u);
+  EXPECT_EQ(ReadNumber(key + L"\\kgtest1.dll", L"OldType"), 0xFFFFFFFFu);
+  EXPECT_EQ(ReadNumber(key + L"\\kgtest2.dll", L"OldType"), 1u);
+  EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, key + L"\\kgtest2.dll", L"ImagePath"), L"kgtest2.dll");
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, (key + L"\\plain.dll").c_str()));
+  EXPECT_TRUE(FileExists(Install() + L"kgtest1.dll"));
+  EXPECT_FALSE(FileExists(Install() + L"plain.dll"));
+}
+
+TEST_F(ModuleRegistrationTest, ServicesAreCreatedOnceWithoutImagePath) {
+  DriverServiceParams params{L"qstsvc", L"Primary disk", nullptr, kStartSystem, nullptr, nullptr, false, true,
+                             kServiceKernelDriver};
+  WatchMessages();
+  EXPECT_TRUE(InstallDriverService(params));
+  const std::wstring key = std::wstring(kServicesKeyPrefix) + L"qstsvc";
+  EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, key, L"ImagePath"), L"<none>");
+  EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, key, L"DisplayName"), L"qstsvc");
+  EXPECT_EQ(g_setup.rebootRequired, 0);
+  // Again: it exists, which asks for a restart and shows nothing.
+  EXPECT_TRUE(InstallDriverService(params));
+  EXPECT_EQ(g_setup.rebootRequired, 1);
+  StopWatching();
+  EXPECT_EQ(Transcript(), L"");
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindService, L"qstsvc", true), 1);
+  EXPECT_NE(QueryServiceState(L"qstsvc"), -1);
+  EXPECT_TRUE(StopServiceByName(L"qstsvc"));
+
+  EXPECT_EQ(QueryServiceState(L"qstmissing"), -1);
+  EXPECT_EQ(ReadServiceStartType(L"qstmissing"), -1);
+  EXPECT_TRUE(StopServiceByName(L"qstmissing"));
+}
+
+TEST(ServiceFailureText, NamesOnlyTheMarkedForDeleteError) {
+  wchar_t text[256];
+  EXPECT_STREQ(FormatServiceFailure(text, 256, L"fsh", 1072), L"Service fsh was not started\nErr 1072 "
+                                                                L"(ERROR_SERVICE_MARKED_FOR_DELETE)");
+  EXPECT_STREQ(FormatServiceFailure(text, 256, L"fsh", 5), L"Service fsh was not started\nErr 5 ");
+}
+
+TEST_F(ModuleRegistrationTest, MinifilterInstanceBearsTheServiceName) {
+  ASSERT_TRUE(WriteMinifilterInstance(L"qstsvc", L"1", 0));
+  const std::wstring instances = std::wstring(L"System\\CurrentControlSet\\services\\qstsvc\\Instances");
+  EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, instances, L"DefaultInstance"), L"qstsvc");
+  EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, instances + L"\\qstsvc", L"Altitude"), L"1");
+  EXPECT_EQ(ReadNumber(instances + L"\\qstsvc", L"Flags"), 0u);
+}
+
+}  // namespace
