@@ -4,6 +4,8 @@
 #include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../engine/UninstallLog.h"
+#include "../foundation/DiagnosticLog.h"
+#include "../foundation/FaultSeam.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../ui/MessageBox.h"
@@ -57,7 +59,9 @@ bool InstallDriverService(const DriverServiceParams& params) {
   const bool wow64 = IsWow64();
   SC_HANDLE created = nullptr;
   DWORD error = 0;
-  {
+  if (ShouldFailOperation(FaultOperation::Service)) {
+    error = ERROR_ACCESS_DENIED;
+  } else {
     WowRedirectionGuard redirection(wow64);
     created = advapi.CreateServiceW(advapi.ServiceManager(), params.name, displayName, kAllServiceAccess,
                                     params.serviceType, params.startType, SERVICE_ERROR_NORMAL, binaryPath,
@@ -70,13 +74,20 @@ bool InstallDriverService(const DriverServiceParams& params) {
 
   bool result = true;
   if (service) {
+    Diag::Line(L"Service %s created (type %lu, start %lu)", params.name, static_cast<unsigned long>(params.serviceType),
+               static_cast<unsigned long>(params.startType));
     // A start that fails is not reported: the driver takes effect at the next restart at the latest.
-    if (params.startNow) advapi.StartServiceW(service.Get(), 0, nullptr);
+    if (params.startNow && !advapi.StartServiceW(service.Get(), 0, nullptr))
+      Diag::Failure(L"starting the service", params.name, GetLastError());
     service.Reset();
     DeleteImagePath(serviceKey, wow64);
   } else if (error == ERROR_SERVICE_EXISTS) {
+    Diag::Line(L"Service %s exists already: it takes effect at the next restart", params.name);
     g_setup.rebootRequired = 1;
-  } else if (!params.quiet) {
+  } else {
+    Diag::Failure(L"creating the service", params.name, error);
+  }
+  if (!service && error != ERROR_SERVICE_EXISTS && !params.quiet) {
     wchar_t text[kMessageChars];
     result = SetupMessageBox(g_setup.mainWindow, FormatServiceFailure(text, kMessageChars, params.name, error),
                              kStartFailureTitle, kStartFailureFlags) == IDOK;
@@ -124,7 +135,12 @@ bool StopServiceByName(const wchar_t* name) {
   UniqueServiceHandle service(advapi.OpenServiceW(advapi.ServiceManager(), name, kAllServiceAccess));
   if (!service) return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST;
   SERVICE_STATUS status{};
-  if (advapi.ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) return true;
+  if (advapi.ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) {
+    Diag::Line(L"Service %s stopped", name);
+    return true;
+  }
   const DWORD error = GetLastError();
-  return error == ERROR_SERVICE_NOT_ACTIVE || error == ERROR_INVALID_SERVICE_CONTROL;
+  if (error == ERROR_SERVICE_NOT_ACTIVE || error == ERROR_INVALID_SERVICE_CONTROL) return true;
+  Diag::Failure(L"stopping the service", name, error);
+  return false;
 }
