@@ -3,6 +3,8 @@
 #include <cwchar>
 
 #include "PathGuard.h"
+#include "UndoDispatch.h"
+#include "foundation/DiagnosticLog.h"
 #include "foundation/Handles.h"
 #include "foundation/SystemLibrary.h"
 #include "foundation/RunProgram.h"
@@ -104,10 +106,15 @@ FirstCommandsVerdict RunFirstCommands(const std::vector<LogRecord>& records, Und
     DWORD exitCode = 0;
     if (!RunAndWait(record, false, &exitCode)) {
       ++context.failures;
+      ReportUndo(record, false);
       continue;
     }
     // A refusal: volumes are still encrypted, and removing the filter and drivers would make them unreadable.
-    if (exitCode != 0) return FirstCommandsVerdict::Refused;
+    if (exitCode != 0) {
+      Diag::Line(L"The removal is refused: %s ended with exit code %lu", record.text, static_cast<unsigned long>(exitCode));
+      return FirstCommandsVerdict::Refused;
+    }
+    ReportUndo(record, true);
   }
   return FirstCommandsVerdict::Allowed;
 }

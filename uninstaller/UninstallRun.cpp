@@ -242,7 +242,7 @@ int RunUninstallerSteps(Run& run, const wchar_t* arguments) {
   // The volume-encryption manager is asked first: while it refuses, nothing is undone.
   if (RunFirstCommands(run.log.records, run.undo) == FirstCommandsVerdict::Refused) {
     if (!run.options.silent) Ask(run, IDS_REMOVAL_REFUSED, kErrorBoxFlags);
-    return ShapeExitCode(kFailed, 0, zeroSuccess);
+    return Reported(ShapeExitCode(kFailed, 0, zeroSuccess), zeroSuccess);
   }
 
   ProgressWindow progress;

@@ -87,7 +87,7 @@ bool InstallDriverService(const DriverServiceParams& params) {
   } else {
     Diag::Failure(L"creating the service", params.name, error);
   }
-  if (!service && error != ERROR_SERVICE_EXISTS && !params.quiet) {
+  if (!created && error != ERROR_SERVICE_EXISTS && !params.quiet) {
     wchar_t text[kMessageChars];
     result = SetupMessageBox(g_setup.mainWindow, FormatServiceFailure(text, kMessageChars, params.name, error),
                              kStartFailureTitle, kStartFailureFlags) == IDOK;

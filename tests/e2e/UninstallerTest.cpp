@@ -709,7 +709,8 @@ std::wstring TestProgramFolder() {
 
 struct RemoveEntryCase {
   const char* name;
-  const wchar_t* library;  // copied from: "test" the test library, "standin" a library without the entry, "" none
+  const wchar_t* library;  // copied from: "test" the test library, "standin" a product library without the entry
+                           // (the key manager's stand-in), "" none
   int exitCode;
 };
 
@@ -725,7 +726,7 @@ TEST_P(UninstallerRemoveEntry, LibraryIsCalledWithTheProgramPath) {
   const std::wstring library = libraryFolder + L"qsgpupdt.dll";
   const std::wstring source = std::wstring(c.library) == L"test" ? TestProgramFolder() + L"RemoveEntryLibrary.dll"
                               : std::wstring(c.library) == L"standin"
-                                  ? BuiltDistribution() + L"Program files XP\\qsgpupdt.dll"
+                                  ? BuiltDistribution() + L"Program Files\\QSKeyMan.dll"
                                   : L"";
   if (!source.empty()) ASSERT_TRUE(CopyFileW(source.c_str(), library.c_str(), FALSE)) << source.c_str();
   const std::wstring program = setup.install + L"\\QSWipeTM.exe";
