@@ -24,6 +24,7 @@
 #include "RunLoop.h"
 #include "RunReport.h"
 #include "SetupApp.h"
+#include "UnstartedInstallation.h"
 
 namespace {
 
@@ -40,6 +41,15 @@ class ExitReport {
 
  private:
   const CSetupApp& app_;
+};
+
+// Whatever way the run ends, a first installation that never began leaves nothing behind.
+class UnstartedInstallationScope {
+ public:
+  UnstartedInstallationScope() = default;
+  ~UnstartedInstallationScope() { DiscardUnstartedInstallation(); }
+  UnstartedInstallationScope(const UnstartedInstallationScope&) = delete;
+  UnstartedInstallationScope& operator=(const UnstartedInstallationScope&) = delete;
 };
 
 class StateScope {
@@ -122,6 +132,7 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
   StateScope state(app);
   g_setup.languageInstance = instance;
   ExitReport report(app);
+  UnstartedInstallationScope unstarted;
 
   PrepareApplication(app);
   ReportRunStart(app, commandLine);
