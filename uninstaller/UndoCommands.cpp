@@ -50,17 +50,22 @@ bool RunAndWait(const LogRecord& record, bool hidden, DWORD* exitCode) {
   if (!SplitCommandLine(record.text, program, &parameters)) return false;
   // Only one of the product's own programs, named by its full path, where the installation put it.
   wchar_t normalized[MAX_PATH];
-  if (!NormalizeLoggedPath(program, normalized) || !IsListedProgram(KindOf(record), normalized) ||
-      !MayRunProgramAt(normalized)) {
-    return false;
+  if (!NormalizeLoggedPath(program, normalized) || !IsListedProgram(KindOf(record), normalized)) return false;
+  // A program that is not there has nothing to undo, wherever the log says it is: an installation rolled back
+  // before its copy reached the program (or one into a folder it did not make, so unknown to the guard here).
+  DWORD missingError = ERROR_SUCCESS;
+  {
+    WowRedirectionGuard redirection(Is64BitSide(record));
+    if (Sys::GetFileAttributesW(normalized) == INVALID_FILE_ATTRIBUTES) missingError = GetLastError();
   }
+  if (missingError != ERROR_SUCCESS) return IsMissingFileError(missingError);
+  if (!MayRunProgramAt(normalized)) return false;
   wchar_t folder[MAX_PATH];
   lstrcpynW(folder, normalized, MAX_PATH);
   wchar_t* lastSeparator = wcsrchr(folder, L'\\');
   if (lastSeparator) lastSeparator[lastSeparator - folder <= 2 ? 1 : 0] = L'\0';
 
   WowRedirectionGuard redirection(Is64BitSide(record));
-  if (Sys::GetFileAttributesW(normalized) == INVALID_FILE_ATTRIBUTES) return IsMissingFileError(GetLastError());
   RunProgramOptions options;
   options.wait = true;
   options.hidden = hidden;

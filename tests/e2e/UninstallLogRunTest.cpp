@@ -1,6 +1,6 @@
 // The real setup.exe writes its start-up notes to the uninstall log of a running installation, in a folder of
 // its own in the Windows folder (never in the distribution), on the NT family and through the narrow calls of the
-// 95/98/Me family.
+// 95/98/Me family; a run that ends before its installation began takes the log away again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,7 +27,11 @@ TEST_P(UninstallLogRun, StartUpNotesLandInTheLog) {
   DeleteFileW((logFolder + L"UnInstall.log").c_str());
   SetWineVersionFor(L"setup.exe", c.wineVersion);
   Robot robot;
-  // The install folder cannot be made, so the run ends after start-up with the log still where it is kept.
+  // The install folder cannot be made: the log is read while the error is shown, and is gone once the run ends.
+  std::vector<BYTE> bytes;
+  robot.onShown = [&](const ShownWindow&) {
+    if (bytes.empty()) bytes = ReadWholeFile(logFolder + L"UnInstall.log");
+  };
   const int code = RunWatched(L"\"" + dist.Path() + L"setup.exe\" -S -Z -P C:\\windows\\win.ini\\Quellsafe", robot);
   SetWineVersionFor(L"setup.exe", L"");
   EXPECT_EQ(code, 1);  // "failed", turned round by -Z
@@ -35,8 +39,8 @@ TEST_P(UninstallLogRun, StartUpNotesLandInTheLog) {
   EXPECT_EQ(robot.Shown()[0].title, L"Error in creation directory");
 
   EXPECT_FALSE(FileExists(dist.Path() + L"UnInstall.log"));
-  const std::vector<BYTE> bytes = ReadWholeFile(logFolder + L"UnInstall.log");
-  DeleteFileW((logFolder + L"UnInstall.log").c_str());
+  EXPECT_FALSE(FileExists(logFolder + L"UnInstall.log"));
+  EXPECT_FALSE(FileExists(logFolder));
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes[0], 0xFF);
   EXPECT_EQ(bytes[1], 0xFE);
