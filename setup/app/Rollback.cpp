@@ -20,17 +20,11 @@ constexpr DWORD kCopyWorkerStopWaitMs = 120000;
 
 }  // namespace
 
-bool RunRollback() {
-  CSetupApp& app = App();
-  WaitForCopyWorker(kCopyWorkerStopWaitMs);
+namespace {
 
-  const bool fromWindowsFolder = PlaceUninstaller();
-  wchar_t uninstaller[kPathChars];
-  if (fromWindowsFolder) {
-    if (!InstalledUninstallerPath(uninstaller)) return false;
-  } else {
-    FormatToBufferF(uninstaller, kPathChars, L"%s%s", app.sourceFolder, kUninstallerName);
-  }
+// Starts the uninstaller over the running log; INVALID_HANDLE_VALUE when it cannot be started.
+HANDLE StartUninstaller(const wchar_t* uninstaller, bool wait, DWORD* exitCode) {
+  const CSetupApp& app = App();
   // -R tells the uninstaller that it undoes an installation that did not finish: it asks nothing. A silent
   // installation is rolled back silently too.
   wchar_t command[2 * kPathChars + 16];
@@ -39,18 +33,39 @@ bool RunRollback() {
   Diag::Line(L"Rollback: running %s", command);
   RunProgramOptions options;
   options.workingFolder = app.sourceFolder;
-  options.wait = !fromWindowsFolder;
+  options.wait = wait;
+  return RunProgram(command, options, exitCode);
+}
+
+}  // namespace
+
+bool RunRollback() {
+  CSetupApp& app = App();
+  WaitForCopyWorker(kCopyWorkerStopWaitMs);
+
+  wchar_t distributionCopy[kPathChars];
+  FormatToBufferF(distributionCopy, kPathChars, L"%s%s", app.sourceFolder, kUninstallerName);
+  wchar_t installed[kPathChars];
+  const bool fromWindowsFolder = PlaceUninstaller() && InstalledUninstallerPath(installed);
   DWORD exitCode = 0;
-  HANDLE process = RunProgram(command, options, &exitCode);
+  bool waited = !fromWindowsFolder;
+  HANDLE process = StartUninstaller(fromWindowsFolder ? installed : distributionCopy, waited, &exitCode);
+  if (process == INVALID_HANDLE_VALUE && fromWindowsFolder) {
+    // The copy placed there came from an install folder whose copy failed (a cut file, say): the distribution
+    // carries a sound one.
+    Diag::Failure(L"Rollback: starting the uninstaller", installed, GetLastError());
+    waited = true;
+    process = StartUninstaller(distributionCopy, waited, &exitCode);
+  }
   if (process == INVALID_HANDLE_VALUE) {
-    Diag::Failure(L"Rollback: starting the uninstaller", uninstaller, GetLastError());
+    Diag::Failure(L"Rollback: starting the uninstaller", distributionCopy, GetLastError());
     SetupMessageBox(g_setup.wizardOwner, LoadResourceString(g_setup.languageInstance, IDS_UNINSTALL_LAUNCH_ERROR, 0),
                     app.setupTitle, kErrorBoxFlags);
     return false;
   }
   UniqueHandle started(process);
   // The uninstaller removes the log once everything in it is undone; what it could not undo stays recorded.
-  if (options.wait) {
+  if (waited) {
     Diag::Line(L"Rollback: the uninstaller ended with exit code %lu", static_cast<unsigned long>(exitCode));
     RemoveRunningLogFolderIfEmpty();
   }
