@@ -284,6 +284,24 @@ int CompareFiles(const wchar_t* fileA, const wchar_t* fileB, int mode) {
   return CompareDescribedFiles(fileA, a, fileB, b, mode);
 }
 
+namespace {
+
+// A file this copy made and could not finish goes again: a cut program left under its name would be started by
+// whoever trusts the name (the uninstaller, the next restart).
+struct UnfinishedCopyRemoval {
+  UniqueHandle& out;
+  const wchar_t* destination;
+  const DataCopyOutcome& outcome;
+  bool madeByThisCopy;
+  ~UnfinishedCopyRemoval() {
+    if (!madeByThisCopy || !(outcome.failed || outcome.cancelled)) return;
+    out.Reset();
+    LongPath::DeleteFileW(destination);
+  }
+};
+
+}  // namespace
+
 bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOutcome* outcome, bool wow64,
                    const WIN32_FIND_DATAW* knownSource) {
   *outcome = DataCopyOutcome{};
@@ -297,6 +315,7 @@ bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOu
   // name, costs as much as the creation. Only when the name is taken is the existing file examined.
   UniqueHandle out(
       LongPath::CreateFileW(destination, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, kSequentialFileFlags));
+  UnfinishedCopyRemoval unfinished{out, destination, *outcome, out.Valid()};
   WIN32_FILE_ATTRIBUTE_DATA existing;
   if (!out && Sys::GetFileAttributesExW(destination, &existing)) {
     if (IsSameFile(destination, existing, source, knownSource)) {
