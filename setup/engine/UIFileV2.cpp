@@ -170,6 +170,12 @@ bool UIFile_V2::NextBinaryRecord(LogRecord* record) {
   int chars = 0;
   if (textLength > 0) chars = MultiByteToWideChar(CP_ACP, 0, text, textLength, record->text, kLogTextChars);
   record->text[chars > 0 ? chars : 0] = L'\0';
+  // A line end inside a text is damage: written as a text log, the rest of the text would become a record line
+  // of its own.
+  if (wcspbrk(record->text, L"\r\n")) {
+    ReportBinaryReadError(ERROR_INVALID_DATA);
+    return false;
+  }
   record->kind = header[0];
   record->value = header[1];
   return true;
