@@ -170,9 +170,9 @@ bool UIFile_V2::NextBinaryRecord(LogRecord* record) {
   int chars = 0;
   if (textLength > 0) chars = MultiByteToWideChar(CP_ACP, 0, text, textLength, record->text, kLogTextChars);
   record->text[chars > 0 ? chars : 0] = L'\0';
-  // A line end inside a text is damage: written as a text log, the rest of the text would become a record line
-  // of its own.
-  if (wcspbrk(record->text, L"\r\n")) {
+  // A text the text log cannot carry is damage: after a line end the rest would become a record line of its own,
+  // and leading blanks would merge with the separator, so that the converted record named something else.
+  if (wcspbrk(record->text, L"\r\n") || record->text[0] == L' ') {
     ReportBinaryReadError(ERROR_INVALID_DATA);
     return false;
   }

@@ -429,6 +429,8 @@ TEST_F(Version0Log, ReadErrorsAreReportedAndEndTheRecords) {
       // Converted as it is, the text would add a registry-key record of its own ("5 0 B").
       {"line_end_in_text", {3, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 'A', '\r', '\n', '5', ' ', '0', ' ', 'B', 0},
        ERROR_INVALID_DATA},
+      // Converted, it would name "C:\\x" instead.
+      {"leading_blank", {0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, ' ', 'C', ':', '\\', 'x', 0}, ERROR_INVALID_DATA},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.name);
