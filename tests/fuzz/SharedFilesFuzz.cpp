@@ -76,6 +76,12 @@ class SharedFilesTarget : public FuzzTargetBase {
         text += random.OneIn(3) ? std::string(1 + random.Below(600), 'p') + "\xC3\xA9\r\n" : std::string(kSample);
       }
     }
+    // Twice per 10,000 inputs a long list of distinct paths: the map must read it in about linear time (a lookup
+    // that compared each path with all before it took minutes here, caught by the test's time-out).
+    if (CurrentRun().input % 5000 == 3) {
+      text = "[Wipe utilities]\r\n";
+      for (unsigned i = 0; i < 20000; ++i) text += "Program Files\\file" + std::to_string(i) + ".dll\r\n";
+    }
     unsigned unit = 1;
     Bytes input = Encode(text, random, &unit);
     Mutate(input, random, kTokens, unit);
@@ -83,9 +89,11 @@ class SharedFilesTarget : public FuzzTargetBase {
     FUZZ_CHECK(WriteBytesToFile(path, input.data(), input.size()), nullptr, "cannot write the list");
 
     FUZZ_CHECK(LoadSharedFileMap(path.c_str()), &input, "the list was refused");
+    const BYTE* placed = buffer_.Place(input.data(), input.size());
+    FUZZ_CHECK(placed, nullptr, "an input of %u bytes is larger than the guarded buffer", static_cast<unsigned>(input.size()));
     // The same bytes in memory, read with the map's rules.
     cStringBuffer reader;
-    reader.SetText(buffer_.Place(input.data(), input.size()), input.size());
+    reader.SetText(placed, input.size());
     const std::vector<std::wstring> lines = ReadAllLines(reader, 261);
     std::wstring section;
     bool inSection = false;
@@ -114,7 +122,7 @@ class SharedFilesTarget : public FuzzTargetBase {
       ++slid_;
       SmallWindowFile file;
       FUZZ_CHECK(file.Open(path.c_str(), false), &input, "the list did not open");
-      reader.SetText(buffer_.Place(input.data(), input.size()), input.size());
+      reader.SetText(placed, input.size());
       const std::vector<std::wstring> whole = ReadAllLines(reader, 4096);
       const std::vector<std::wstring> windowed = ReadAllLines(file, 4096);
       FUZZ_CHECK(whole.size() == windowed.size(), &input, "%u lines at once, %u window by window",
@@ -131,7 +139,7 @@ class SharedFilesTarget : public FuzzTargetBase {
 
  private:
   FuzzFolder folder_;
-  GuardedBuffer buffer_{1024 * 1024};
+  GuardedBuffer buffer_{4 * 1024 * 1024};
   unsigned long long sections_ = 0, paths_ = 0, slid_ = 0;
 };
 
