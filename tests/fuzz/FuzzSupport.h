@@ -65,7 +65,7 @@ struct FuzzRun {
 };
 FuzzRun& CurrentRun();
 // Reports a failed invariant of the current input (printf-style) and ends the process with 1. `input`, when
-// given, is saved beside the program's working folder as fuzz-failure.bin.
+// given, is saved in the working folder as fuzz-failure.bin.
 [[noreturn]] void FuzzFail(const Bytes* input, const char* format, ...);
 #define FUZZ_CHECK(condition, input, ...) \
   do {                                    \
