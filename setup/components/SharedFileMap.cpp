@@ -12,13 +12,21 @@ std::vector<FileSection> g_sections;
 FileSection& SectionNamed(const wchar_t* name, int length) {
   WString wanted(name, length);
   if (FileSection* existing = FindFileSection(wanted.c_str())) return *existing;
-  g_sections.push_back(FileSection{std::move(wanted), {}});
+  g_sections.push_back(FileSection{std::move(wanted), {}, {}});
   return g_sections.back();
 }
 
+std::wstring UpperCaseKey(const wchar_t* text) {
+  std::wstring key(text ? text : L"");
+  if (!key.empty()) CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+  return key;
+}
+
 void AddPath(FileSection& section, const wchar_t* path) {
-  if (FindListedFile(section, path)) return;
+  std::wstring key = UpperCaseKey(path);
+  if (section.byPath.count(key)) return;
   section.files.push_back(ListedFile{WString(path), {}});
+  section.byPath.emplace(std::move(key), section.files.size() - 1);
 }
 
 }  // namespace
@@ -51,7 +59,6 @@ FileSection* FindFileSection(const wchar_t* name) {
 }
 
 ListedFile* FindListedFile(FileSection& section, const wchar_t* path) {
-  for (ListedFile& file : section.files)
-    if (lstrcmpiW(file.path.c_str(), path) == 0) return &file;
-  return nullptr;
+  const auto found = section.byPath.find(UpperCaseKey(path));
+  return found == section.byPath.end() ? nullptr : &section.files[found->second];
 }

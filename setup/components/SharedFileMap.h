@@ -1,5 +1,7 @@
 #pragma once
 // "sharedFiles.txt": which files of the package belong to which utility, and where the copy put each of them.
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "../foundation/WString.h"
@@ -12,6 +14,9 @@ struct ListedFile {
 struct FileSection {
   WString name;  // a utility's name
   std::vector<ListedFile> files;
+  // The paths in upper case, each to its entry in files: a long list is read and searched without comparing
+  // every path with every other.
+  std::unordered_map<std::wstring, size_t> byPath;
 };
 
 // Reads the list-file: a line "[name]" starts (or continues) a section, any other line is a path of the current
@@ -22,5 +27,5 @@ void ClearSharedFileMap();
 
 // The section of the utility (name compared without regard to case); nullptr when the list has none.
 FileSection* FindFileSection(const wchar_t* name);
-// The entry of path in the section (compared without regard to case); nullptr when not listed.
+// The entry of path in the section (compared in upper case); nullptr when not listed.
 ListedFile* FindListedFile(FileSection& section, const wchar_t* path);

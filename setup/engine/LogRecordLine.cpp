@@ -33,7 +33,9 @@ bool ParseHexField(const wchar_t* field, int length, DWORD* result) {
 }  // namespace
 
 void CopyLogRecordText(wchar_t (&target)[kLogTextChars + 1], const wchar_t* text) {
-  const size_t length = text ? wcsnlen(text, kLogTextChars) : 0;
+  // A line end would end the record's line early and make the rest of the text a line of its own.
+  size_t length = 0;
+  while (text && length < kLogTextChars && text[length] && text[length] != L'\r' && text[length] != L'\n') ++length;
   if (length) wmemcpy(target, text, length);
   target[length] = L'\0';
 }

@@ -13,7 +13,7 @@ struct LogRecord {
   wchar_t text[kLogTextChars + 1] = {};
 };
 
-// Copies text into record text (cut to kLogTextChars); nullptr gives an empty text.
+// Copies text into record text, cut at a line end (CR or LF) and to kLogTextChars; nullptr gives an empty text.
 void CopyLogRecordText(wchar_t (&target)[kLogTextChars + 1], const wchar_t* text);
 
 // Formats the line for a record into line (kLogLineChars); returns its length in characters.

@@ -170,6 +170,12 @@ bool UIFile_V2::NextBinaryRecord(LogRecord* record) {
   int chars = 0;
   if (textLength > 0) chars = MultiByteToWideChar(CP_ACP, 0, text, textLength, record->text, kLogTextChars);
   record->text[chars > 0 ? chars : 0] = L'\0';
+  // A text the text log cannot carry is damage: after a line end the rest would become a record line of its own,
+  // and leading blanks would merge with the separator, so that the converted record named something else.
+  if (wcspbrk(record->text, L"\r\n") || record->text[0] == L' ') {
+    ReportBinaryReadError(ERROR_INVALID_DATA);
+    return false;
+  }
   record->kind = header[0];
   record->value = header[1];
   return true;

@@ -19,7 +19,9 @@ bool IsReservedDeviceName(const wchar_t* name) {
   static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
   for (const wchar_t* device : kDevices)
     if (lstrcmpiW(base, device) == 0) return true;
-  if (length == 4 && base[3] >= L'0' && base[3] <= L'9') {
+  // Windows takes the superscript digits one to three as port numbers as well.
+  const wchar_t digit = base[3];
+  if (length == 4 && ((digit >= L'0' && digit <= L'9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3)) {
     base[3] = L'\0';
     if (lstrcmpiW(base, L"COM") == 0 || lstrcmpiW(base, L"LPT") == 0) return true;
   }

@@ -3,6 +3,6 @@
 #include <windows.h>
 
 // False for an empty name, ".", "..", a name with a path separator, a drive letter or stream colon, a control
-// character, a character Windows forbids in file names, or a reserved device name (CON, NUL, COM1, ... also
-// with an extension).
+// character, a character Windows forbids in file names, or a reserved device name (CON, NUL, COM1, COM and LPT
+// with a superscript digit, ... also with an extension).
 bool IsPlainDownloadName(const wchar_t* name);

@@ -37,11 +37,25 @@ bool ConnectToServer(HttpClient& client) {
   return LanguageServer(host, &port) && client.Connect(host, port);
 }
 
-// The file names of the folder block of `language` in the list, in order. False when the list has no such
-// folder, or when any of its names is not plain: then nothing may be fetched.
-bool FolderFileNames(const ByteBuffer& list, const wchar_t* language, WString* names, int capacity, int* count) {
+bool FetchFile(HttpClient& client, const CSetupApp& app, const wchar_t* language, const wchar_t* fileName,
+               const wchar_t* targetFolder) {
+  wchar_t requestPath[kLineChars * 2], localPath[kPathChars];
+  if (FormatToBufferF(requestPath, ARRAYSIZE(requestPath), L"/%s/%s/%s/%s", L"Translation", app.productName,
+                      language, fileName) >= static_cast<int>(ARRAYSIZE(requestPath)) - 1 ||
+      FormatToBufferF(localPath, kPathChars, L"%s\\%s", targetFolder, fileName) >= kPathChars - 1)
+    return false;
+  UniqueHandle file(Sys::CreateFileW(localPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                     nullptr));
+  if (!file) return false;
+  return client.GetToFile(requestPath, file.Get());
+}
+
+}  // namespace
+
+bool ReadFolderFileNames(const BYTE* text, size_t size, const wchar_t* language, WString* names, int capacity,
+                         int* count) {
   cStringBuffer reader;
-  reader.SetText(list.Data(), list.Size());
+  reader.SetText(text, size);
   wchar_t line[kLineChars];
   bool inBlock = false;
   *count = 0;
@@ -59,21 +73,6 @@ bool FolderFileNames(const ByteBuffer& list, const wchar_t* language, WString* n
   }
   return inBlock;
 }
-
-bool FetchFile(HttpClient& client, const CSetupApp& app, const wchar_t* language, const wchar_t* fileName,
-               const wchar_t* targetFolder) {
-  wchar_t requestPath[kLineChars * 2], localPath[kPathChars];
-  if (FormatToBufferF(requestPath, ARRAYSIZE(requestPath), L"/%s/%s/%s/%s", L"Translation", app.productName,
-                      language, fileName) >= static_cast<int>(ARRAYSIZE(requestPath)) - 1 ||
-      FormatToBufferF(localPath, kPathChars, L"%s\\%s", targetFolder, fileName) >= kPathChars - 1)
-    return false;
-  UniqueHandle file(Sys::CreateFileW(localPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                     nullptr));
-  if (!file) return false;
-  return client.GetToFile(requestPath, file.Get());
-}
-
-}  // namespace
 
 void ReadLanguageFolders(const BYTE* text, size_t size, DownloadList& downloads) {
   cStringBuffer reader;
@@ -124,7 +123,8 @@ bool DownloadLanguageFolder(CSetupApp& app, Localization& state, int position) {
   constexpr int kMaxFiles = 256;
   std::unique_ptr<WString[]> files(new (std::nothrow) WString[kMaxFiles]);
   int fileCount = 0;
-  if (!files || !FolderFileNames(downloads.listText, language.c_str(), files.get(), kMaxFiles, &fileCount))
+  if (!files || !ReadFolderFileNames(downloads.listText.Data(), downloads.listText.Size(), language.c_str(), files.get(),
+                           kMaxFiles, &fileCount))
     return false;
   if (!EnsureDownloadFolder(downloads)) return false;
   wchar_t target[kPathChars];

@@ -12,6 +12,10 @@ bool DownloadLanguageList(const CSetupApp& app, DownloadList& downloads);
 // Takes the folder lines ("./<name>:") of a list into the download list; names that cannot be a plain folder
 // name are not offered.
 void ReadLanguageFolders(const BYTE* text, size_t size, DownloadList& downloads);
+// The file names of the folder block of `language` in a list, in order, at most `capacity`. False when the list
+// has no such folder, or when any of its names is not plain: then nothing may be fetched.
+bool ReadFolderFileNames(const BYTE* text, size_t size, const wchar_t* language, WString* names, int capacity,
+                         int* count);
 // Fetches every file of the language folder `name` into the download folder, then lists and selects it.
 // Nothing is written unless every name of the folder's block is a plain name.
 bool DownloadLanguageFolder(CSetupApp& app, Localization& state, int position);

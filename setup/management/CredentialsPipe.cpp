@@ -125,6 +125,17 @@ bool ReadPipeMessage(HANDLE pipe, BYTE (&message)[kPipeMessageBytes]) {
   return true;
 }
 
+bool PasswordFromPipeMessage(const BYTE (&message)[kPipeMessageBytes], wchar_t (&password)[kServerPasswordChars + 1]) {
+  int length = 0;
+  while (length < static_cast<int>(kPipeMessageBytes) && message[length]) ++length;
+  const int converted =
+      length ? MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(message), length, password,
+                                   kServerPasswordChars)
+             : 0;
+  password[converted] = L'\0';
+  return converted > 0;
+}
+
 bool PipeClientIsServer(const wchar_t* clientComputer, const wchar_t* server, const wchar_t* thisComputer,
                         const wchar_t* serverHostName) {
   const bool serverIsHere = NamesThisComputer(server, thisComputer);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "../foundation/Handles.h"
+#include "ServerAccount.h"
 
 constexpr DWORD kPipeMessageBytes = 64;
 
@@ -18,6 +19,10 @@ bool AwaitPipeClient(HANDLE pipe, HANDLE workerDone, const volatile LONG* worker
 
 // Reads one message of exactly 64 bytes, within the pipe's time-out.
 bool ReadPipeMessage(HANDLE pipe, BYTE (&message)[kPipeMessageBytes]);
+
+// The password of the server's second message: its ANSI text up to the first zero, or all 64 bytes without one.
+// False for an empty text.
+bool PasswordFromPipeMessage(const BYTE (&message)[kPipeMessageBytes], wchar_t (&password)[kServerPasswordChars + 1]);
 
 // The decision behind ClientIsServerComputer: `clientComputer` is the name the system gives the pipe's client
 // (nullptr for a client on this computer), `serverHostName` what a server given by its address resolves to

@@ -63,15 +63,10 @@ bool ReceivePassword(HANDLE pipe, wchar_t (&password)[kServerPasswordChars + 1])
   if (!ReadPipeMessage(pipe, message)) return false;
   if (!AdvApi().ImpersonateNamedPipeClient(pipe)) return false;
   const bool received = ReadPipeMessage(pipe, message);
-  int length = 0;
-  while (received && length < static_cast<int>(kPipeMessageBytes) && message[length]) ++length;
-  const int converted =
-      length ? MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(message), length, password,
-                                   kServerPasswordChars)
-             : 0;
-  password[converted] = L'\0';
+  const bool taken = received && PasswordFromPipeMessage(message, password);
+  if (!received) password[0] = L'\0';
   SecureZeroMemory(message, sizeof message);
-  return received && converted > 0;
+  return taken;
 }
 
 // Serves the pipe: the server connects, hands over the password, and this thread takes on the rights it gives.

@@ -1,27 +1,17 @@
-// langfile_fuzz SAMPLE...: reads mutated copies of the sample language files through the translation library's
-// parser for a few seconds: every input must be read without a crash, and every key it yields must be found
-// again. Ends with 0 and the number of inputs read, or 1 on the first inconsistency.
+// langfile_fuzz COUNT SAMPLE... [--seed N] [--first N]: reads COUNT mutated copies of the sample language files
+// through the translation library's parser, each placed against an inaccessible page so that a read past its end
+// faults; every 25th also goes through a file. Every input must be read without a crash. Input N is made from the
+// seed and N alone. Ends with 0 and the number of inputs read, or 1 on the first inconsistency.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "LanguageTable.h"
 
 namespace {
-
-constexpr ULONGLONG kRunMs = 3000;
-
-// A small deterministic generator, so that a failing input can be made again from its round number.
-struct Random {
-  unsigned long long state;
-  unsigned Next() {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<unsigned>(state >> 33);
-  }
-  unsigned Below(unsigned limit) { return limit ? Next() % limit : 0; }
-};
 
 std::vector<BYTE> ReadFileBytes(const wchar_t* path) {
   std::vector<BYTE> bytes;
@@ -83,21 +73,44 @@ bool ReadThroughFile(const std::vector<BYTE>& input, const std::wstring& path) {
   return true;
 }
 
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
+  const FuzzRun& run = CurrentRun();
+  std::fprintf(stderr, "langfile_fuzz: exception %08lx in input %llu of seed %llu\n",
+               exception->ExceptionRecord->ExceptionCode, run.input, run.seed);
+  std::fflush(stderr);
+  ExitProcess(3);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  const unsigned long long count = argc > 1 ? wcstoull(argv[1], nullptr, 10) : 0;
+  FuzzRun& run = CurrentRun();
+  run.target = "langfile";
+  run.seed = 0x5EED;
+  unsigned long long first = 0;
   std::vector<std::vector<BYTE>> samples;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 2; i < argc; ++i) {
+    if (i + 1 < argc && std::wstring(argv[i]) == L"--seed") {
+      run.seed = wcstoull(argv[++i], nullptr, 10);
+      continue;
+    }
+    if (i + 1 < argc && std::wstring(argv[i]) == L"--first") {
+      first = wcstoull(argv[++i], nullptr, 10);
+      continue;
+    }
     samples.push_back(ReadFileBytes(argv[i]));
     if (samples.back().empty()) {
       std::fprintf(stderr, "cannot read %ls\n", argv[i]);
       return 1;
     }
   }
-  if (samples.empty()) {
-    std::fprintf(stderr, "usage: langfile_fuzz SAMPLE...\n");
+  if (samples.empty() || count == 0) {
+    std::fprintf(stderr, "usage: langfile_fuzz COUNT SAMPLE... [--seed N] [--first N]\n");
     return 2;
   }
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  SetUnhandledExceptionFilter(ReportCrash);
   // The samples themselves read whole.
   for (const std::vector<BYTE>& sample : samples) {
     LanguageTable table;
@@ -113,25 +126,28 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "no temporary file\n");
     return 1;
   }
-  Random random{0x5EEDull};
+  GuardedBuffer guarded(4 * 1024 * 1024);
   const ULONGLONG start = GetTickCount64();
-  unsigned long rounds = 0;
-  while (GetTickCount64() - start < kRunMs) {
+  for (unsigned long long i = 0; i < count; ++i) {
+    run.input = first + i;
+    Random random = Random::ForInput(run.seed, run.input);
     std::vector<BYTE> input = samples[random.Below(static_cast<unsigned>(samples.size()))];
     Mutate(input, random);
+    const BYTE* placed = guarded.Place(input.data(), input.size());
+    if (!placed) continue;  // larger than the guarded buffer: cannot come from the mutations
     LanguageTable table;
-    table.LoadText(input.data(), input.size());
+    table.LoadText(placed, input.size());
     std::wstring translation;
     table.Translate(L"  Cancel  ", translation);
     table.Translate(std::wstring(), translation);
-    if (rounds % 25 == 0 && !ReadThroughFile(input, path)) {
+    if (run.input % 25 == 0 && !ReadThroughFile(input, path)) {
       std::fprintf(stderr, "cannot write %ls\n", path);
       DeleteFileW(path);
       return 1;
     }
-    ++rounds;
   }
+  const ULONGLONG elapsed = GetTickCount64() - start;
   DeleteFileW(path);
-  std::printf("%lu mutated language files read\n", rounds);
+  std::printf("%llu mutated language files read in %llu.%03llu s\n", count, elapsed / 1000, elapsed % 1000);
   return 0;
 }

@@ -157,11 +157,11 @@ TEST(LanguageList, DefaultLanguageFollowsTheLocaleInEitherForm) {
 }
 
 TEST(DownloadNames, AcceptOnlyPlainNames) {
-  for (const wchar_t* name : {L"German", L"setup.exe.txt", L"Portugu\u00EAs", L"a b", L"v1.2"})
+  for (const wchar_t* name : {L"German", L"setup.exe.txt", L"Portugu\u00EAs", L"a b", L"v1.2", L"COM10", L"COMx"})
     EXPECT_TRUE(IsPlainDownloadName(name)) << name;
   for (const wchar_t* name : {L"", L".", L"..", L"../x", L"..\\x", L"a\\b", L"a/b", L"C:x", L"C:", L"x..y",
                               L"CON", L"con.txt", L"NUL", L"COM1", L"lpt9.log", L"AUX", L"a\tb", L"a\x7F",
-                              L"name.", L"name ", L"a*b", L"a?b", L"x:stream"})
+                              L"name.", L"name ", L"a*b", L"a?b", L"x:stream", L"COM\u00B9", L"lpt\u00B3.txt"})
     EXPECT_FALSE(IsPlainDownloadName(name)) << name;
 }
 

@@ -194,6 +194,8 @@ TEST_F(UninstallLogTest, RecordLinesRoundTrip) {
       // Leading blanks merge with the separator: they cannot survive the format.
       {kLogKindProgramGroup, 0, L"  lead", L"7 0   lead", L"lead", false},
       {kLogKindUninstallCommand, 0, longText, L"B 0 " + longText.substr(0, 259), longText.substr(0, 259)},
+      // A line end cuts the text: the rest cannot become a record line of its own.
+      {kLogKindRegistryKey, 0, L"SOFTWARE\\A\r\n5 0 B", L"5 0 SOFTWARE\\A", L"SOFTWARE\\A"},
   };
   for (const RoundTrip& c : cases) {
     SCOPED_TRACE(c.line);
@@ -424,6 +426,11 @@ TEST_F(Version0Log, ReadErrorsAreReportedAndEndTheRecords) {
       {"short_header", {1, 0, 0, 0, 0}, ERROR_HANDLE_EOF},
       {"text_length_260", {3, 0, 0, 0, 0, 0, 0, 0, 4, 1, 0, 0, 'a'}, ERROR_INVALID_DATA},
       {"short_text", {3, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 'a', 'b'}, ERROR_HANDLE_EOF},
+      // Converted as it is, the text would add a registry-key record of its own ("5 0 B").
+      {"line_end_in_text", {3, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 'A', '\r', '\n', '5', ' ', '0', ' ', 'B', 0},
+       ERROR_INVALID_DATA},
+      // Converted, it would name "C:\\x" instead.
+      {"leading_blank", {0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, ' ', 'C', ':', '\\', 'x', 0}, ERROR_INVALID_DATA},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.name);
