@@ -596,7 +596,7 @@ TEST(LogRecordLine, RandomLinesParseWithinBounds) {
   }
 }
 
-// The start-up records land in the log of the distribution folder.
+// The start-up records land in the log a running installation keeps.
 class StartUpRecords : public testing::Test {
  protected:
   void SetUp() override {
@@ -613,20 +613,23 @@ class StartUpRecords : public testing::Test {
     ResetOsPredicateCache();
     ScratchFolder dist;
     EXPECT_TRUE(MakeDistribution(dist.Path(), true, false));
-    Robot robot;
-    robot.StartInProcess();
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    // The install folder cannot be made, so the run ends after start-up with the log still where a running
-    // installation keeps it.
+    // The install folder cannot be made: the log where a running installation keeps it is read while the error
+    // is shown, and is gone once the run, which never began its installation, ends.
     wchar_t runningLog[MAX_PATH];
     EXPECT_TRUE(PrepareRunningLog(runningLog));
     DeleteFileW(runningLog);
+    Bytes bytes;
+    Robot robot;
+    robot.onShown = [&](const ShownWindow&) {
+      if (bytes.empty()) bytes = ReadWholeFile(runningLog);
+    };
+    robot.StartInProcess();
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
     const std::wstring line = std::wstring(commandLine) + L" -S -P C:\\windows\\win.ini\\Quellsafe";
     RunSetup(instance, instance, line.c_str(), (dist.Path() + L"setup.exe").c_str());
     robot.Stop();
     EXPECT_FALSE(FileExists(dist.Path() + L"UnInstall.log"));
-    const Bytes bytes = ReadWholeFile(runningLog);
-    DeleteFileW(runningLog);
+    EXPECT_FALSE(FileExists(runningLog));
     if (bytes.size() < 2) return L"";
     return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
   }
