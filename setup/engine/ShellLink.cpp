@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include "../app/SetupApp.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../ui/MessageBox.h"
@@ -70,11 +71,16 @@ LinkOutcome MakeLink(REFIID interfaceId, const wchar_t* target, const wchar_t* l
 // Records the saved link, or asks whether the installation goes on without it.
 bool FinishLink(LinkOutcome outcome, const wchar_t* linkFile, bool narrow) {
   if (outcome == LinkOutcome::Saved) {
+    Diag::Line(L"Shortcut %s: made", linkFile);
     // Through the narrow interface the record is added as the narrow setup always did: without the look-up.
     LogAddRecord(kLogKindShortcut, linkFile, 0, !narrow);
     return true;
   }
-  if (outcome == LinkOutcome::TargetRefused) return false;
+  if (outcome == LinkOutcome::TargetRefused) {
+    Diag::Line(L"Shortcut %s: not made, the shell refused its target", linkFile);
+    return false;
+  }
+  Diag::Line(L"Shortcut %s: could not be saved", linkFile);
   WString text;
   FormatW(text, L"%s\n\nDo you want to continue installation?", linkFile);
   const wchar_t* caption = narrow ? L"Error in creating file link (A)" : L"Error in creating file link";

@@ -50,6 +50,34 @@ bool ReadLink(const std::wstring& linkFile, LinkContents* contents) {
   return read;
 }
 
+// Under Wine, each saved shortcut starts a menu builder that opens the link and its folder for a while; a test that
+// rebuilds a folder it has just filled would race it. Wine's load order disables it for the time of the test;
+// Windows has no such key.
+class WineMenuBuilderOff {
+ public:
+  WineMenuBuilderOff() {
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\DllOverrides", 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                        nullptr, &key_, nullptr) != ERROR_SUCCESS) {
+      key_ = nullptr;
+      return;
+    }
+    if (RegQueryValueExW(key_, kValue, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) return;  // set already
+    added_ = RegSetValueExW(key_, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), sizeof(wchar_t)) ==
+             ERROR_SUCCESS;
+  }
+  ~WineMenuBuilderOff() {
+    if (added_) RegDeleteValueW(key_, kValue);
+    if (key_) RegCloseKey(key_);
+  }
+  WineMenuBuilderOff(const WineMenuBuilderOff&) = delete;
+  WineMenuBuilderOff& operator=(const WineMenuBuilderOff&) = delete;
+
+ private:
+  static constexpr const wchar_t* kValue = L"winemenubuilder.exe";
+  HKEY key_ = nullptr;
+  bool added_ = false;
+};
+
 class ShortcutTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -66,6 +94,7 @@ class ShortcutTest : public EngineTest {
   std::wstring Target() const { return Install() + L"Quellsafe.exe"; }
   std::wstring Link(const wchar_t* name) const { return Root() + L"Links\\" + name + L".lnk"; }
   HRESULT com_ = E_FAIL;
+  WineMenuBuilderOff noMenuBuilder_;
 };
 
 TEST_F(ShortcutTest, BothInterfacesSaveEveryPropertyAndRecordTheLink) {
