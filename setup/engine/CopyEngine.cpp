@@ -195,7 +195,8 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
     Diag::Line(L"File %s: skipped, not part of the chosen utilities", destination);
     return true;
   }
-  ShowCopyFile(source, destination);
+  // A shared file may raise the version question: the dialog names it first.
+  ShowCopyFile(source, destination, checkShared);
   g_copy.bytesDoneFile = 0;
   RefreshCopyProgress();
 

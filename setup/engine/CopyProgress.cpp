@@ -10,12 +10,30 @@
 
 CopyState g_copy;
 
+namespace {
+
+// Every file, and every 8 KB block of a file, asks the dialog to follow. Each update is a message to the dialog's
+// thread and a repaint, a millisecond or more under Wine and several per file, so thousands of small files spent
+// most of their copy time there. The dialog follows at most every 50 ms: what it shows is never older than that.
+constexpr DWORD kDisplayIntervalMs = 50;
+
+bool DisplayDue() {
+  const DWORD now = GetTickCount();
+  if (g_copy.displayed && now - g_copy.displayedAt < kDisplayIntervalMs) return false;
+  g_copy.displayed = true;
+  g_copy.displayedAt = now;
+  return true;
+}
+
+}  // namespace
+
 void AttachCopyDialog(HWND dialog) {
   g_copy.dialog = dialog;
   g_copy.fileBar = dialog ? GetDlgItem(dialog, kCopyFileBar) : nullptr;
   g_copy.totalBar = dialog ? GetDlgItem(dialog, kCopyTotalBar) : nullptr;
   g_copy.shownFilePercent = -1;
   g_copy.shownTotalPercent = -1;
+  g_copy.displayed = false;
 }
 
 void RefreshCopyProgress() {
@@ -23,6 +41,8 @@ void RefreshCopyProgress() {
   const int total = g_copy.distributionSize ? static_cast<int>(g_copy.bytesDoneTotal * 100 / g_copy.distributionSize) : 0;
   const int file = static_cast<int>(g_copy.bytesDoneFile * 100 / g_copy.currentFileSize);
   // Every 8 KB block lands here; a message to the dialog thread is sent only when a bar would move.
+  if (total == g_copy.shownTotalPercent && file == g_copy.shownFilePercent) return;
+  if (!DisplayDue()) return;
   if (total != g_copy.shownTotalPercent) {
     g_copy.shownTotalPercent = total;
     Sys::SendMessageW(g_copy.totalBar, PBM_SETPOS, total, 0);
@@ -33,8 +53,14 @@ void RefreshCopyProgress() {
   }
 }
 
-void ShowCopyFile(const wchar_t* source, const wchar_t* destination) {
+void ShowCopyFile(const wchar_t* source, const wchar_t* destination, bool immediately) {
   if (!g_copy.dialog) return;
+  if (immediately) {
+    g_copy.displayed = true;
+    g_copy.displayedAt = GetTickCount();
+  } else if (!DisplayDue()) {
+    return;
+  }
   const wchar_t* name = wcsrchr(source, L'\\');
   Sys::SetDlgItemTextW(g_copy.dialog, kCopyFileNameControl, name ? name + 1 : source);
   Sys::SetDlgItemTextW(g_copy.dialog, kCopyDestinationControl, destination);

@@ -21,15 +21,20 @@ struct CopyState {
   // Last positions sent to the bars, so a bar is only told about a change it shows.
   int shownFilePercent = -1;
   int shownTotalPercent = -1;
+  // When the dialog was last brought up to date (it follows at most every few tens of milliseconds).
+  bool displayed = false;
+  DWORD displayedAt = 0;
 };
 extern CopyState g_copy;
 
 // Attaches the copy phase to its dialog (nullptr detaches it).
 void AttachCopyDialog(HWND dialog);
-// Moves the bars to the done counters; only positions that changed are sent.
+// Moves the bars to the done counters; only positions that changed are sent, and not more often than the
+// dialog follows.
 void RefreshCopyProgress();
-// Shows the current file's name and destination in the dialog.
-void ShowCopyFile(const wchar_t* source, const wchar_t* destination);
+// Shows the current file's name and destination in the dialog: at once for a file that may raise a question
+// (immediately), otherwise when the dialog is due to follow.
+void ShowCopyFile(const wchar_t* source, const wchar_t* destination, bool immediately);
 
 // The termination question, asked when the user asked to cancel (or when forced). True: terminate.
 bool AskTermination(bool force);
