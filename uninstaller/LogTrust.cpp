@@ -60,14 +60,6 @@ struct SecurityCalls {
   LookupAccountNameFn lookupAccountName;
 };
 
-struct LocalMemoryTraits {
-  using Handle = void*;
-  static Handle Invalid() { return nullptr; }
-  static bool IsValid(Handle h) { return h != nullptr; }
-  static void Close(Handle h) { LocalFree(h); }
-};
-using UniqueLocalMemory = UniqueResource<LocalMemoryTraits>;
-
 bool IsSid(const SecurityCalls& calls, PSID sid, const wchar_t* text) {
   PSID known = nullptr;
   if (!calls.convertStringSidToSid(text, &known)) return false;

@@ -77,6 +77,14 @@ struct MappedViewTraits {
   static void Close(Handle h) { ::UnmapViewOfFile(h); }
 };
 
+// Memory from LocalAlloc.
+struct LocalMemoryTraits {
+  using Handle = HLOCAL;
+  static Handle Invalid() { return nullptr; }
+  static bool IsValid(Handle h) { return h != nullptr; }
+  static void Close(Handle h) { ::LocalFree(h); }
+};
+
 // A COM interface pointer: released once.
 template <typename Interface>
 struct ComInterfaceTraits {
@@ -92,5 +100,6 @@ using UniqueRegKey = UniqueResource<RegKeyTraits>;
 using UniqueModule = UniqueResource<ModuleTraits>;
 using UniqueGdiObject = UniqueResource<GdiObjectTraits>;
 using UniqueMappedView = UniqueResource<MappedViewTraits>;
+using UniqueLocalMemory = UniqueResource<LocalMemoryTraits>;
 template <typename Interface>
 using UniqueComPtr = UniqueResource<ComInterfaceTraits<Interface>>;

@@ -44,17 +44,12 @@ EXPLICIT_ACCESS_A Allow(PSID sid, TRUSTEE_TYPE type) {
 PipeSecurity::~PipeSecurity() { Release(); }
 
 void PipeSecurity::Release() {
+  attributes_.Reset();
   CAdvAPIDll& advapi = AdvApi();
   if (administrators_) advapi.FreeSid(administrators_);
   if (system_) advapi.FreeSid(system_);
   if (accountSid_) LocalFree(accountSid_);
-  if (acl_) LocalFree(acl_);
-  if (descriptor_) LocalFree(descriptor_);
   administrators_ = system_ = accountSid_ = nullptr;
-  acl_ = nullptr;
-  descriptor_ = nullptr;
-  attributes_ = SECURITY_ATTRIBUTES{};
-  ready_ = false;
 }
 
 bool PipeSecurity::Create(const wchar_t* serverAccount) {
@@ -73,20 +68,7 @@ bool PipeSecurity::Create(const wchar_t* serverAccount) {
   EXPLICIT_ACCESS_A entries[3] = {Allow(administrators_, TRUSTEE_IS_ALIAS), Allow(system_, TRUSTEE_IS_USER)};
   ULONG count = 2;
   if (accountSid_) entries[count++] = Allow(accountSid_, TRUSTEE_IS_USER);
-  if (advapi.SetEntriesInAclA(count, entries, nullptr, &acl_) != ERROR_SUCCESS) {
-    acl_ = nullptr;
-    Release();
-    return false;
-  }
-  descriptor_ = LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH);
-  if (!descriptor_ || !advapi.InitializeSecurityDescriptor(descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
-      !advapi.SetSecurityDescriptorDacl(descriptor_, TRUE, acl_, FALSE)) {
-    Release();
-    return false;
-  }
-  attributes_.nLength = sizeof attributes_;
-  attributes_.lpSecurityDescriptor = descriptor_;
-  attributes_.bInheritHandle = FALSE;
-  ready_ = true;
-  return true;
+  if (attributes_.Create(count, entries)) return true;
+  Release();
+  return false;
 }

@@ -3,6 +3,8 @@
 // (the administrators, the system account and the server's own account where this computer knows it).
 #include <windows.h>
 
+#include "../system/DaclAttributes.h"
+
 class PipeSecurity {
  public:
   PipeSecurity() = default;
@@ -12,7 +14,7 @@ class PipeSecurity {
 
   // Builds the descriptor for `serverAccount`. False when it cannot be built: the pipe is then not made.
   bool Create(const wchar_t* serverAccount);
-  SECURITY_ATTRIBUTES* Attributes() { return ready_ ? &attributes_ : nullptr; }
+  SECURITY_ATTRIBUTES* Attributes() { return attributes_.Attributes(); }
   // True when the server account was found and is in the list.
   bool NamesServerAccount() const { return accountSid_ != nullptr; }
 
@@ -22,8 +24,5 @@ class PipeSecurity {
   PSID administrators_ = nullptr;
   PSID system_ = nullptr;
   PSID accountSid_ = nullptr;  // LocalAlloc'ed
-  PACL acl_ = nullptr;
-  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
-  SECURITY_ATTRIBUTES attributes_{};
-  bool ready_ = false;
+  DaclAttributes attributes_;
 };

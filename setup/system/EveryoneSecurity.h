@@ -3,6 +3,8 @@
 // machine must reach (component keys and files, the server client's objects, named mutexes).
 #include <windows.h>
 
+#include "DaclAttributes.h"
+
 constexpr DWORD kEveryoneAllAccess = 0x10000000;    // generic all, for the component actions
 constexpr DWORD kEveryoneMutexAccess = 0x801F0002;  // for named mutexes
 
@@ -17,15 +19,12 @@ class EveryoneSecurity {
   // 95/98/Me family, which has no security); what was built is released.
   bool Create(DWORD rights);
   // Null until Create succeeded: callers then fall back on default security.
-  SECURITY_ATTRIBUTES* Attributes() { return ready_ ? &attributes_ : nullptr; }
-  PSECURITY_DESCRIPTOR Descriptor() const { return descriptor_; }
+  SECURITY_ATTRIBUTES* Attributes() { return attributes_.Attributes(); }
+  PSECURITY_DESCRIPTOR Descriptor() const { return attributes_.Descriptor(); }
 
  private:
   void Release();
 
   PSID sid_ = nullptr;
-  PACL acl_ = nullptr;
-  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
-  SECURITY_ATTRIBUTES attributes_{};
-  bool ready_ = false;
+  DaclAttributes attributes_;
 };

@@ -10,25 +10,6 @@ const BYTE kInteresting[] = {0,    '\r', '\n', ' ',  '\t', '"',  '\\', '/',  ':'
                              '0',  'x',  'F',  0x7F, 0x80, 0xBF, 0xC3, 0xE0, 0xED, 0xEF, 0xBB, 0xF0, 0xF4,
                              0xFE, 0xFF, 0xD8, 0xDC, 0x81, 0x1A};
 
-void RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(folder + name + L"\\");
-      } else {
-        SetFileAttributesW((folder + name).c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW((folder + name).c_str());
-      }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-  }
-  RemoveDirectoryW(folder.c_str());
-}
-
 }  // namespace
 
 Random Random::ForInput(unsigned long long seed, unsigned long long input) {
@@ -161,15 +142,6 @@ FuzzFolder::FuzzFolder() {
 
 FuzzFolder::~FuzzFolder() { RemoveTree(path_); }
 
-bool WriteBytesToFile(const std::wstring& path, const void* data, size_t size) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const BOOL ok = size == 0 || WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr);
-  CloseHandle(file);
-  return ok && written == size;
-}
-
 Bytes ReadBytesFromFile(const std::wstring& path) {
   Bytes bytes;
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -196,7 +168,7 @@ void FuzzFail(const Bytes* input, const char* format, ...) {
   va_end(arguments);
   std::fprintf(stderr, "\nagain: qs_fuzz %s 1 %llu %llu\n", run.target, run.seed, run.input);
   if (input) {
-    WriteBytesToFile(L"fuzz-failure.bin", input->data(), input->size());
+    WriteWholeFile(L"fuzz-failure.bin", input->data(), input->size());
     std::fprintf(stderr, "input saved as fuzz-failure.bin (%u bytes)\n", static_cast<unsigned>(input->size()));
   }
   std::fflush(stderr);

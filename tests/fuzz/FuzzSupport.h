@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"  // RemoveTree, WriteWholeFile
+
 using Bytes = std::vector<BYTE>;
 
 // A small deterministic generator. Each input gets its own, made from the run's seed and the input's number, so
@@ -54,7 +56,6 @@ class FuzzFolder {
  private:
   std::wstring path_;
 };
-bool WriteBytesToFile(const std::wstring& path, const void* data, size_t size);
 Bytes ReadBytesFromFile(const std::wstring& path);
 
 // The input being tried, for the crash and failure reports.

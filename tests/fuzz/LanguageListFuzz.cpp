@@ -133,7 +133,7 @@ class LanguageListTarget : public FuzzTargetBase {
     if (random.OneIn(20)) file.insert(file.begin() + (file.size() < 16 ? file.size() : 16), 3000, 'n');  // a long name
     const std::wstring folder = folder_.Path() + L"German\\";
     CreateDirectoryW(folder.c_str(), nullptr);
-    FUZZ_CHECK(WriteBytesToFile(folder + L"setup.exe.txt", file.data(), file.size()), nullptr, "cannot write");
+    FUZZ_CHECK(WriteWholeFile(folder + L"setup.exe.txt", file.data(), file.size()), nullptr, "cannot write");
     LanguageList list;
     ScanLanguageFolder(list, folder_.Path().c_str(), L"setup.exe");
     FUZZ_CHECK(list.Count() <= 1, &file, "%d languages from one file", list.Count());

@@ -249,7 +249,7 @@ class UninstallLogTarget : public FuzzTargetBase {
     const GeneratedLog log = GenerateLog(random, CurrentRun().input);
     const Bytes& input = log.bytes;
     const std::wstring path = folder_.Path() + L"UnInstall.log";
-    FUZZ_CHECK(WriteBytesToFile(path, input.data(), input.size()), nullptr, "cannot write the log");
+    FUZZ_CHECK(WriteWholeFile(path, input.data(), input.size()), nullptr, "cannot write the log");
 
     // The uninstaller's reader.
     LogContents contents;

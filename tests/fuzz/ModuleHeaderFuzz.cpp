@@ -74,7 +74,7 @@ class ModuleHeaderTarget : public FuzzTargetBase {
   void Run(Random& random) override {
     const Bytes input = GenerateModule(random);
     const std::wstring path = folder_.Path() + L"module.sys";
-    FUZZ_CHECK(WriteBytesToFile(path, input.data(), input.size()), nullptr, "cannot write the module");
+    FUZZ_CHECK(WriteWholeFile(path, input.data(), input.size()), nullptr, "cannot write the module");
     for (const char* marker : {kAlgorithmMarker, kKeyGeneratorMarker}) {
       DWORD headerSize = marker == kAlgorithmMarker ? sizeof(AlgorithmModuleHeader) : sizeof(KeyGeneratorHeader);
       if (random.OneIn(4)) headerSize = random.Below(300);

@@ -163,7 +163,7 @@ class ServerReplyTarget : public FuzzTargetBase {
     const std::string portText = portBroken ? (random.OneIn(2) ? std::string("0") : std::string("x") + std::to_string(port_))
                                             : std::string(random.Below(3), ' ') + std::to_string(port_) + std::string(random.Below(3), '\t');
     const std::string ini = "[PortSection]\r\nPortKey=" + portText + "\r\n";
-    FUZZ_CHECK(WriteBytesToFile(share_ + L"client.ini", ini.data(), ini.size()), nullptr, "cannot write client.ini");
+    FUZZ_CHECK(WriteWholeFile(share_ + L"client.ini", ini.data(), ini.size()), nullptr, "cannot write client.ini");
 
     plan_ = ReplyPlan{reply, random.OneIn(3) ? 1 + random.Below(20) : 0, packet.size, {}};
     if (!portBroken) SetEvent(planned_);

@@ -86,7 +86,7 @@ class SharedFilesTarget : public FuzzTargetBase {
     Bytes input = Encode(text, random, &unit);
     Mutate(input, random, kTokens, unit);
     const std::wstring path = folder_.Path() + L"sharedFiles.txt";
-    FUZZ_CHECK(WriteBytesToFile(path, input.data(), input.size()), nullptr, "cannot write the list");
+    FUZZ_CHECK(WriteWholeFile(path, input.data(), input.size()), nullptr, "cannot write the list");
 
     FUZZ_CHECK(LoadSharedFileMap(path.c_str()), &input, "the list was refused");
     const BYTE* placed = buffer_.Place(input.data(), input.size());
