@@ -123,13 +123,15 @@ bool InstallWipeService() {
     ShowServiceError(L"Error in QSWipe service installation");
     return false;
   }
-  bool opened = false;
-  const bool started = StartWipeService(&opened);
-  if (!opened) ShowServiceError(L"Error in opening QSWipe service");
-  // The uninstaller stops and deletes the service, and lets the service program take away what it made.
+  // The uninstaller stops and deletes the service, and lets the service program take away what it made. Recorded
+  // as soon as the service exists and before it is started, so that a setup ended in between leaves nothing the
+  // log does not name.
   FormatToBufferF(command, MAX_PATH + 16, L"\"%s%s\" -remove", app.destinationFolder, kServiceProgram);
   const bool recorded = LogServiceRecord(kServiceName, true, IsWow64()) &&
                         LogAddRecord(kLogKindUninstallCommand, command, 0, true);
+  bool opened = false;
+  const bool started = StartWipeService(&opened);
+  if (!opened) ShowServiceError(L"Error in opening QSWipe service");
   return started && recorded;
 }
 
