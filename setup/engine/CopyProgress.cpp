@@ -17,9 +17,10 @@ namespace {
 // most of their copy time there. The dialog follows at most every 50 ms: what it shows is never older than that.
 constexpr DWORD kDisplayIntervalMs = 50;
 
-bool DisplayDue() {
+// Whether the dialog is due to follow now (always, when forced); when it is, the time is taken as its last update.
+bool DisplayDue(bool force = false) {
   const DWORD now = GetTickCount();
-  if (g_copy.displayed && now - g_copy.displayedAt < kDisplayIntervalMs) return false;
+  if (!force && g_copy.displayed && now - g_copy.displayedAt < kDisplayIntervalMs) return false;
   g_copy.displayed = true;
   g_copy.displayedAt = now;
   return true;
@@ -55,12 +56,7 @@ void RefreshCopyProgress() {
 
 void ShowCopyFile(const wchar_t* source, const wchar_t* destination, bool immediately) {
   if (!g_copy.dialog) return;
-  if (immediately) {
-    g_copy.displayed = true;
-    g_copy.displayedAt = GetTickCount();
-  } else if (!DisplayDue()) {
-    return;
-  }
+  if (!DisplayDue(immediately)) return;
   const wchar_t* name = wcsrchr(source, L'\\');
   Sys::SetDlgItemTextW(g_copy.dialog, kCopyFileNameControl, name ? name + 1 : source);
   Sys::SetDlgItemTextW(g_copy.dialog, kCopyDestinationControl, destination);
