@@ -17,7 +17,7 @@
 #include "system/DriverService.h"
 #include "system/ModuleHeaders.h"
 #include "system/ModuleRegistration.h"
-#include "system/ProductSettings.h"
+#include "app/ProductSettings.h"
 #include "system/Wow64.h"
 
 namespace {

@@ -1,7 +1,9 @@
 // The start-up benchmark's program: starts another program again and again and measures, each time, how long
 // it takes from process creation to the first visible dialog box of that process; then ends the process.
 //   qsstartbench <runs> <program> [arguments...]
-// Prints one line per run, "run N: T us", and exits with 0 when every run showed a dialog within 60 s.
+// Prints one line per run, "run N: T us, cpu C us" (C: the processor time the program had used by then, which other
+// work on the machine changes far less than the wall time), and exits with 0 when every run showed a dialog within
+// 60 s.
 #include <windows.h>
 
 #include <cstdio>
@@ -37,8 +39,19 @@ std::wstring Quoted(const wchar_t* text) {
   return out;
 }
 
-// Microseconds until the program's first dialog, or -1.
-long long TimeToFirstDialog(const std::wstring& commandLine) {
+// The processor time (user and kernel) the process has used, in microseconds.
+long long ProcessorMicros(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return -1;
+  const auto micros = [](const FILETIME& time) {
+    return static_cast<long long>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 10);
+  };
+  return micros(kernel) + micros(user);
+}
+
+// Microseconds until the program's first dialog, or -1; `cpu` gets the processor time used by then.
+long long TimeToFirstDialog(const std::wstring& commandLine, long long& cpu) {
+  cpu = -1;
   LARGE_INTEGER frequency, start, now;
   QueryPerformanceFrequency(&frequency);
   STARTUPINFOW startup{};
@@ -58,6 +71,7 @@ long long TimeToFirstDialog(const std::wstring& commandLine) {
     if (search.found) {
       QueryPerformanceCounter(&now);
       result = (now.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart;
+      cpu = ProcessorMicros(process.hProcess);
       break;
     }
     if (WaitForSingleObject(process.hProcess, 1) == WAIT_OBJECT_0) break;
@@ -79,9 +93,10 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 3; i < argc; ++i) commandLine += L" " + Quoted(argv[i]);
   int failures = 0;
   for (int run = 1; run <= runs; ++run) {
-    const long long micros = TimeToFirstDialog(commandLine);
+    long long cpu = -1;
+    const long long micros = TimeToFirstDialog(commandLine, cpu);
     if (micros < 0) ++failures;
-    std::printf("run %d: %lld us\n", run, micros);
+    std::printf("run %d: %lld us, cpu %lld us\n", run, micros, cpu);
     std::fflush(stdout);
   }
   return failures == 0 ? 0 : 1;

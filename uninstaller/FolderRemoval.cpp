@@ -5,7 +5,9 @@
 #include "engine/FileCopy.h"
 #include "engine/Folders.h"
 #include "engine/LongPath.h"
+#include "LinkFreePath.h"
 #include "foundation/Handles.h"
+#include "foundation/SystemLibrary.h"
 #include "foundation/TextLayer.h"
 
 namespace {
@@ -72,6 +74,13 @@ bool DeleteFileEntry(const wchar_t* path, DWORD attributes, UndoContext& context
   if (context.logPath[0] && SamePath(path, context.logPath)) return true;  // the log itself goes last
   if (attributes & FILE_ATTRIBUTE_READONLY) LongPath::SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
   if (LongPath::DeleteFileW(path) || !Exists(path)) return true;
+  // A service program this run has just stopped reports itself stopped a moment before its process ends: files in
+  // use get a short while, from one budget for the whole run, before they are left to the restart.
+  while (context.inUseWaitLeftMs > 0 && !(context.selfPath[0] && SamePath(path, context.selfPath))) {
+    Sleep(kInUseRetryMs);
+    context.inUseWaitLeftMs -= kInUseRetryMs;
+    if (LongPath::DeleteFileW(path) || !Exists(path)) return true;
+  }
   // The running uninstaller goes at the restart, like every uninstaller; that alone asks for no restart.
   if (context.selfPath[0] && SamePath(path, context.selfPath)) {
     if (!context.selfScheduled && ScheduleAtRestart(path, context)) context.selfScheduled = true;
@@ -154,10 +163,71 @@ bool RemoveTree(const wchar_t* folder, UndoContext& context, int depth) {
 
 }  // namespace
 
-bool DeleteLoggedFile(const wchar_t* path, UndoContext& context) {
+namespace {
+
+using SetFileInformationByHandleFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+
+SetFileInformationByHandleFn SetInformationCall() {
+  static const auto call = LibraryEntry<SetFileInformationByHandleFn>(GetModuleHandleW(L"kernel32.dll"),
+                                                                      "SetFileInformationByHandle");
+  return call;
+}
+
+// The file the handle opened is the file the record names, where the record may name it: the same name, in a place
+// the record's kind allows (under WOW64 the system folder a 32-bit program sees is another folder).
+bool OpenedWhatWasNamed(DWORD kind, HANDLE file, const wchar_t* path) {
+  wchar_t final[MAX_PATH];
+  if (!FinalPathOf(file, final)) return true;  // before Vista: the walk down from the root was checked instead
+  wchar_t named[MAX_PATH];
+  LongPathForm(path, named);
+  const wchar_t* finalName = wcsrchr(final, L'\\');
+  const wchar_t* namedName = wcsrchr(named, L'\\');
+  wchar_t root[MAX_PATH];
+  return finalName && namedName && lstrcmpiW(finalName, namedName) == 0 && MayDeleteLoggedFile(kind, final, root);
+}
+
+}  // namespace
+
+bool DeleteLoggedFile(DWORD kind, const wchar_t* path, const wchar_t* root, UndoContext& context) {
+  wchar_t longPath[MAX_PATH];
+  LongPathForm(path, longPath);
+  if (HasLinkBelow(root, longPath)) return false;
   const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  if (Sys::IsNarrowPlatform()) return DeleteFileEntry(path, attributes, context);
+  if (context.logPath[0] && SamePath(longPath, context.logPath)) return true;  // the log itself goes last
+
+  // The file itself, never what a link in its place leads to; deleted through this very handle, so that nothing
+  // can be swapped in between the checks and the deletion.
+  UniqueHandle file(CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+    // In use by a program that does not share deletion: at the restart, as every file in use.
+    return DeleteFileEntry(path, attributes, context);
+  }
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(file.Get(), &information) ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+      !OpenedWhatWasNamed(kind, file.Get(), path)) {
+    return false;
+  }
+  const SetFileInformationByHandleFn setInformation = SetInformationCall();
+  if (!setInformation) {
+    file.Reset();
+    return DeleteFileEntry(path, attributes, context);
+  }
+  if (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = (information.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_NORMAL;
+    setInformation(file.Get(), FileBasicInfo, &basic, sizeof basic);
+  }
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  if (setInformation(file.Get(), FileDispositionInfo, &disposition, sizeof disposition)) return true;
+  file.Reset();
   return DeleteFileEntry(path, attributes, context);
 }
 

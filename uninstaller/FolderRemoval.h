@@ -4,9 +4,11 @@
 
 #include "UndoContext.h"
 
-// Deletes one file (read-only or not). A missing file counts as deleted; a folder under that name is left alone
-// and counts as a failure. A file in use is scheduled for deletion at the next restart.
-bool DeleteLoggedFile(const wchar_t* path, UndoContext& context);
+// Deletes one file a record of `kind` names (read-only or not), which lies below the allowed folder `root`: refused
+// when a junction or link lies on the way down from the root, when the file is a link or a folder, or when what
+// was opened is not the named file in an allowed place. It is opened as itself and deleted through that handle. A
+// missing file counts as deleted. A file in use is scheduled for deletion at the next restart.
+bool DeleteLoggedFile(DWORD kind, const wchar_t* path, const wchar_t* root, UndoContext& context);
 
 // Removes the folder with everything in it. Reparse points (junctions, symbolic links) met on the way are removed
 // as links; what they point at is never entered. A folder whose contents wait for the restart is removed then too.

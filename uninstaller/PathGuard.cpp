@@ -3,12 +3,15 @@
 #include <shlobj.h>
 
 #include <cwchar>
+#include <cwctype>
+#include <initializer_list>
 
 #include "foundation/FormatW.h"
 #include "foundation/Handles.h"
 #include "foundation/SystemLibrary.h"
 #include "foundation/ShellFolders.h"
 #include "foundation/TextLayer.h"
+#include "ProductNames.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ struct UndoPlaces {
   wchar_t installFolder[MAX_PATH] = {};  // empty when unknown: nothing below it is removed
   wchar_t sharedFolders[2][MAX_PATH] = {};  // "Shared" and "Shared64" beside the install folder
   wchar_t programsFolders[2][MAX_PATH] = {};  // all users' and this user's Programs folder of the Start menu
+  wchar_t startupFolders[2][MAX_PATH] = {};   // all users' and this user's Startup folder
   wchar_t windowsFolder[MAX_PATH] = {};
   wchar_t systemFolders[2][MAX_PATH] = {};  // the system folder and, on a 64-bit Windows, the 32-bit one
 };
@@ -114,6 +118,28 @@ bool BuildProtected(UndoPlaces& places) {
 
 bool IsShare(const wchar_t* path) { return path[0] == L'\\' && path[1] == L'\\'; }
 
+// "CON", "nul.txt", "COM1": names the system takes for a device wherever they stand in a path.
+bool IsDeviceName(const wchar_t* name, size_t length) {
+  size_t base = 0;
+  while (base < length && name[base] != L'.') ++base;
+  wchar_t stem[8] = {};
+  if (base > 4) return false;
+  for (size_t i = 0; i < base; ++i) stem[i] = static_cast<wchar_t>(towupper(name[i]));
+  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+    if (wcscmp(stem, device) == 0) return true;
+  return base == 4 && (wcsncmp(stem, L"COM", 3) == 0 || wcsncmp(stem, L"LPT", 3) == 0) && stem[3] >= L'1' &&
+         stem[3] <= L'9';
+}
+
+// The folder that holds `path` (normalized), without the closing backslash.
+bool ParentOf(const wchar_t* path, wchar_t (&parent)[MAX_PATH]) {
+  lstrcpynW(parent, path, MAX_PATH);
+  wchar_t* separator = wcsrchr(parent, L'\\');
+  if (!separator || separator - parent < 2) return false;
+  *separator = L'\0';
+  return true;
+}
+
 // A program is run only from the install folder (or below it), or straight from the Windows or a system folder;
 // their subfolders ("Temp") may be open to every user.
 bool DirectlyIn(const wchar_t* path, const wchar_t* folder) {
@@ -195,6 +221,9 @@ bool NormalizeLoggedPath(const wchar_t* text, wchar_t (&out)[MAX_PATH]) {
       if (componentLength == 0) return false;
       if (text[componentStart] == L'.' && (componentLength == 1 || (componentLength == 2 && text[componentStart + 1] == L'.')))
         return false;
+      // The system drops a closing dot or blank ("disk.sys." is "disk.sys"): such a name means another one.
+      if (text[i - 1] == L'.' || text[i - 1] == L' ') return false;
+      if (IsDeviceName(text + componentStart, componentLength)) return false;
       componentStart = i + 1;
     }
   }
@@ -210,6 +239,8 @@ bool PreparePathGuard(const wchar_t* installFolder) {
   wchar_t path[MAX_PATH];
   if (GetShellFolderPath(CSIDL_COMMON_PROGRAMS, path)) LongForm(path, places.programsFolders[0]);
   if (GetShellFolderPath(CSIDL_PROGRAMS, path)) LongForm(path, places.programsFolders[1]);
+  if (GetShellFolderPath(CSIDL_COMMON_STARTUP, path)) LongForm(path, places.startupFolders[0]);
+  if (GetShellFolderPath(CSIDL_STARTUP, path)) LongForm(path, places.startupFolders[1]);
   if (!installFolder || !NormalizeLoggedPath(installFolder, path) || IsShare(path)) return true;
   LongForm(path, places.installFolder);
   // The shared folders lie beside the install folder: "<parent>\Shared" and "<parent>\Shared64".
@@ -217,8 +248,8 @@ bool PreparePathGuard(const wchar_t* installFolder) {
   if (!lastSeparator || lastSeparator - path < 3) return true;
   *lastSeparator = L'\0';
   wchar_t shared[MAX_PATH];
-  if (FormatToBufferF(shared, MAX_PATH, L"%s\\Shared", path) < MAX_PATH - 1) LongForm(shared, places.sharedFolders[0]);
-  if (FormatToBufferF(shared, MAX_PATH, L"%s\\Shared64", path) < MAX_PATH - 1) LongForm(shared, places.sharedFolders[1]);
+  if (FormatFits(shared, MAX_PATH, L"%s\\Shared", path)) LongForm(shared, places.sharedFolders[0]);
+  if (FormatFits(shared, MAX_PATH, L"%s\\Shared64", path)) LongForm(shared, places.sharedFolders[1]);
   return true;
 }
 
@@ -277,4 +308,72 @@ bool IsSameOrInside(const wchar_t* path, const wchar_t* folder) {
 
 bool IsInsideFolder(const wchar_t* path, const wchar_t* folder) {
   return IsSameOrInside(path, folder) && wcslen(path) > wcslen(folder);
+}
+
+namespace {
+
+// The judgement of MayDeleteLoggedFile; `byName` false takes any name straight in a system or drivers folder.
+bool IsLoggedFilePlace(DWORD kind, const wchar_t* file, bool byName, wchar_t (&root)[MAX_PATH]) {
+  root[0] = L'\0';
+  if (IsShare(file)) return false;
+  wchar_t path[MAX_PATH];
+  LongForm(file, path);
+  const wchar_t* name = wcsrchr(path, L'\\');
+  if (!name) return false;
+  ++name;
+  const UndoPlaces& places = Places();
+  auto under = [&path, &root](const wchar_t* folder) {
+    if (!folder[0] || !IsInsideFolder(path, folder)) return false;
+    lstrcpynW(root, folder, MAX_PATH);
+    return true;
+  };
+  if (kind == kLogKindShortcut) {
+    const size_t length = wcslen(name);
+    if (length <= 4 || lstrcmpiW(name + length - 4, L".lnk") != 0) return false;
+    for (const auto& folder : places.programsFolders)
+      if (under(folder)) return true;
+    for (const auto& folder : places.startupFolders)
+      if (under(folder)) return true;
+    return false;
+  }
+  // Files copied or counted: anything at or below the install folder and the shared folders beside it.
+  if (under(places.installFolder) || under(places.sharedFolders[0]) || under(places.sharedFolders[1])) return true;
+  // In the system and drivers folders only what the product puts there, straight into the folder.
+  wchar_t parent[MAX_PATH];
+  if (!ParentOf(path, parent)) return false;
+  for (const auto& system : places.systemFolders) {
+    if (!system[0]) continue;
+    if (lstrcmpiW(parent, system) == 0 && (!byName || IsProductSystemFileName(name, system))) {
+      lstrcpynW(root, system, MAX_PATH);
+      return true;
+    }
+    wchar_t drivers[MAX_PATH];
+    if (FormatFits(drivers, MAX_PATH, L"%s\\drivers", system) &&
+        lstrcmpiW(parent, drivers) == 0 && (!byName || IsProductDriverFileName(name, drivers))) {
+      lstrcpynW(root, drivers, MAX_PATH);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool MayDeleteLoggedFile(DWORD kind, const wchar_t* file, wchar_t (&root)[MAX_PATH]) {
+  return IsLoggedFilePlace(kind, file, true, root);
+}
+
+bool MayLowerCountOfMissingFile(const wchar_t* file, wchar_t (&root)[MAX_PATH]) {
+  return IsLoggedFilePlace(kLogKindSharedFile, file, false, root);
+}
+
+const wchar_t* PlaceRootOfTree(const wchar_t* folder) {
+  wchar_t path[MAX_PATH];
+  LongForm(folder, path);
+  const UndoPlaces& places = Places();
+  for (const wchar_t* root : {places.installFolder, places.sharedFolders[0], places.sharedFolders[1],
+                              places.programsFolders[0], places.programsFolders[1]}) {
+    if (root[0] && IsSameOrInside(path, root)) return root;
+  }
+  return nullptr;
 }

@@ -4,12 +4,15 @@
 // system's own folders.
 #include <windows.h>
 
+#include "engine/UninstallLog.h"
+
 // Paths the folder walk builds; longer ones are left alone rather than cut.
 constexpr int kUndoPathChars = 1024;
 
 // Copies a logged path into out without trailing backslashes. False when the text is not a fully qualified drive
 // path ("C:\...") or UNC path ("\\server\share\..."), or holds wildcards, a colon after the drive, a device or
-// long-path prefix, an empty, "." or ".." component, or does not fit.
+// long-path prefix, an empty, "." or ".." component, a component that ends in a dot or a blank (the system drops
+// them and opens another name), a device name ("CON", "nul.txt"), or does not fit.
 bool NormalizeLoggedPath(const wchar_t* text, wchar_t (&out)[MAX_PATH]);
 
 // Fixes, before anything is undone, the system's own folders and the places the log may remove trees in: the
@@ -22,6 +25,18 @@ bool PreparePathGuard(const wchar_t* installFolder);
 bool MayRemoveTree(const wchar_t* folder);
 // An emptied folder the log may remove: as MayRemoveTree, or a folder that holds the install folder.
 bool MayRemoveEmptyFolder(const wchar_t* folder);
+// A file a record of `kind` (1 shared, 2 copied, 3 shortcut) may delete, judged on its long form: a shortcut only as
+// a ".lnk" below a Programs or Startup folder of the Start menu; a file at or below the install folder or the
+// shared folders beside it; in a system folder or its "drivers" folder only a file the product puts there, by
+// name (see ProductNames.h). Never a share. `root` gets the allowed folder the file lies below, from which no link
+// may lead on the way down.
+bool MayDeleteLoggedFile(DWORD kind, const wchar_t* file, wchar_t (&root)[MAX_PATH]);
+// A shared file that is not there (its copy was stopped before it was made) may have its count lowered in the same
+// places; in a system or drivers folder its name is not judged, for a cipher driver is known by its contents and
+// nothing is deleted.
+bool MayLowerCountOfMissingFile(const wchar_t* file, wchar_t (&root)[MAX_PATH]);
+// The allowed folder (install, shared or Programs folder) a removable tree lies in; nullptr for none.
+const wchar_t* PlaceRootOfTree(const wchar_t* folder);
 // A place the log may run a program from: below the install folder, or directly in the Windows or a system folder;
 // never a share.
 bool MayRunProgramAt(const wchar_t* program);

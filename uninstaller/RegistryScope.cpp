@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "ProductNames.h"
+
 namespace {
 
 using Components = std::vector<std::wstring>;
@@ -15,6 +17,12 @@ constexpr const wchar_t* kProductTypes[] = {L".tqc", L".kbb", L".qsa", L"Quellsa
 // Handlers and verbs of the product under other classes begin with this.
 constexpr wchar_t kProductHandlerPrefix[] = L"QS";
 constexpr wchar_t kWipeVerb[] = L"YQSWipe";
+constexpr wchar_t kRecycleBinClsid[] = L"{645FF040-5081-101B-9F08-00AA002F954E}";
+// The product's entry in the list of installed programs, its programs under "App Paths" and "Applications", and
+// its logon notification.
+constexpr wchar_t kProductName[] = L"Quellsafe";
+constexpr const wchar_t* kProductPrograms[] = {L"Quellsafe.exe", L"QSWipe.exe", L"QSArchive.exe"};
+constexpr wchar_t kLogonNotification[] = L"QSWipe";
 
 bool Same(const std::wstring& a, const wchar_t* b) { return lstrcmpiW(a.c_str(), b) == 0; }
 
@@ -65,6 +73,12 @@ bool Canonical(HKEY root, const wchar_t* keyPath, Components* out) {
   return !out->empty();
 }
 
+bool IsProductProgram(const std::wstring& name) {
+  for (const wchar_t* program : kProductPrograms)
+    if (Same(name, program)) return true;
+  return false;
+}
+
 bool IsProductType(const std::wstring& name) {
   for (const wchar_t* type : kProductTypes)
     if (Same(name, type)) return true;
@@ -76,28 +90,53 @@ bool IsProductType(const std::wstring& name) {
 bool IsProductClassKey(const Components& c) {
   if (c.empty()) return false;
   if (IsProductType(c[0])) return true;
-  if (Is(c, 0, L"Applications") && c.size() >= 2) return true;
+  if (Is(c, 0, L"Applications") && c.size() >= 2 && IsProductProgram(c[1])) return true;
   if (Is(c, 0, L"CLSID") && Is(c, 1, kShellExtensionClsid)) return true;
-  if (Is(c, 0, L"CLSID") && Is(c, 2, L"Shell") && Is(c, 3, kWipeVerb)) return true;
+  if (Is(c, 0, L"CLSID") && Is(c, 1, kRecycleBinClsid) && Is(c, 2, L"Shell") && Is(c, 3, kWipeVerb)) return true;
   // "<class>\shellex\<handler kind>\QS...", such as "*\shellex\ContextMenuHandlers\QSShellMenu".
   return c.size() >= 4 && Same(c[1], L"shellex") &&
          _wcsnicmp(c[3].c_str(), kProductHandlerPrefix, wcslen(kProductHandlerPrefix)) == 0;
 }
 
+// Keys that are the product's own, with everything below them. The maker's key itself holds the family's other
+// products: it is only a container.
 bool IsProductKey(const Components& c) {
-  if (Is(c, 0, L"SOFTWARE") && Is(c, 1, kMakerName)) return true;
+  if (Is(c, 0, L"SOFTWARE") && Is(c, 1, kMakerName)) return c.size() >= 3;
   if (Is(c, 0, L"SOFTWARE") && Is(c, 1, L"Classes"))
     return IsProductClassKey(Components(c.begin() + 2, c.end()));
   if (Is(c, 0, L"SOFTWARE") && Is(c, 1, L"Microsoft") && Is(c, 2, L"Windows") && Is(c, 3, L"CurrentVersion")) {
-    if ((Is(c, 4, L"Uninstall") || Is(c, 4, L"App Paths")) && c.size() >= 6) return true;
-    if (Is(c, 4, L"Explorer") && Is(c, 5, L"FileExts") && c.size() >= 7) return true;
+    if (Is(c, 4, L"Uninstall") && Is(c, 5, kProductName)) return true;
+    if (Is(c, 4, L"App Paths") && c.size() >= 6 && IsProductProgram(c[5])) return true;
+    if (Is(c, 4, L"Explorer") && Is(c, 5, L"FileExts") && c.size() >= 7 && IsProductType(c[6])) return true;
     return false;
   }
   if (Is(c, 0, L"SOFTWARE") && Is(c, 1, L"Microsoft") && Is(c, 2, L"Windows NT") && Is(c, 3, L"CurrentVersion") &&
-      Is(c, 4, L"Winlogon") && Is(c, 5, L"Notify") && c.size() >= 7) {
+      Is(c, 4, L"Winlogon") && Is(c, 5, L"Notify") && Is(c, 6, kLogonNotification)) {
     return true;
   }
-  return Is(c, 0, L"SYSTEM") && Is(c, 1, L"CurrentControlSet") && Is(c, 2, L"Services") && c.size() >= 4;
+  if (!Is(c, 0, L"SYSTEM") || !Is(c, 1, L"CurrentControlSet") || !Is(c, 2, L"Services")) return false;
+  // Windows 95/98/Me registers its drivers' virtual devices one level down, under "VxD".
+  if (Is(c, 3, L"VxD")) return c.size() >= 5 && IsProductServiceName(c[4].c_str());
+  return c.size() >= 4 && IsProductServiceName(c[3].c_str());
+}
+
+// Keys the setup may have had to create on the way to its own: a class key, its "shellex" key and a handler list
+// in it, the Recycle Bin's class and "Shell" keys, the maker's key, the logon notifications' list, the list of
+// virtual devices of 95/98/Me.
+bool IsContainerKey(const Components& c) {
+  if (Is(c, 0, L"SOFTWARE") && Is(c, 1, kMakerName)) return c.size() == 2;
+  if (Is(c, 0, L"SOFTWARE") && Is(c, 1, L"Classes") && c.size() >= 3) {
+    const Components k(c.begin() + 2, c.end());
+    if (Is(k, 0, L"CLSID")) return k.size() >= 2 && k.size() <= 3 && Same(k[1], kRecycleBinClsid) &&
+                                   (k.size() == 2 || Same(k[2], L"Shell"));
+    return k.size() == 1 || (Same(k[1], L"shellex") && k.size() <= 3);
+  }
+  if (c.size() == 4 && Is(c, 0, L"SYSTEM") && Is(c, 1, L"CurrentControlSet") && Is(c, 2, L"Services") &&
+      Is(c, 3, L"VxD")) {
+    return true;
+  }
+  return c.size() == 6 && Is(c, 0, L"SOFTWARE") && Is(c, 1, L"Microsoft") && Is(c, 2, L"Windows NT") &&
+         Is(c, 3, L"CurrentVersion") && Is(c, 4, L"Winlogon") && Is(c, 5, L"Notify");
 }
 
 }  // namespace
@@ -105,6 +144,22 @@ bool IsProductKey(const Components& c) {
 bool MayDeleteRegistryKey(HKEY root, const wchar_t* keyPath) {
   Components c;
   return Canonical(root, keyPath, &c) && IsProductKey(c);
+}
+
+bool MayRemoveEmptyRegistryKey(HKEY root, const wchar_t* keyPath) {
+  Components c;
+  return Canonical(root, keyPath, &c) && (IsContainerKey(c) || IsProductKey(c));
+}
+
+bool IsSystemRegistryLink(HKEY root, const wchar_t* keyPath) {
+  // Only administrators and the system make links among the machine's keys; a user's own keys are the user's to
+  // link anywhere, the machine's keys included.
+  if (root != HKEY_LOCAL_MACHINE && root != HKEY_CLASSES_ROOT) return false;
+  Components c;
+  if (!Canonical(root, keyPath, &c)) return false;
+  // Above the product's places: "App Paths" and the classes of the 32-bit view are links to the keys the two views
+  // share, "CurrentControlSet" one to the control set in use. At or below a product key or a container, none is.
+  return !IsProductKey(c) && !IsContainerKey(c);
 }
 
 bool MayDeleteRegistryValue(HKEY root, const wchar_t* keyPath, const wchar_t* valueName) {

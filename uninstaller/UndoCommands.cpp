@@ -39,10 +39,11 @@ bool IsListedProgram(DWORD kind, const wchar_t* path) {
   }
 }
 
-// Runs the command and waits for it; its exit code goes to *exitCode (0 when it did not run). A program that is
-// gone has nothing left to undo.
-bool RunAndWait(const LogRecord& record, bool hidden, DWORD* exitCode) {
+// Runs the command and waits for it; its exit code goes to *exitCode (0 when it did not run) and whether it ran to
+// *ran. A program that is gone has nothing left to undo.
+bool RunAndWait(const LogRecord& record, bool hidden, DWORD* exitCode, bool* ran) {
   *exitCode = 0;
+  *ran = false;
   // The setup always quotes the program: an unquoted path with blanks would be read differently by the system.
   if (record.text[0] != L'"') return false;
   wchar_t program[MAX_PATH];
@@ -76,6 +77,7 @@ bool RunAndWait(const LogRecord& record, bool hidden, DWORD* exitCode) {
   if (started == INVALID_HANDLE_VALUE) return IsMissingFileError(result);
   if (started) CloseHandle(started);
   *exitCode = result;
+  *ran = true;
   return true;
 }
 
@@ -107,12 +109,15 @@ FirstCommandsVerdict RunFirstCommands(const std::vector<LogRecord>& records, Und
   for (size_t index : UndoOrder(records)) {
     const LogRecord& record = records[index];
     if (KindOf(record) != kLogKindFirstCommand) break;  // they come first in the undo order
-    // The volume-encryption manager may have to talk to the user before it lets go.
+    // The volume-encryption manager may have to talk to the user before it lets go. One that cannot be asked
+    // (missing, refused by the guards, or failing to start) has not said yes: nothing may go.
     DWORD exitCode = 0;
-    if (!RunAndWait(record, false, &exitCode)) {
+    bool ran = false;
+    if (!RunAndWait(record, false, &exitCode, &ran) || !ran) {
       ++context.failures;
       ReportUndo(record, false);
-      continue;
+      Diag::Line(L"The removal is refused: %s could not be asked", record.text);
+      return FirstCommandsVerdict::Refused;
     }
     // A refusal: volumes are still encrypted, and removing the filter and drivers would make them unreadable.
     if (exitCode != 0) {
@@ -126,12 +131,13 @@ FirstCommandsVerdict RunFirstCommands(const std::vector<LogRecord>& records, Und
 
 bool UndoCommandRecord(const LogRecord& record, UndoContext&) {
   DWORD exitCode = 0;
+  bool ran = false;
   switch (KindOf(record)) {
     case kLogKindFirstCommand:
-      return RunAndWait(record, false, &exitCode);
+      return RunAndWait(record, false, &exitCode, &ran);
     case kLogKindUninstallCommand:
     case kLogKindBusDriverRemoval:
-      return RunAndWait(record, true, &exitCode);
+      return RunAndWait(record, true, &exitCode, &ran);
     case kLogKindWipeRemoval:
       return CallRemoveEntry(record);
     default:

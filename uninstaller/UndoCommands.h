@@ -14,8 +14,8 @@ constexpr wchar_t kRemoveEntrySeparator[] = L"$Remove$";
 enum class FirstCommandsVerdict { Allowed, Refused };
 
 // Runs the commands recorded to run first (kind 24, "-AllowUninstall" of the volume-encryption manager), before
-// anything else is undone. Refused when one of them ran and ended with a non-zero exit code: nothing may be undone
-// then. A command that cannot be run counts as a failure in context.
+// anything else is undone. Refused when one of them ended with a non-zero exit code, or could not be run at all
+// (its program missing, outside the allowed places, or failing to start): nothing may be undone then.
 FirstCommandsVerdict RunFirstCommands(const std::vector<LogRecord>& records, UndoContext& context);
 
 // True when the record was undone or its program is no longer there. Kind 24 records are run by RunFirstCommands.

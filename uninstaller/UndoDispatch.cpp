@@ -16,6 +16,7 @@ Family FamilyOf(const LogRecord& record) {
   switch (KindOf(record)) {
     case kLogKindFolderCreated:
     case kLogKindSharedFile:
+    case kLogKindSharedCountToRaise:
     case kLogKindFileCopiedMissing:
     case kLogKindShortcut:
     case kLogKindGroupFolder:
@@ -28,7 +29,9 @@ Family FamilyOf(const LogRecord& record) {
     case kLogKindWipeRemoval:
       return Family::Commands;
     case kLogKindRegistryKey:
+    case kLogKindRegistryContainer:
     case kLogKindRegistryValue:
+    case kLogKindRegistryValueThereBefore:
     case kLogKindProductKeyDefault:
     case kLogKindZavud:
     case kLogKindInputFilters:
@@ -45,6 +48,7 @@ const wchar_t* KindName(DWORD kind) {
   switch (kind) {
     case kLogKindFolderCreated: return L"folder";
     case kLogKindSharedFile: return L"shared file";
+    case kLogKindSharedCountToRaise: return L"shared count to raise";
     case kLogKindFileCopiedMissing: return L"file";
     case kLogKindShortcut: return L"shortcut";
     case kLogKindGroupFolder: return L"group folder";
@@ -55,7 +59,9 @@ const wchar_t* KindName(DWORD kind) {
     case kLogKindFirstCommand: return L"first command";
     case kLogKindWipeRemoval: return L"wipe policy removal";
     case kLogKindRegistryKey: return L"registry key";
+    case kLogKindRegistryContainer: return L"registry key if empty";
     case kLogKindRegistryValue: return L"registry value";
+    case kLogKindRegistryValueThereBefore: return L"registry value there before";
     case kLogKindProductKeyDefault: return L"product key default";
     case kLogKindZavud: return L"system library list entry";
     case kLogKindInputFilters: return L"input filters";
@@ -73,6 +79,12 @@ void ReportUndo(const LogRecord& record, bool done) {
              static_cast<unsigned long>(record.value), record.text);
 }
 
+void PrepareUndo(const std::vector<LogRecord>& records, UndoContext& context) {
+  NoteServicesThereBefore(records, context);
+  NoteValuesThereBefore(records, context);
+  NoteSharedFilesCounted(records, context);
+}
+
 bool IsUndoRecord(const LogRecord& record) { return FamilyOf(record) != Family::None; }
 
 void UndoRecord(const LogRecord& record, UndoContext& context) {
@@ -85,6 +97,7 @@ void UndoRecord(const LogRecord& record, UndoContext& context) {
     return;
   }
   bool done = true;
+  const size_t containers = context.containers.size();
   switch (family) {
     case Family::Files: done = UndoFileRecord(record, context); break;
     case Family::Commands: done = UndoCommandRecord(record, context); break;
@@ -93,5 +106,6 @@ void UndoRecord(const LogRecord& record, UndoContext& context) {
     case Family::None: break;
   }
   if (!done) ++context.failures;
-  if (family != Family::None) ReportUndo(record, done);
+  // A container noted for the end of the run is reported when it is dealt with.
+  if (family != Family::None && context.containers.size() == containers) ReportUndo(record, done);
 }

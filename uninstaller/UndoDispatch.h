@@ -3,6 +3,9 @@
 #include "LogRecords.h"
 #include "UndoContext.h"
 
+// Notes, before anything is undone, what the log says was there before the installation (services, values): the
+// first record of each decides.
+void PrepareUndo(const std::vector<LogRecord>& records, UndoContext& context);
 // The record names a change to undo (notes, markers and unknown kinds do not).
 bool IsUndoRecord(const LogRecord& record);
 // Undoes one record; a record that cannot be undone is counted in context.failures.

@@ -1,5 +1,6 @@
 #include "UndoRegistry.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "RegistryScope.h"
@@ -43,6 +44,106 @@ bool KeyExistsInView(HKEY root, DWORD view, const wchar_t* keyPath) {
   return OpenKey(root, view, keyPath, KEY_QUERY_VALUE, key);
 }
 
+// A registry link on the way to the key (the key itself included) would lead the deletion to another key: links are
+// refused at every level, except those the system itself keeps on the way to the product's places.
+bool HasLinkOnTheWay(HKEY root, DWORD view, const wchar_t* keyPath) {
+  if (Sys::IsNarrowPlatform()) return false;  // the 95/98/Me family has no links
+  const size_t length = wcsnlen(keyPath, kKeyChars);
+  if (length >= kKeyChars) return true;
+  wchar_t prefix[kKeyChars];
+  for (size_t end = 1; end <= length; ++end) {
+    if (end < length && keyPath[end] != L'\\') continue;
+    wmemcpy(prefix, keyPath, end);
+    prefix[end] = L'\0';
+    UniqueRegKey key;
+    const LONG opened =
+        Sys::RegOpenKeyExW(root, prefix, REG_OPTION_OPEN_LINK, SystemViewAccess(view) | KEY_QUERY_VALUE, key.Receive());
+    if (opened == ERROR_FILE_NOT_FOUND) return false;  // nothing further down exists
+    if (opened != ERROR_SUCCESS) return true;
+    DWORD type = REG_NONE;
+    if (Sys::RegQueryValueExW(key.Get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
+        type == REG_LINK && !IsSystemRegistryLink(root, prefix)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Holds no value anywhere in its tree: only keys made on the way, such as the "shellex" lists that setups before
+// the container records left unrecorded below a class recorded as a tree. Another product's entry always has a
+// value (a handler its class id, a verb its command). A registry link holds one too.
+bool HoldsNoValue(HKEY root, DWORD view, const wchar_t* keyPath, int depth) {
+  if (depth > 8) return false;
+  UniqueRegKey key;
+  if (!OpenKey(root, view, keyPath, KEY_READ, key)) return false;
+  wchar_t name[kKeyChars];
+  DWORD nameChars = kKeyChars;
+  // An empty unnamed value is no entry: it is the mark the product family sets on the maker's key.
+  for (DWORD index = 0;; ++index) {
+    nameChars = kKeyChars;
+    DWORD type = REG_NONE;
+    DWORD bytes = 0;
+    const LONG status = Sys::RegEnumValueW(key.Get(), index, name, &nameChars, nullptr, &type, nullptr, &bytes);
+    if (status == ERROR_NO_MORE_ITEMS) break;
+    if (status != ERROR_SUCCESS || nameChars != 0 || type != REG_SZ || bytes > sizeof(wchar_t)) return false;
+  }
+  for (DWORD index = 0;; ++index) {
+    nameChars = kKeyChars;
+    const LONG status = Sys::RegEnumKeyExW(key.Get(), index, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_NO_MORE_ITEMS) return true;
+    wchar_t subkey[kKeyChars];
+    if (status != ERROR_SUCCESS || wcslen(keyPath) + 1 + nameChars >= kKeyChars) return false;
+    wsprintfW(subkey, L"%s\\%s", keyPath, name);
+    if (!HoldsNoValue(root, view, subkey, depth + 1)) return false;
+  }
+}
+
+// Records of the same value: kind 16 or 27, the same root, side and text (ignoring case).
+bool SameValue(const LogRecord& a, const LogRecord& b) {
+  return a.value == b.value && Is64BitSide(a) == Is64BitSide(b) && lstrcmpiW(a.text, b.text) == 0;
+}
+
+ValueThereBefore* FindValueThereBefore(const LogRecord& record, UndoContext& context) {
+  for (ValueThereBefore& value : context.valuesThereBefore)
+    if (SameValue(value.record, record)) return &value;
+  return nullptr;
+}
+
+// Puts the earlier data back into a value that was there before the installation. Without its whole data (an older
+// record, data too long to record) the value is kept as it is: it was not the installation's to delete. A key that
+// is gone meanwhile is not made again.
+bool PutValueBack(HKEY root, ValueThereBefore& value) {
+  if (value.putBack) return true;
+  const LogRecord& record = value.record;
+  const wchar_t* separator = wcsrchr(record.text, L'\\');
+  if (!separator || separator == record.text || separator - record.text >= kKeyChars) return false;
+  wchar_t keyPath[kKeyChars];
+  lstrcpynW(keyPath, record.text, static_cast<int>(separator - record.text) + 1);
+  const wchar_t* valueName = separator + 1;
+  const DWORD view = ViewOf(record);
+  if (!MayDeleteRegistryValue(root, keyPath, valueName) || HasLinkOnTheWay(root, view, keyPath)) return false;
+  value.putBack = true;
+  if (!value.data.whole) return true;
+  UniqueRegKey key;
+  if (!OpenKey(root, view, keyPath, KEY_SET_VALUE, key)) return !KeyExistsInView(root, view, keyPath);
+  const EarlierValueData& data = value.data;
+  return Sys::RegSetValueExW(key.Get(), valueName, 0, data.type, data.bytes.empty() ? nullptr : data.bytes.data(),
+                             static_cast<DWORD>(data.bytes.size())) == ERROR_SUCCESS;
+}
+
+size_t Depth(const LogRecord& record) {
+  return static_cast<size_t>(std::count(record.text, record.text + wcslen(record.text), L'\\'));
+}
+
+// Kept for the end of the run, once only per key and view.
+bool DeferContainer(const LogRecord& record, UndoContext& context) {
+  for (const LogRecord& held : context.containers)
+    if (held.value == record.value && Is64BitSide(held) == Is64BitSide(record) && lstrcmpiW(held.text, record.text) == 0)
+      return true;
+  context.containers.push_back(record);
+  return true;
+}
+
 bool UndoKey(HKEY root, DWORD view, const wchar_t* keyPath) {
   if (!KeyExistsInView(root, view, keyPath)) return true;
   return DeleteKeyTree(root, view, keyPath) || !KeyExistsInView(root, view, keyPath);
@@ -54,7 +155,7 @@ bool UndoValue(HKEY root, DWORD view, const wchar_t* text) {
   if (!separator || separator == text || separator - text >= kKeyChars) return false;
   wchar_t keyPath[kKeyChars];
   lstrcpynW(keyPath, text, static_cast<int>(separator - text) + 1);
-  if (!MayDeleteRegistryValue(root, keyPath, separator + 1)) return false;
+  if (!MayDeleteRegistryValue(root, keyPath, separator + 1) || HasLinkOnTheWay(root, view, keyPath)) return false;
   if (!ValueExists(root, view, keyPath, separator + 1)) return true;
   return DeleteValue(root, view, keyPath, separator + 1) || !ValueExists(root, view, keyPath, separator + 1);
 }
@@ -190,17 +291,37 @@ bool RemoveMultiStringEntry(wchar_t* multiString, DWORD* bytes, const wchar_t* n
   return removed;
 }
 
-bool UndoRegistryRecord(const LogRecord& record, UndoContext&) {
+bool UndoRegistryRecord(const LogRecord& record, UndoContext& context) {
   switch (KindOf(record)) {
     case kLogKindRegistryKey:
+    case kLogKindRegistryContainer:
     case kLogKindRegistryValue:
     case kLogKindProductKeyDefault: {
       const HKEY root = RootFromIndex(record.value);
       if (!root) return false;
-      if (KindOf(record) != kLogKindRegistryValue && !MayDeleteRegistryKey(root, record.text)) return false;
-      if (KindOf(record) == kLogKindRegistryKey) return UndoKey(root, ViewOf(record), record.text);
-      if (KindOf(record) == kLogKindRegistryValue) return UndoValue(root, ViewOf(record), record.text);
-      return UndoProductKey(root, record);
+      const DWORD kind = KindOf(record);
+      if (kind == kLogKindRegistryValue) {
+        // A value that was there before is put back through its own record, not deleted.
+        if (FindValueThereBefore(record, context)) return true;
+        return UndoValue(root, ViewOf(record), record.text);
+      }
+      // A key of the product goes as a tree. A container on the way to one (recorded as such, or as a key by
+      // setups before that record kind) goes only when it is empty, at the end.
+      if (kind == kLogKindRegistryKey && MayDeleteRegistryKey(root, record.text)) {
+        return !HasLinkOnTheWay(root, ViewOf(record), record.text) && UndoKey(root, ViewOf(record), record.text);
+      }
+      if (!MayRemoveEmptyRegistryKey(root, record.text)) return false;
+      if (kind != kLogKindProductKeyDefault) return DeferContainer(record, context);
+      return !HasLinkOnTheWay(root, ViewOf(record), record.text) && UndoProductKey(root, record);
+    }
+    case kLogKindRegistryValueThereBefore: {
+      const HKEY root = RootFromIndex(record.value);
+      if (!root) return false;
+      ValueThereBefore* value = FindValueThereBefore(record, context);
+      // Not the value's first record: an earlier run of this installation wrote the value, which goes with that
+      // run's record.
+      if (!value) return true;
+      return PutValueBack(root, *value);
     }
     case kLogKindZavud:
       return UndoZavud(record);
@@ -213,4 +334,43 @@ bool UndoRegistryRecord(const LogRecord& record, UndoContext&) {
     default:
       return false;
   }
+}
+
+void NoteValuesThereBefore(const std::vector<LogRecord>& records, UndoContext& context) {
+  EarlierValueCollector collector;
+  std::vector<const LogRecord*> first;
+  for (const LogRecord& record : records) {
+    EarlierValueData data = collector.Take(record);
+    const DWORD kind = KindOf(record);
+    if (kind != kLogKindRegistryValue && kind != kLogKindRegistryValueThereBefore) continue;
+    bool seen = false;
+    for (const LogRecord* earlier : first) seen = seen || SameValue(*earlier, record);
+    if (seen) continue;
+    first.push_back(&record);
+    if (kind == kLogKindRegistryValueThereBefore) context.valuesThereBefore.push_back({record, std::move(data), false});
+  }
+}
+
+bool RemoveEmptyContainers(UndoContext& context, void (*report)(const LogRecord&, bool)) {
+  std::stable_sort(context.containers.begin(), context.containers.end(),
+                   [](const LogRecord& a, const LogRecord& b) { return Depth(a) > Depth(b); });
+  bool ok = true;
+  for (const LogRecord& record : context.containers) {
+    const HKEY root = RootFromIndex(record.value);
+    const DWORD view = ViewOf(record);
+    bool done = true;
+    if (HasLinkOnTheWay(root, view, record.text)) {
+      done = false;
+    } else if (KeyExistsInView(root, view, record.text) && HoldsNoValue(root, view, record.text, 0)) {
+      // Still holding another product's entries, it stays: that is what a container is kept for.
+      done = DeleteKeyTree(root, view, record.text) || !KeyExistsInView(root, view, record.text);
+    }
+    if (!done) {
+      ++context.failures;
+      ok = false;
+    }
+    report(record, done);
+  }
+  context.containers.clear();
+  return ok;
 }

@@ -14,6 +14,20 @@ bool ParseUninstallCommandLine(const wchar_t* arguments, UninstallOptions* optio
   if (!arguments) return false;
   const wchar_t* begin = arguments;
   while (IsBlank(*begin)) ++begin;
+  // -L "<file>": the quotes are required, the log path that follows may hold blanks unquoted.
+  if (begin[0] == L'-' && begin[1] == L'L' && IsBlank(begin[2])) {
+    const wchar_t* open = begin + 2;
+    while (IsBlank(*open)) ++open;
+    if (*open != L'"') return false;
+    const wchar_t* close = wcschr(open + 1, L'"');
+    if (!close) return false;
+    const size_t length = static_cast<size_t>(close - open - 1);
+    if (length == 0 || length >= MAX_PATH) return false;
+    wmemcpy(options->diagnosticLogPath, open + 1, length);
+    options->diagnosticLogPath[length] = L'\0';
+    begin = close + 1;
+    while (IsBlank(*begin)) ++begin;
+  }
   const wchar_t* end = begin + wcslen(begin);
 
   // Trailing switches, last first: " -S", " /z" and so on.

@@ -4,16 +4,20 @@
 
 #include "FolderRemoval.h"
 #include "LogRecords.h"
-#include "LogTrust.h"
+#include "system/LogTrust.h"
 #include "PathGuard.h"
 #include "ProgressWindow.h"
 #include "UndoCommands.h"
 #include "UndoDispatch.h"
+#include "UndoRegistry.h"
+#include "UndoServices.h"
 #include "UninstallCommandLine.h"
+#include "UninstallMessages.h"
 #include "app/ExitCode.h"
-#include "app/SetupApp.h"
+#include "engine/EngineContext.h"
 #include "engine/FileCopy.h"
 #include "engine/InstalledProgramsEntry.h"
+#include "engine/LogFileWrite.h"
 #include "engine/RegistryLookups.h"
 #include "engine/RegistryRoots.h"
 #include "engine/RunningLogPlace.h"
@@ -22,7 +26,6 @@
 #include "foundation/FormatW.h"
 #include "foundation/TextLayer.h"
 #include "resources/resource.h"
-#include "ui/MessageBox.h"
 
 namespace {
 
@@ -48,7 +51,7 @@ const wchar_t* Text(HINSTANCE instance, UINT id, int slot) {
 int Ask(const Run& run, UINT textId, UINT flags) {
   WString text;
   FormatW(text, Text(run.instance, textId, 0), Text(run.instance, IDS_PRODUCT_NAME, 1));
-  return SetupMessageBox(nullptr, text.c_str(), Text(run.instance, IDS_UNINSTALL_TITLE, 1), flags);
+  return UninstallMessages().Show(nullptr, text.c_str(), Text(run.instance, IDS_UNINSTALL_TITLE, 1), flags);
 }
 
 // Shows a refusal of the log, with its path and the product name, unless the run is silent.
@@ -57,7 +60,7 @@ void ShowLogError(const Run& run, UINT textId) {
   FormatW(text, Text(run.instance, textId, 0), run.options.logPath, Text(run.instance, IDS_PRODUCT_NAME, 1));
   Diag::Line(L"The log is refused: %s", text.c_str());
   if (run.options.silent) return;
-  SetupMessageBox(nullptr, text.c_str(), Text(run.instance, IDS_UNINSTALL_TITLE, 1), kErrorBoxFlags);
+  UninstallMessages().Show(nullptr, text.c_str(), Text(run.instance, IDS_UNINSTALL_TITLE, 1), kErrorBoxFlags);
 }
 
 // "SOFTWARE\...\Uninstall\<product>" under HKEY_LOCAL_MACHINE: the entry through which the product is removed.
@@ -76,6 +79,7 @@ bool IsEntryRecord(const LogRecord& record, const WString& entryKey) {
 void UndoAll(void* context) {
   Run& run = *static_cast<Run*>(context);
   const WString entryKey = EntryKey(run);
+  PrepareUndo(run.log.records, run.undo);
   for (size_t index : UndoOrder(run.log.records)) {
     const LogRecord& record = run.log.records[index];
     // The commands that run first have run already, before anything was undone.
@@ -83,6 +87,7 @@ void UndoAll(void* context) {
     UndoRecord(record, run.undo);
     if (run.progress) run.progress->Step();
   }
+  RemoveEmptyContainers(run.undo, ReportUndo);
 }
 
 int CountUndoRecords(const LogContents& log) {
@@ -93,11 +98,21 @@ int CountUndoRecords(const LogContents& log) {
 }
 
 // Where the installation put its files: the folder of its log, except while an installation runs, when the log
-// is kept in the setup's own folder and the first folder record names the install folder. False when unknown.
+// is kept in the setup's own folder and the first folder record of that run names the install folder. False when
+// unknown.
 bool InstallFolderOf(const Run& run, wchar_t (&folder)[MAX_PATH]) {
   if (IsRunningLog(run.options.logPath)) {
-    for (const LogRecord& record : run.log.records)
-      if (record.kind == kLogKindFolderCreated) return NormalizeLoggedPath(record.text, folder);
+    // The run being rolled back made its install folder (when it had to) just before its installation record,
+    // the last one in the log: the folder record nearest before that one, not the first of the log, which may be
+    // a stale run's. Without one, the first folder record after it.
+    const std::vector<LogRecord>& records = run.log.records;
+    size_t mark = 0;
+    for (size_t i = 0; i < records.size(); ++i)
+      if (records[i].kind == kLogKindPreviousVersion) mark = i;
+    for (size_t i = mark; i-- > 0 && records[i].kind != kLogKindPreviousVersion;)
+      if (records[i].kind == kLogKindFolderCreated) return NormalizeLoggedPath(records[i].text, folder);
+    for (size_t i = mark; i < records.size(); ++i)
+      if (records[i].kind == kLogKindFolderCreated) return NormalizeLoggedPath(records[i].text, folder);
     return false;
   }
   lstrcpynW(folder, run.options.logPath, MAX_PATH);
@@ -143,6 +158,10 @@ void Finish(Run& run) {
     ++run.undo.failures;
     return;
   }
+  // What a log write stopped midway left beside the log (a setup killed while it wrote) goes with the log.
+  wchar_t temporary[MAX_PATH];
+  if (LogTemporaryPath(run.options.logPath, temporary) && Sys::GetFileAttributesW(temporary) != INVALID_FILE_ATTRIBUTES)
+    Sys::DeleteFileW(temporary);
   if (!RemoveFoldersLeftForTheLog(run.undo)) ++run.undo.failures;
   if (IsRunningLog(run.options.logPath)) RemoveRunningLogFolderIfEmpty();
   if (!run.undo.selfScheduled && BelongsToInstallation(run))
@@ -154,6 +173,46 @@ void Finish(Run& run) {
 namespace {
 
 int RunUninstallerSteps(Run& run, const wchar_t* arguments);
+
+RunInputs& UninstallInputs() {
+  static RunInputs inputs;
+  return inputs;
+}
+
+RunInputs* BoundInputs() { return &UninstallInputs(); }
+
+// The Windows version and family, and the uninstaller's own folder as the source folder.
+void FillOsInputs(RunInputs& inputs) {
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  GetVersionExA(&info);
+  inputs.osMajorVersion = info.dwMajorVersion;
+  inputs.isNT = info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+  wchar_t path[kPathChars] = {};
+  Sys::GetModuleFileNameW(nullptr, path, kPathChars);
+  wchar_t* lastSlash = nullptr;
+  for (wchar_t* p = path; *p; ++p)
+    if (*p == L'\\' || *p == L'/') lastSlash = p;
+  if (lastSlash) lastSlash[1] = L'\0';
+  lstrcpynW(inputs.sourceFolder, path, kPathChars);
+}
+
+// The engine's file and registry steps run on the uninstaller's own settings, state and messages.
+void BindEngine(HINSTANCE instance, const UninstallOptions& options) {
+  static RunShared shared;
+  RunInputs& inputs = UninstallInputs();
+  inputs = RunInputs{};
+  FillOsInputs(inputs);
+  inputs.silent = options.silent;
+  lstrcpynW(inputs.uninstallLogPath, options.logPath, kPathChars);
+  shared = RunShared{};
+  shared.languageInstance = instance;
+  shared.quietOperations = true;  // the registry calls never ask: what cannot be undone is counted
+  EngineContext& context = Engine();
+  context.inputs = BoundInputs;
+  context.shared = &shared;
+  context.messages = &UninstallMessages();
+}
 
 // Writes how the run ended into the diagnostic log, whichever way it ended.
 int Reported(int exitCode, bool zeroSuccess) {
@@ -176,15 +235,20 @@ namespace {
 int RunUninstallerSteps(Run& run, const wchar_t* arguments) {
   const HINSTANCE instance = run.instance;
   const bool parsed = ParseUninstallCommandLine(arguments, &run.options);
-  // A rollback goes on in the log of the setup that started it.
-  Diag::Start(parsed && run.options.rollback);
+  // A rollback goes on in the log of the setup that started it; -L names another file.
+  DWORD logError = 0;
+  const bool logNamed = parsed && run.options.diagnosticLogPath[0];
+  if (!logNamed || !Diag::StartAt(run.options.diagnosticLogPath, run.options.rollback, &logError))
+    Diag::Start(parsed && run.options.rollback);
+  if (logNamed && logError) Diag::Failure(L"writing the diagnostic log to", run.options.diagnosticLogPath, logError);
   wchar_t module[MAX_PATH] = {};
   Sys::GetModuleFileNameW(nullptr, module, MAX_PATH);
   Diag::Line(L"Uninstaller started: %s", module);
   Diag::Line(L"Command line: %s", arguments && *arguments ? arguments : L"(none)");
   if (!parsed) {
     if (!run.options.silent) {
-      SetupMessageBox(nullptr, Text(instance, IDS_USAGE, 0), Text(instance, IDS_UNINSTALL_TITLE, 1), kErrorBoxFlags);
+      UninstallMessages().Show(nullptr, Text(instance, IDS_USAGE, 0), Text(instance, IDS_UNINSTALL_TITLE, 1),
+                               kErrorBoxFlags);
     }
     return Reported(ShapeExitCode(kFailed, 0, run.options.zeroSuccess), run.options.zeroSuccess);
   }
@@ -198,13 +262,7 @@ int RunUninstallerSteps(Run& run, const wchar_t* arguments) {
   const UINT systemLength = Sys::GetSystemDirectoryW(systemFolder, MAX_PATH);
   if (systemLength > 0 && systemLength < MAX_PATH) SetCurrentDirectoryW(systemFolder);
 
-  CSetupApp app;
-  g_setup.app = &app;
-  g_setup.languageInstance = instance;
-  g_setup.quietOperations = true;  // the registry calls never ask: what cannot be undone is counted
-  app.silent = run.options.silent;
-  app.zeroSuccess = run.options.zeroSuccess;
-  lstrcpynW(app.uninstallLogPath, run.options.logPath, kPathChars);
+  BindEngine(instance, run.options);
   Sys::GetModuleFileNameW(nullptr, run.undo.selfPath, MAX_PATH);
   LongPathForm(run.options.logPath, run.undo.logPath);
 

@@ -2,8 +2,11 @@
 #include <windows.h>
 
 #include "UninstallRun.h"
+#include "foundation/LibrarySearch.h"
 #include "foundation/TextLayer.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+  // It runs elevated from the Windows folder, or from the distribution for a rollback.
+  RestrictLibrarySearch();
   return RunUninstaller(instance, Sys::CommandLineArguments());
 }

@@ -50,8 +50,15 @@ void AppendJournalLine() {
   if (length == 0) return;
   lstrcpyW(folder + length, L"qs-journal.txt");
 
-  HANDLE file = CreateFileW(folder, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Another program may hold the journal a moment (a test reading it, a stand-in started beside this one): the
+  // line is not given up for that.
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int tries = 0; tries < 100; ++tries) {
+    file = CreateFileW(folder, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) break;
+    Sleep(50);
+  }
   if (file == INVALID_HANDLE_VALUE) return;
   wchar_t self[MAX_PATH];
   const wchar_t* name = SelfName(self);

@@ -112,6 +112,14 @@ const wchar_t* ParseBuiltInSwitch(CSetupApp& app, const wchar_t* p) {
       app.serverMode = true;
       lstrcpyW(app.serverComputer, value);
       return p;
+    case L'L': {
+      p = ReadValue(p, value, InvalidValueShownIn::kViewer);
+      if (!p) return nullptr;
+      // Kept as a full path: the uninstaller of a rollback, started in another folder, goes on writing there.
+      const DWORD length = GetFullPathNameW(value, kPathChars, app.diagnosticLogPath, nullptr);
+      if (length == 0 || length >= kPathChars) lstrcpyW(app.diagnosticLogPath, value);
+      return p;
+    }
     case L'N':
       p = ReadValue(p, value, InvalidValueShownIn::kViewer);
       if (p) lstrcpyW(app.textOption, value);

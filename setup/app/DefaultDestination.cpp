@@ -16,7 +16,6 @@ void FormDefaultDestination(const CSetupApp& app, wchar_t* folder) {
       lstrcpynW(programFiles, value, kPathChars);
     RegCloseKey(key);
   }
-  if (FormatToBufferF(folder, kPathChars, L"%s\\%s\\%s\\", programFiles, app.makerName, app.productName) >=
-      kPathChars - 1)
+  if (!FormatFits(folder, kPathChars, L"%s\\%s\\%s\\", programFiles, app.makerName, app.productName))
     FormatToBufferF(folder, kPathChars, L"C:\\%s\\%s\\", app.makerName, app.productName);
 }

@@ -8,6 +8,7 @@
 #include "../foundation/FormatW.h"
 #include "../foundation/OsVersion.h"
 #include "../foundation/TextLayer.h"
+#include "../management/ServerAccount.h"
 #include "../management/ServerClient.h"
 #include "../resources/resource.h"
 #include "../system/Restart.h"
@@ -59,7 +60,7 @@ bool InstalledUninstallerPath(wchar_t* path) {
   wchar_t windows[kPathChars];
   const UINT length = Sys::GetWindowsDirectoryW(windows, kPathChars);
   return length > 0 && length < kPathChars &&
-         FormatToBufferF(path, kPathChars, L"%s\\%s", windows, kUninstallerName) < kPathChars - 1;
+         FormatFits(path, kPathChars, L"%s\\%s", windows, kUninstallerName);
 }
 
 bool PlaceUninstaller() {
@@ -67,7 +68,7 @@ bool PlaceUninstaller() {
   wchar_t source[kPathChars];
   wchar_t target[kPathChars];
   bool placed = false;
-  if (FormatToBufferF(source, kPathChars, L"%s%s", app.destinationFolder, kUninstallerName) < kPathChars - 1 &&
+  if (FormatFits(source, kPathChars, L"%s%s", app.destinationFolder, kUninstallerName) &&
       InstalledUninstallerPath(target)) {
     placed = Sys::CopyFileW(source, target, FALSE) != FALSE;
     // An earlier removal may have queued the uninstaller there for deletion at the next restart.
@@ -75,7 +76,7 @@ bool PlaceUninstaller() {
   }
   wchar_t installedLog[kPathChars];
   if (!app.upgrade &&
-      FormatToBufferF(installedLog, kPathChars, L"%s%s", app.destinationFolder, kUninstallLogName) < kPathChars - 1 &&
+      FormatFits(installedLog, kPathChars, L"%s%s", app.destinationFolder, kUninstallLogName) &&
       !SamePath(app.uninstallLogPath, installedLog) && CopyLogFile(app.uninstallLogPath, installedLog)) {
     wchar_t firstLog[kPathChars];
     lstrcpyW(firstLog, app.uninstallLogPath);
@@ -114,6 +115,8 @@ int RunInstallation() {
     Diag::Phase phase(L"system integration");
     FinishSystemIntegration(g_setup.wizardOwner, nullptr);
   }
+  // The bus-driver installer was the last program to start under the server's account: its password goes now.
+  ForgetServerPassword();
   MarkInstallationComplete();
   if (g_setup.rebootRequired > 0) Diag::Line(L"A restart is required to finish the installation");
   return FinishWithRestart();

@@ -27,8 +27,11 @@ HANDLE StartUninstaller(const wchar_t* uninstaller, bool wait, DWORD* exitCode) 
   const CSetupApp& app = App();
   // -R tells the uninstaller that it undoes an installation that did not finish: it asks nothing. A silent
   // installation is rolled back silently too.
-  wchar_t command[2 * kPathChars + 16];
-  FormatToBufferF(command, 2 * kPathChars + 16, L"\"%s\" %s -R%s", uninstaller, app.uninstallLogPath,
+  // A log moved by -L goes on in the same file.
+  const bool movedLog = app.diagnosticLogPath[0] && lstrcmpiW(Diag::CurrentPath(), app.diagnosticLogPath) == 0;
+  wchar_t command[3 * kPathChars + 24];
+  FormatToBufferF(command, 3 * kPathChars + 24, L"\"%s\" %s%s%s%s -R%s", uninstaller, movedLog ? L"-L \"" : L"",
+                  movedLog ? app.diagnosticLogPath : L"", movedLog ? L"\" " : L"", app.uninstallLogPath,
                   app.silent ? L" -S" : L"");
   Diag::Line(L"Rollback: running %s", command);
   RunProgramOptions options;

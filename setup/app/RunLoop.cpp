@@ -6,6 +6,7 @@
 #include "../engine/CopyFilter.h"
 #include "../resources/resource.h"
 #include "../ui/ConflictDialog.h"
+#include "../ui/InstallPlaceCheck.h"
 #include "../ui/MessageBox.h"
 #include "../ui/ResourceStrings.h"
 #include "../ui/Wizard.h"
@@ -24,6 +25,8 @@ int RunLoop() {
     return 0;
   }
   ShowPreviousInstallationNotice();
+  // An upgrade skips the destination page: the earlier folder is judged here.
+  if (app.upgrade && !AcceptInstallPlace(app.destinationFolder, IDS_UPGRADE_FOLDER_NOT_PROTECTED)) return 0;
   // The wizard's hooks: the utilities page, the copy filter of the chosen utilities, and the version-conflict
   // question of the copy.
   app.utilitiesPageHook = RunUtilitiesPage;

@@ -44,9 +44,10 @@ void ReportRunStart(const CSetupApp& app, const wchar_t* commandLine) {
 }
 
 void ReportRunChoices(const CSetupApp& app) {
-  Diag::Line(L"Run: silent %s, upgrade %s, destination \"%s\", program group \"%s\", server %s%s, zero success %s",
+  Diag::Line(L"Run: silent %s, upgrade %s, destination \"%s\", program group \"%s\", server %s%s%s, zero success %s",
              YesNo(app.silent), YesNo(app.upgrade), app.destinationFolder, app.programGroupName,
-             YesNo(app.serverMode), app.serverMode ? app.serverComputer : L"", YesNo(app.zeroSuccess));
+             YesNo(app.serverMode), app.serverMode ? L" " : L"", app.serverMode ? app.serverComputer : L"",
+             YesNo(app.zeroSuccess));
 }
 
 const wchar_t* ExitCodeMeaning(int exitCode, bool zeroSuccess) {

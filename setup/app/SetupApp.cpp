@@ -5,14 +5,27 @@
 #include "../foundation/SystemLibrary.h"
 #include "../foundation/TextLayer.h"
 #include "../localization/Localization.h"
-
-const wchar_t kProductVersion[] = L"8.0";
-const wchar_t kUninstallerName[] = L"QSUnInstall.exe";
-const wchar_t kUninstallLogName[] = L"UnInstall.log";
+#include "SetupMessages.h"
 
 SetupState g_setup;
 
 namespace {
+
+RunInputs* SetupRunInputs() { return g_setup.app; }
+LocalizedRun* SetupLocalizedRun() { return g_setup.app; }
+
+// The engine and the localization read the application object's settings; the engine shares the process-wide
+// state and speaks through the setup's dialogs, from before the first run on.
+bool BindEngine() {
+  EngineContext& context = Engine();
+  context.inputs = SetupRunInputs;
+  context.shared = &g_setup;
+  context.messages = &SetupMessages();
+  BindLocalizedRun(SetupLocalizedRun);
+  return true;
+}
+
+[[maybe_unused]] const bool g_engineBound = BindEngine();
 
 // Windows Me can report itself as another 9x version to old programs: its kernel says 4.90.
 bool KernelSaysWinMe() {

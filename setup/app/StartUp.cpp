@@ -19,7 +19,9 @@
 #include "../ui/MessageBox.h"
 #include "../ui/ResourceStrings.h"
 #include "CommandLine.h"
+#include "DistributionIntegrity.h"
 #include "ExitCode.h"
+#include "LogSwitch.h"
 #include "MainWindow.h"
 #include "RunLoop.h"
 #include "RunReport.h"
@@ -66,7 +68,7 @@ class StateScope {
 
 // "<source folder>Program Files\<name>"; false when it does not fit a path buffer.
 bool DistributionProgramPath(const CSetupApp& app, const wchar_t* name, wchar_t (&path)[kPathChars]) {
-  return FormatToBufferF(path, kPathChars, L"%sProgram Files\\%s", app.sourceFolder, name) < kPathChars - 1;
+  return FormatFits(path, kPathChars, L"%sProgram Files\\%s", app.sourceFolder, name);
 }
 
 void LoadIdentity(CSetupApp& app) {
@@ -98,12 +100,7 @@ void PrepareApplication(CSetupApp& app) {
   DetectPreviousInstallation(app);
   InstallExtraSwitches(app);
   if (!app.isWin9x) CollectTranslations(app);
-  if (!app.upgrade) {
-    FormDefaultDestination(app, app.destinationFolder);
-    // Until the install folder takes it, the log is kept where only administrators can write it: the
-    // uninstaller that a rollback starts runs as administrator and does what the log says.
-    PrepareRunningLog(app.uninstallLogPath);
-  }
+  if (!app.upgrade) FormDefaultDestination(app, app.destinationFolder);
 }
 
 namespace {
@@ -145,6 +142,9 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
 
   auto fail = [&app, &report]() { return report.exitCode = ShapeExitCode(0, g_setup.rebootRequired, app.zeroSuccess); };
   if (commandLine && *commandLine && !ParseCommandLine(app, commandLine)) return fail();
+  ApplyLogSwitch(app);
+  // Before any file of the distribution is used, and before anything on this computer is changed.
+  if (!CheckDistributionIntegrity(app)) return fail();
 
   ShowWindow(g_setup.mainWindow, SW_SHOW);
   Sys::SetWindowTextW(g_setup.mainWindow, app.setupTitle);
@@ -156,6 +156,19 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
             L"Please get the %s package that matches your system from the %s web site.",
             app.productName, app.makerName);
     SetupMessageBox(g_setup.wizardOwner, text.c_str(), kInstallErrorTitle, MB_OK | MB_ICONHAND);
+    return fail();
+  }
+  // Until the install folder takes it, the log of a first installation is kept where only administrators can write
+  // it: the uninstaller that a rollback starts runs as administrator and does what the log says. Its folder is made
+  // only now, right before the first record, so that a setup stopped before it leaves no empty folder behind.
+  if (!app.upgrade) PrepareRunningLog(app.uninstallLogPath);
+  if (!app.upgrade && !app.uninstallLogPath[0]) {
+    // The folder for the log of a first installation could not be made, or is not one only administrators change.
+    wchar_t folder[MAX_PATH] = L"";
+    RunningLogFolder(folder);
+    if (!app.silent)
+      SetupMessageBox(g_setup.wizardOwner, FormatResourceString(IDS_RUNNING_LOG_REFUSED, folder), kInstallErrorTitle,
+                      MB_OK | MB_ICONHAND);
     return fail();
   }
   if (app.serverMode) {

@@ -33,7 +33,12 @@ bool Collect(const LogRecord& record, void* context) {
 void DiscardUnstartedInstallation() {
   const CSetupApp& app = App();
   const wchar_t* logPath = app.uninstallLogPath;
-  if (app.upgrade || !IsRunningLog(logPath) || Sys::GetFileAttributesW(logPath) == INVALID_FILE_ATTRIBUTES) return;
+  if (app.upgrade || !IsRunningLog(logPath)) return;
+  // A run that ends before its first record leaves the log's folder made for it, and empty.
+  if (Sys::GetFileAttributesW(logPath) == INVALID_FILE_ATTRIBUTES) {
+    RemoveRunningLogFolderIfEmpty();
+    return;
+  }
   UnstartedLog log;
   {
     UIFile_V2 file(logPath, false, true);

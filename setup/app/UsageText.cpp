@@ -19,7 +19,8 @@ const wchar_t* UsageText() {
          L"\n"
          L"  Switch        Switch value           Example Value\n"
          L"   -P         \"Program folder\"      \"C:\\Program Files\\Vendor\\\"\n"
-         L"   -G         \"Group folder\"        \"Product name\"\n";
+         L"   -G         \"Group folder\"        \"Product name\"\n"
+         L"   -L         \"Log file\"            \"\\\\Server\\Logs\\setup.log\"\n";
 }
 
 void BuildExtraUsageText(WString& text) {

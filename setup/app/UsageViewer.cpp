@@ -4,6 +4,7 @@
 #include "../foundation/Handles.h"
 #include "../foundation/RunProgram.h"
 #include "../foundation/TextLayer.h"
+#include "../system/LogFileSecurity.h"
 #include "../ui/MessageBox.h"
 #include "SetupApp.h"
 
@@ -30,7 +31,8 @@ bool RunEditorAndWait(const wchar_t* path) {
 }  // namespace
 
 bool WriteUsageFile(const wchar_t* path, const wchar_t* text) {
-  UniqueHandle file(Sys::CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Never a file (or link) that is there already: the setup may run elevated, the folder is the user's.
+  UniqueHandle file(Sys::CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   static const BYTE kByteOrderMark[2] = {0xFF, 0xFE};
   static const wchar_t kLineEnd[2] = {L'\r', L'\n'};
@@ -48,13 +50,22 @@ bool WriteUsageFile(const wchar_t* path, const wchar_t* text) {
 }
 
 void ShowUsageInViewer(const wchar_t* title, const wchar_t* text) {
-  wchar_t path[kPathChars];
-  const DWORD folderLength = Sys::GetTempPathW(kPathChars, path);
+  // A folder of this run's own in the temporary folder, made with the protected list, holds the file under the
+  // title the editor shows: nobody can have put a file or link there first.
+  wchar_t temp[kPathChars], folder[kPathChars], path[kPathChars];
   bool shown = false;
-  if (folderLength > 0 && folderLength + lstrlenW(title) < static_cast<DWORD>(kPathChars)) {
-    lstrcpyW(path + folderLength, title);
-    if (WriteUsageFile(path, text)) shown = RunEditorAndWait(path);
-    Sys::DeleteFileW(path);
+  const DWORD tempLength = Sys::GetTempPathW(kPathChars, temp);
+  LogFileSecurity security(true);
+  if (tempLength > 0 && tempLength < static_cast<DWORD>(kPathChars) && !security.Missing() &&
+      Sys::GetTempFileNameW(temp, L"QSU", 0, folder)) {
+    Sys::DeleteFileW(folder);
+    if (Sys::CreateDirectoryW(folder, security.Attributes())) {
+      if (FormatFits(path, kPathChars, L"%s\\%s", folder, title) && WriteUsageFile(path, text)) {
+        shown = RunEditorAndWait(path);
+        Sys::DeleteFileW(path);
+      }
+      Sys::RemoveDirectoryW(folder);
+    }
   }
   if (!shown) SetupMessageBox(g_setup.wizardOwner, text, title, MB_OK);
 }

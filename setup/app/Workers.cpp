@@ -4,12 +4,13 @@
 #include "../engine/FolderTree.h"
 #include "../engine/ProgramGroup.h"
 #include "../engine/UninstallLog.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../localization/InstallTranslations.h"
 #include "../management/ServerClient.h"
 #include "../resources/resource.h"
-#include "../system/ProductSettings.h"
+#include "ProductSettings.h"
 #include "../ui/MessageBox.h"
 #include "../ui/ProgressDialogs.h"
 #include "../ui/ResourceStrings.h"
@@ -31,12 +32,18 @@ void ShowRegistryFailure() {
   SetupMessageBox(nullptr, text, kSetupErrorTitle, kErrorBoxFlags);
 }
 
-// On an upgrade from another version the group may have moved: the group the earlier installation made goes.
+// On an upgrade from another version the group may have moved: the group the earlier installation made goes. The
+// log only names it: it is removed only inside the Programs folder, and the walk never enters a link.
 void RemoveEarlierProgramGroup(const wchar_t* groupFolder) {
   const CSetupApp& app = App();
   wchar_t earlier[kPathChars];
   if (!app.upgrade || !app.versionChanged || !LogReadProgramGroup(app.uninstallLogPath, earlier, kPathChars)) return;
-  if (lstrcmpW(earlier, groupFolder) != 0 && lstrcmpiW(earlier, app.programsFolder) != 0) RemoveFolderTree(earlier, true);
+  if (lstrcmpiW(earlier, groupFolder) == 0) return;
+  if (!IsInsideProgramsFolder(earlier, app.programsFolder)) {
+    Diag::Line(L"Earlier program group %s: kept, it is not inside the Programs folder %s", earlier, app.programsFolder);
+    return;
+  }
+  Diag::Line(L"Earlier program group %s: %s", earlier, RemoveFolderTree(earlier, true) ? L"removed" : L"not removed");
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #include <windows.h>
 
 #include "../foundation/DiagnosticLog.h"
+#include "../foundation/LibrarySearch.h"
 #include "../foundation/TextLayer.h"
 #include "StartUp.h"
 
 // The arguments are read through the text layer: the C runtime's wide command line is empty on the
 // 95/98/Me family.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR, int) {
+  const LibrarySearch search = RestrictLibrarySearch();
   Diag::Start(false);
+  Diag::Line(L"Library search: %s", LibrarySearchName(search));
   const int exitCode = RunSetup(instance, previousInstance, Sys::CommandLineArguments());
   Diag::Stop();
   return exitCode;

@@ -81,7 +81,7 @@ bool EncryptedArchiveAction() {
   if (guard.SeparatelyInstalled()) return true;
   const bool chosen = guard.Chosen();
   wchar_t archiveExe[MAX_PATH];
-  if (FormatToBufferF(archiveExe, MAX_PATH, L"%sQSArchive\\QSArchive.exe", App().destinationFolder) >= MAX_PATH - 1)
+  if (!FormatFits(archiveExe, MAX_PATH, L"%sQSArchive\\QSArchive.exe", App().destinationFolder))
     return false;
   if (!RegisterAppPath(archiveExe, chosen) || !WriteSettingsKeys(chosen)) return false;
   if (!chosen) {

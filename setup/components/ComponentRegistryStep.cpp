@@ -4,7 +4,7 @@
 #include "../engine/RegistryOps.h"
 #include "../foundation/FormatW.h"
 #include "../app/SetupApp.h"
-#include "../system/DriverUtilityActions.h"
+#include "DriverUtilityActions.h"
 #include "../system/Wow64.h"
 #include "ArchiveActions.h"
 #include "WipeRegistry.h"
@@ -18,10 +18,9 @@ constexpr wchar_t kUserKey[] = L"SOFTWARE\\Tarvel\\Quellsafe";
 // actions after this one find it present and would not record it.
 bool CreateUserKey() {
   if (KeyExists(HKEY_CURRENT_USER, kUserKey)) return true;
-  const bool makerKeyExisted = KeyExists(HKEY_CURRENT_USER, kMakerKey);
-  if (!Setup::CreateKey(HKEY_CURRENT_USER, kUserKey, true)) return false;
-  if (!makerKeyExisted) LogRegistryKey(HKEY_CURRENT_USER, kRegViewDefault, kMakerKey);
-  return true;
+  // Recorded before it is made, so that a setup stopped in between leaves nothing the log does not name.
+  if (!KeyExists(HKEY_CURRENT_USER, kMakerKey)) LogRegistryKey(HKEY_CURRENT_USER, kRegViewDefault, kMakerKey);
+  return Setup::CreateKey(HKEY_CURRENT_USER, kUserKey, true);
 }
 
 // Keys the shell makes for the product as it is used; the uninstaller removes them with the product.
@@ -42,7 +41,8 @@ void RecordShellKeys() {
 }  // namespace
 
 bool WriteComponentRegistry() {
-  CreateUserKey();  // the product creates it again at its first start
+  // A refusal at the question stops the step like any other write; Yes counts the key as made.
+  if (!CreateUserKey()) return false;
   const wchar_t* destination = App().destinationFolder;
   if (!SwapEncryptionAction(destination) || !WipeUtilitiesAction() || !EncryptedArchiveAction() ||
       !VolumeEncryptionAction(destination)) {

@@ -3,9 +3,11 @@
 #include "../app/SetupApp.h"
 #include "../engine/RegistryLookups.h"
 #include "../engine/UninstallLog.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
+#include "../system/LogTrust.h"
 #include "../ui/MessageBox.h"
 #include "../ui/ResourceStrings.h"
 
@@ -24,7 +26,7 @@ wchar_t g_missingLog[MAX_PATH] = {};
 // The "UninstallString" of the named entry: REG_SZ of at most 520 bytes, else absent.
 bool ReadUninstallCommand(const wchar_t* entryName, wchar_t (&command)[MAX_PATH]) {
   wchar_t key[MAX_PATH];
-  if (FormatToBufferF(key, MAX_PATH, L"%s%s", kUninstallKey, entryName) >= MAX_PATH - 1) return false;
+  if (!FormatFits(key, MAX_PATH, L"%s%s", kUninstallKey, entryName)) return false;
   BYTE value[kUninstallStringBytes + sizeof(wchar_t)] = {};
   DWORD size = kUninstallStringBytes;
   DWORD type = 0;
@@ -139,6 +141,15 @@ void DetectPreviousInstallation(CSetupApp& app) {
   if (!IsFile(logPath)) {
     app.installedByOtherSetup = false;
     lstrcpynW(g_missingLog, logPath, MAX_PATH);
+    return;
+  }
+  // The log tells the elevated uninstaller what to remove and run: one that a user could have written is not read
+  // nor continued (held open, it cannot change between the check and the reading).
+  const UniqueHandle heldLog = HoldLogFile(logPath);
+  if (!heldLog || !IsLogProtected(heldLog.Get())) {
+    Diag::Line(L"Earlier uninstall log %s is not continued: %s; this run starts a log of its own", logPath,
+               heldLog ? L"it is not owned by an administrator, or others can change it" : L"it cannot be opened");
+    app.installedByOtherSetup = false;
     return;
   }
   TakeOverInstallation(app, logPath);

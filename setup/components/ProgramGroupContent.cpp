@@ -6,8 +6,10 @@
 #include "../engine/ShellFolderValues.h"
 #include "../engine/ShellLink.h"
 #include "../engine/UninstallLog.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
+#include "../localization/DownloadNames.h"
 #include "../resources/resource.h"
 #include "../ui/MessageBox.h"
 #include "../ui/ResourceStrings.h"
@@ -28,22 +30,34 @@ struct Shortcut {
 };
 
 bool Join(Path& out, const wchar_t* first, const wchar_t* second) {
-  return FormatToBufferF(out, MAX_PATH, L"%s%s", first, second) < MAX_PATH - 1;
+  return FormatFits(out, MAX_PATH, L"%s%s", first, second);
 }
 
 // folder + "\" (unless it ends with one) + name.
 bool JoinInFolder(Path& out, const wchar_t* folder, const wchar_t* name) {
   const int length = lstrlenW(folder);
   const wchar_t* separator = length > 0 && folder[length - 1] == L'\\' ? L"" : L"\\";
-  return FormatToBufferF(out, MAX_PATH, L"%s%s%s", folder, separator, name) < MAX_PATH - 1;
+  return FormatFits(out, MAX_PATH, L"%s%s%s", folder, separator, name);
 }
 
 bool FileExists(const wchar_t* path) { return Sys::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
+}  // namespace
+
+bool ShortcutName(UINT nameId, wchar_t (&name)[kLoadedStringChars]) {
+  lstrcpynW(name, LoadResourceString(g_setup.languageInstance, nameId, 0), kLoadedStringChars);
+  if (IsPlainDownloadName(name)) return true;
+  Diag::Line(L"Shortcut name \"%s\" of the translation is not a plain file name: the English name is used", name);
+  return Sys::LoadStringW(g_setup.languageInstance, nameId, name, kLoadedStringChars) > 0 && IsPlainDownloadName(name);
+}
+
+namespace {
+
 // The link file of string nameId in folder: "<folder>\<name>.lnk".
 bool LinkPath(Path& out, const wchar_t* folder, UINT nameId) {
+  wchar_t shortcutName[kLoadedStringChars];
   Path name;
-  return Join(name, LoadResourceString(g_setup.languageInstance, nameId, 0), L".lnk") && JoinInFolder(out, folder, name);
+  return ShortcutName(nameId, shortcutName) && Join(name, shortcutName, L".lnk") && JoinInFolder(out, folder, name);
 }
 
 bool MakeShortcut(const wchar_t* folder, const wchar_t* base, const wchar_t* installFolder, const Shortcut& shortcut) {

@@ -3,6 +3,12 @@
 // product's entry in the startup folder.
 #include <windows.h>
 
+#include "../ui/ResourceStrings.h"
+
 // groupFolder: the group's folder (no trailing backslash needed); installFolder ends with a backslash. Rebuilds
 // the group from nothing, records it for the uninstaller, and stops at the first part that fails.
 bool CreateProgramGroupContent(const wchar_t* groupFolder, const wchar_t* installFolder);
+
+// The file name (without ".lnk") of shortcut string nameId: its text in the active translation when that is a plain
+// file name, else the English text. A language file may come over plain HTTP and the setup runs elevated.
+bool ShortcutName(UINT nameId, wchar_t (&name)[kLoadedStringChars]);

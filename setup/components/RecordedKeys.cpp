@@ -1,21 +1,33 @@
 #include "RecordedKeys.h"
 
+#include <vector>
+
 #include "../engine/RegistryOps.h"
+#include "../engine/UninstallLog.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../foundation/WString.h"
 
 namespace {
 
-// The shortest leading part of the path that names no key yet; empty when the whole key exists.
-WString FirstMissingKey(HKEY root, DWORD view, const wchar_t* keyPath) {
+// The leading parts of the path that name no key yet, shortest first; empty when the whole key exists.
+std::vector<WString> MissingKeys(HKEY root, DWORD view, const wchar_t* keyPath) {
+  std::vector<WString> missing;
   const int length = lstrlenW(keyPath);
   for (int end = 1; end <= length; ++end) {
     if (end < length && keyPath[end] != L'\\') continue;
     WString prefix(keyPath, end);
-    if (!KeyExistsInView(root, view, prefix.c_str())) return prefix;
+    if (missing.empty() && KeyExistsInView(root, view, prefix.c_str())) continue;
+    missing.push_back(prefix);
   }
-  return WString();
+  return missing;
+}
+
+// The keys made on the way are containers, removed only when empty, from the outermost in, so that the uninstaller
+// meets the key itself first; the key itself is the product's and goes as a tree.
+void RecordMadeKeys(HKEY root, DWORD view, const std::vector<WString>& made) {
+  for (size_t i = 0; i + 1 < made.size(); ++i) LogRegistryContainer(root, view, made[i].c_str());
+  if (!made.empty()) LogRegistryKey(root, view, made.back().c_str());
 }
 
 }  // namespace
@@ -27,15 +39,12 @@ bool KeyExistsInView(HKEY root, DWORD view, const wchar_t* keyPath) {
 }
 
 bool CreateRecordedKey(HKEY root, DWORD view, const wchar_t* keyPath) {
-  const WString firstMissing = FirstMissingKey(root, view, keyPath);
-  if (!Setup::CreateKey(root, view, keyPath, false)) return false;
-  if (!firstMissing.Empty()) LogRegistryKey(root, view, firstMissing.c_str());
-  return true;
+  // Recorded before they are made, so that a setup stopped in between leaves nothing the log does not name.
+  RecordMadeKeys(root, view, MissingKeys(root, view, keyPath));
+  return Setup::CreateKey(root, view, keyPath, false);
 }
 
 bool SetDefaultRecordingNewKeys(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* text) {
-  const WString firstMissing = FirstMissingKey(root, view, keyPath);
-  if (!Setup::SetValue(root, view, keyPath, L"", text, false, false)) return false;
-  if (!firstMissing.Empty()) LogRegistryKey(root, view, firstMissing.c_str());
-  return true;
+  RecordMadeKeys(root, view, MissingKeys(root, view, keyPath));
+  return Setup::SetValue(root, view, keyPath, L"", text, false, false);
 }

@@ -1,11 +1,11 @@
 #pragma once
-// Registry keys made for the product and recorded for the uninstaller from the first key a write brings into
-// being, so that no parent it made is left behind.
+// Registry keys made for the product and recorded for the uninstaller: the key itself as the product's (removed as
+// a tree), and every parent the write had to bring into being as a container (removed only when empty), so that
+// neither a parent it made is left behind nor another product's entries under it go with it.
 #include <windows.h>
 
 bool KeyExistsInView(HKEY root, DWORD view, const wchar_t* keyPath);
-// Creates the key (asking about failures as every registry write does) and records it, or its first parent that
-// did not exist, when the call made it.
+// Creates the key (asking about failures as every registry write does) and records what the call made.
 bool CreateRecordedKey(HKEY root, DWORD view, const wchar_t* keyPath);
 // The same, and sets the key's default value.
 bool SetDefaultRecordingNewKeys(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* text);

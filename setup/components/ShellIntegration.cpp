@@ -37,8 +37,7 @@ bool SharedLibrary(wchar_t (&path)[MAX_PATH], DWORD view, const wchar_t* name) {
   while (end > 0 && parent[end - 1] != L'\\') --end;
   if (end == 0) return false;
   parent[end] = L'\0';
-  return FormatToBufferF(path, MAX_PATH, L"%sShared%s\\%s", parent, view == kRegView64 ? L"64" : L"", name) <
-         MAX_PATH - 1;
+  return FormatFits(path, MAX_PATH, L"%sShared%s\\%s", parent, view == kRegView64 ? L"64" : L"", name);
 }
 
 bool WriteShellExtension(DWORD view) {
@@ -65,8 +64,8 @@ bool WriteShellExtension(DWORD view) {
 bool RecreateContainerType(DWORD view, const wchar_t* typeName) {
   const bool existed = KeyExistsInView(HKEY_CLASSES_ROOT, view, kContainerType);
   if (existed) DeleteKeyTree(HKEY_CLASSES_ROOT, view, kContainerType);
+  else LogRegistryKey(HKEY_CLASSES_ROOT, view, kContainerType);  // recorded before it is made
   if (!Setup::CreateKey(HKEY_CLASSES_ROOT, view, kContainerType, false)) return false;
-  if (!existed) LogRegistryKey(HKEY_CLASSES_ROOT, view, kContainerType);
   return Setup::SetValue(HKEY_CLASSES_ROOT, view, kContainerType, L"", typeName, false, false);
 }
 
@@ -82,7 +81,7 @@ void IconPath(wchar_t (&path)[MAX_PATH], const wchar_t* mainProgram) {
 bool WriteContainerType(DWORD view) {
   const CSetupApp& app = App();
   wchar_t mainProgram[MAX_PATH];
-  if (FormatToBufferF(mainProgram, MAX_PATH, L"%s%s", app.destinationFolder, app.mainProgramName) >= MAX_PATH - 1)
+  if (!FormatFits(mainProgram, MAX_PATH, L"%s%s", app.destinationFolder, app.mainProgramName))
     return false;
   wchar_t extension[64];
   lstrcpynW(extension, LoadResourceString(g_setup.languageInstance, IDS_CONTAINER_EXTENSION, 0), 64);

@@ -24,7 +24,7 @@ bool FileExists(const wchar_t* path) { return Sys::GetFileAttributesW(path) != I
 // The utility registered an uninstall entry of its own: a REG_SZ "UninstallString" that fits 2048 bytes.
 bool HasOwnUninstallEntry(const wchar_t* productKey) {
   wchar_t key[MAX_PATH];
-  if (FormatToBufferF(key, MAX_PATH, L"%s%s", kUninstallKey, productKey) >= MAX_PATH - 1) return false;
+  if (!FormatFits(key, MAX_PATH, L"%s%s", kUninstallKey, productKey)) return false;
   BYTE value[kUninstallStringBytes];
   DWORD size = sizeof value;
   DWORD type = 0;
@@ -55,7 +55,7 @@ bool VolumeEncryptionPossible() {
 bool PackageHoldsUtility(int index) {
   const wchar_t* executable = UtilityTable()[index].executable;
   wchar_t path[MAX_PATH];
-  return FormatToBufferF(path, MAX_PATH, L"%sProgram Files\\%s", App().sourceFolder, executable) < MAX_PATH - 1 &&
+  return FormatFits(path, MAX_PATH, L"%sProgram Files\\%s", App().sourceFolder, executable) &&
          FileExists(path);
 }
 
@@ -86,7 +86,7 @@ void DetectInstalledUtilities(const wchar_t* installFolder) {
   const bool upgrade = App().upgrade;
   for (int i = kUtilityCount - 1; i >= 0; --i) {
     wchar_t path[MAX_PATH];
-    if (FormatToBufferF(path, MAX_PATH, L"%s%s", folder, rows[i].executable) >= MAX_PATH - 1) continue;
+    if (!FormatFits(path, MAX_PATH, L"%s%s", folder, rows[i].executable)) continue;
     rows[i].wasInstalled = FileExists(path) ? 1 : 0;
     if (upgrade) rows[i].isChecked = rows[i].wasInstalled;
   }
@@ -99,7 +99,7 @@ bool LoadUtilityCatalogue() {
   if (!g_listLoadAttempted) {
     g_listLoadAttempted = true;
     wchar_t path[MAX_PATH];
-    if (FormatToBufferF(path, MAX_PATH, L"%s%s", App().sourceFolder, kSharedFilesListName) >= MAX_PATH - 1 ||
+    if (!FormatFits(path, MAX_PATH, L"%s%s", App().sourceFolder, kSharedFilesListName) ||
         !LoadSharedFileMap(path)) {
       return false;
     }

@@ -15,7 +15,7 @@ constexpr wchar_t kNotificationKey[] = L"Software\\Tarvel\\QSWipe\\Notification"
 constexpr DWORD kReleaseFilesFlag = 3;
 
 bool InstallFolderFile(wchar_t (&path)[MAX_PATH], const wchar_t* name) {
-  return FormatToBufferF(path, MAX_PATH, L"%s%s", App().destinationFolder, name) < MAX_PATH - 1;
+  return FormatFits(path, MAX_PATH, L"%s%s", App().destinationFolder, name);
 }
 
 bool FileExists(const wchar_t* path) { return Sys::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }

@@ -61,7 +61,7 @@ bool WipeUtilitiesAction() {
   }
   const CSetupApp& app = App();
   wchar_t program[MAX_PATH];
-  if (FormatToBufferF(program, MAX_PATH, L"%sQSWipe.exe", app.destinationFolder) >= MAX_PATH - 1 ||
+  if (!FormatFits(program, MAX_PATH, L"%sQSWipe.exe", app.destinationFolder) ||
       !RegisterAppPath(program, chosen)) {
     return false;
   }

@@ -6,12 +6,14 @@
 #include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../engine/UninstallLog.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/RunProgram.h"
 #include "../foundation/SystemLibrary.h"
 #include "../foundation/TextLayer.h"
 #include "../system/AdvApiDll.h"
+#include "../system/ServicePresence.h"
 #include "../system/Wow64.h"
 #include "../ui/MessageBox.h"
 #include "RecordedKeys.h"
@@ -46,7 +48,7 @@ struct WipeTask {
 };
 
 bool InstallFolderFile(wchar_t (&path)[MAX_PATH], const wchar_t* name) {
-  return FormatToBufferF(path, MAX_PATH, L"%s%s", App().destinationFolder, name) < MAX_PATH - 1;
+  return FormatFits(path, MAX_PATH, L"%s%s", App().destinationFolder, name);
 }
 
 bool FileExists(const wchar_t* path) { return Sys::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
@@ -112,7 +114,17 @@ bool InstallWipeService() {
     ShowServiceError(FormatW(text, L"QSWipe service file does not exist\nFile '%s'", program));
     return false;
   }
+  // Recorded before the service program registers the service, so that a setup ended in between leaves nothing the
+  // log does not name. A service that was there before is kept at removal, and so its removal command is not
+  // recorded either, unless an earlier run of this installation made it. One marked for deletion (removed while it
+  // ran) is going: registered again, it is the installation's.
+  const bool thereBefore = FindService(kServiceName) == ServicePresence::Present;
+  const bool installations = LogServiceIsInstallations(kServiceName, thereBefore, IsWow64());
   wchar_t command[MAX_PATH + 16];
+  FormatToBufferF(command, MAX_PATH + 16, L"\"%s%s\" -remove", app.destinationFolder, kServiceProgram);
+  bool recorded = LogServiceRecord(kServiceName, installations, IsWow64());
+  if (installations) recorded = LogAddRecord(kLogKindUninstallCommand, command, 0, true) && recorded;
+  else Diag::Line(L"Service %s was there before the installation: it stays at removal", kServiceName);
   FormatToBufferF(command, MAX_PATH + 16, L"\"%s%s\" -install", app.destinationFolder, kServiceProgram);
   RunProgramOptions options;
   options.wait = true;
@@ -123,12 +135,6 @@ bool InstallWipeService() {
     ShowServiceError(L"Error in QSWipe service installation");
     return false;
   }
-  // The uninstaller stops and deletes the service, and lets the service program take away what it made. Recorded
-  // as soon as the service exists and before it is started, so that a setup ended in between leaves nothing the
-  // log does not name.
-  FormatToBufferF(command, MAX_PATH + 16, L"\"%s%s\" -remove", app.destinationFolder, kServiceProgram);
-  const bool recorded = LogServiceRecord(kServiceName, true, IsWow64()) &&
-                        LogAddRecord(kLogKindUninstallCommand, command, 0, true);
   bool opened = false;
   const bool started = StartWipeService(&opened);
   if (!opened) ShowServiceError(L"Error in opening QSWipe service");
@@ -143,18 +149,22 @@ bool AddWipePolicy(const wchar_t* taskManagerPath) {
   UniqueModule module(LoadLibraryExW(library, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   if (!module) return false;
   const auto add = LibraryEntry<PolicyAdd>(module.Get(), "Add");
-  if (!add || add(taskManagerPath) != 0) return false;
-  const auto refresh = LibraryEntry<PolicyRefresh>(module.Get(), "Refresh");
-  if (!refresh || refresh(0) == 0) RequestRestart();
+  if (!add) return false;
+  // The removal entry is recorded before the policy is added, so that a setup stopped in between leaves nothing
+  // the log does not name.
   wchar_t removal[2 * MAX_PATH + 16];
   if (FormatToBufferF(removal, 2 * MAX_PATH + 16, L"%s$Remove$%s", library, taskManagerPath) > kLogTextChars)
     return false;
-  return LogAddRecord(kLogKindWipeRemoval, removal, 0, true);
+  if (!LogAddRecord(kLogKindWipeRemoval, removal, 0, true) || add(taskManagerPath) != 0) return false;
+  const auto refresh = LibraryEntry<PolicyRefresh>(module.Get(), "Refresh");
+  if (!refresh || refresh(0) == 0) RequestRestart();
+  return true;
 }
 
 bool WriteLogonNotification() {
   wchar_t library[MAX_PATH];
-  return InstallFolderFile(library, L"qswipewln.dll") && Setup::CreateKey(HKEY_LOCAL_MACHINE, kNotifyKey, true) &&
+  return InstallFolderFile(library, L"qswipewln.dll") &&
+         CreateRecordedKey(HKEY_LOCAL_MACHINE, kRegViewDefault, kNotifyKey) &&
          Setup::SetValue(HKEY_LOCAL_MACHINE, kNotifyKey, L"Dllname", library, false, false) &&
          Setup::SetValueDW(HKEY_LOCAL_MACHINE, kNotifyKey, L"Asynchronous", 0, false) &&
          Setup::SetValueDW(HKEY_LOCAL_MACHINE, kNotifyKey, L"Impersonate", 0, false) &&
@@ -169,7 +179,12 @@ bool WriteWipeTaskKeys(const wchar_t* taskManagerVersion) {
   if (!InstallFolderFile(taskManager, kTaskManager)) return false;
   const WipeTask logOff = {L"LogOff", L"RunServiceTask", 0, 0, kNoTimeout};
   if (!WriteTask(logOff, taskManager)) return false;
-  if (!app.isWin2000OrLater) return true;
+  if (!app.isWin2000OrLater) {
+    // Neither start-up task belongs to this system: ones an earlier installation left go.
+    DeleteTask(L"Startup1");
+    DeleteTask(L"LogOn");
+    return true;
+  }
   const WipeTask startup = {L"Startup", L"TransparentWiping", 0, 1, 0};
   if (!WriteTask(startup, taskManager)) return false;
   // A task manager above 2.00.9 processes its tasks at start-up; older ones wait for the session's end.

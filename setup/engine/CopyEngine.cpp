@@ -1,6 +1,6 @@
 #include "CopyEngine.h"
 
-#include "../app/SetupApp.h"
+#include "EngineContext.h"
 #include "../components/UtilityCatalogue.h"
 #include "../components/WipeActions.h"
 #include "../foundation/DiagnosticLog.h"
@@ -9,8 +9,7 @@
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
 #include "../system/Wow64.h"
-#include "../ui/MessageBox.h"
-#include "../ui/ResourceStrings.h"
+#include "EngineMessages.h"
 #include "CopyFilter.h"
 #include "CopyProgress.h"
 #include "FileCopy.h"
@@ -40,8 +39,8 @@ bool JoinPath(wchar_t* out, const wchar_t* folder, const wchar_t* name, bool add
 void ShowPathTooLong(const wchar_t* folder, const wchar_t* name) {
   WString path(folder);
   path.Append(name);
-  SetupMessageBox(g_copy.dialog, FormatResourceString(IDS_COPY_DATA_FAILED, path.c_str(), L"The path is too long."),
-                  LoadResourceString(g_setup.languageInstance, IDS_ERROR_COPYING, 1), kErrorBoxFlags);
+  ShowMessage(g_copy.dialog, FormatMessageText(IDS_COPY_DATA_FAILED, path.c_str(), L"The path is too long."),
+                  MessageText(IDS_ERROR_COPYING, 1), kErrorBoxFlags);
 }
 
 const EmbeddedUtility* WipeUtility() {
@@ -74,7 +73,7 @@ struct DriverPlan {
   bool wow64 = false;
 };
 
-DriverPlan DriverPlanFor(const CSetupApp& app, DWORD processor) {
+DriverPlan DriverPlanFor(const RunInputs& app, DWORD processor) {
   if (!app.isNT) return {L"Drivers95", false, false};
   if (app.osMajorVersion <= 4) return {L"Drivers", true, false};
   switch (processor) {
@@ -104,7 +103,7 @@ const wchar_t* SystemFolder64(DWORD processor) {
 }
 
 // Source root + folder name + backslash.
-bool SourceFolder(wchar_t* out, const wchar_t* name) { return JoinPath(out, App().sourceFolder, name, true); }
+bool SourceFolder(wchar_t* out, const wchar_t* name) { return JoinPath(out, Inputs().sourceFolder, name, true); }
 
 bool CopyFolderInto(const wchar_t* folderName, const wchar_t* destination, bool checkShared, bool wow64) {
   wchar_t source[kCopyPathChars];
@@ -142,8 +141,8 @@ bool CopyTree(const wchar_t* sourceFolder, const wchar_t* destinationFolder, boo
     if (JoinPath(search, sourceFolder, pattern, false)) find.Reset(Sys::FindFirstFileW(search, &entry));
     if (!find) {
       if (!quiet) {
-        SetupMessageBox(g_setup.wizardOwner, sourceFolder,
-                        LoadResourceString(g_setup.languageInstance, IDS_INVALID_SOURCE_FOLDER, 1), kErrorBoxFlags);
+        ShowMessage(Shared().wizardOwner, sourceFolder,
+                        MessageText(IDS_INVALID_SOURCE_FOLDER, 1), kErrorBoxFlags);
       }
       return false;
     }
@@ -175,8 +174,8 @@ bool CopyTree(const wchar_t* sourceFolder, const wchar_t* destinationFolder, boo
       }
       if (!result && !quiet) {
         const int answer =
-            SetupMessageBox(g_copy.dialog, destination,
-                            LoadResourceString(g_setup.languageInstance, IDS_CREATE_DIRECTORY_ERROR, 1),
+            ShowMessage(g_copy.dialog, destination,
+                            MessageText(IDS_CREATE_DIRECTORY_ERROR, 1),
                             MB_RETRYCANCEL | MB_ICONHAND | MB_TOPMOST);
         if (answer == IDRETRY) {
           retry = true;
@@ -210,20 +209,20 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
   // A file just found by the folder search exists; only a file named by a caller is looked for.
   if (!knownSource && Sys::GetFileAttributesW(source) == INVALID_FILE_ATTRIBUTES) {
     Diag::Failure(L"finding the source", source, GetLastError());
-    SetupMessageBox(g_copy.dialog, source, LoadResourceString(g_setup.languageInstance, IDS_SOURCE_MISSING, 1),
+    ShowMessage(g_copy.dialog, source, MessageText(IDS_SOURCE_MISSING, 1),
                     kErrorBoxFlags);
     return false;
   }
   DataCopyOutcome outcome;
   if (!WriteFileCopy(source, destination, &outcome, wow64, knownSource)) {
     Diag::Failure(L"opening for writing", destination, GetLastError());
-    if (!g_setup.rebootRequired) {
-      if (!App().silent) {
-        SetupMessageBox(g_copy.dialog, FormatResourceString(IDS_COPY_AFTER_REBOOT, destination),
-                        LoadResourceString(g_setup.languageInstance, IDS_WARNING, 1),
+    if (!Shared().rebootRequired) {
+      if (!Inputs().silent) {
+        ShowMessage(g_copy.dialog, FormatMessageText(IDS_COPY_AFTER_REBOOT, destination),
+                        MessageText(IDS_WARNING, 1),
                         MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST);
       }
-      g_setup.rebootRequired = 1;
+      Shared().rebootRequired = 1;
     }
     if (!CopyAtReboot(source, destination, wow64)) {
       Diag::Failure(L"preparing the replacement at restart of", destination, GetLastError());
@@ -279,13 +278,13 @@ bool CopySharedFolder(const wchar_t* installFolder, const wchar_t* sourceRoot) {
 }
 
 bool CopyAllFiles(HWND dialog) {
-  CSetupApp& app = App();
+  RunInputs& app = Inputs();
   AttachCopyDialog(dialog);
 
   g_copy.distributionSize = GetDistributionSize(app.sourceFolder);
   if (g_copy.distributionSize == 0) {
-    SetupMessageBox(g_copy.dialog, L"Error:: Get distributive total space",
-                    LoadResourceString(g_setup.languageInstance, IDS_ERROR_COPYING, 1), kErrorBoxFlags);
+    ShowMessage(g_copy.dialog, L"Error:: Get distributive total space",
+                    MessageText(IDS_ERROR_COPYING, 1), kErrorBoxFlags);
     AttachCopyDialog(nullptr);
     return false;
   }
@@ -345,4 +344,63 @@ bool CopyAllFiles(HWND dialog) {
   }
   AttachCopyDialog(nullptr);
   return result;
+}
+
+namespace {
+
+bool AddStep(CopyTreeStep (&steps)[kMaxCopyTreeSteps], int* count, const wchar_t* sourceName,
+             const wchar_t* destination, bool wow64) {
+  if (*count >= kMaxCopyTreeSteps || lstrlenW(destination) >= kCopyPathChars) return false;
+  CopyTreeStep& step = steps[(*count)++];
+  step.wow64 = wow64;
+  lstrcpyW(step.destination, destination);
+  return JoinPath(step.source, Inputs().sourceFolder, sourceName, false);
+}
+
+}  // namespace
+
+int ListCopyTrees(const wchar_t* installFolder, CopyTreeStep (&steps)[kMaxCopyTreeSteps]) {
+  const RunInputs& app = Inputs();
+  const DWORD processor = GetNativeProcessorType();
+  int count = 0;
+  wchar_t folder[kCopyPathChars];
+  if (!SystemFolder(folder, nullptr) || !AddStep(steps, &count, L"SYSTEM\\", folder, false)) return -1;
+  if (const wchar_t* system64 = SystemFolder64(processor)) {
+    wchar_t name[kCopyPathChars];
+    if (!JoinPath(name, system64, L"", true) || !AddStep(steps, &count, name, folder, true)) return -1;
+  }
+  const DriverPlan drivers = DriverPlanFor(app, processor);
+  if (drivers.sourceFolder) {
+    wchar_t name[kCopyPathChars];
+    if (!SystemFolder(folder, drivers.intoDriversFolder ? L"drivers" : nullptr) ||
+        !JoinPath(name, drivers.sourceFolder, L"", true) || !AddStep(steps, &count, name, folder, drivers.wow64))
+      return -1;
+  }
+  if (!AddStep(steps, &count, L"Program files\\", installFolder, false)) return -1;
+  if (app.isNT && app.osMajorVersion >= 5 && !AddStep(steps, &count, L"Program files XP\\", installFolder, false))
+    return -1;
+  if (const wchar_t* program64 = ProgramFolder64(processor)) {
+    wchar_t name[kCopyPathChars];
+    if (!JoinPath(name, program64, L"", true) || !AddStep(steps, &count, name, installFolder, false)) return -1;
+  }
+  wchar_t translations[kCopyPathChars];
+  if (!JoinPath(translations, installFolder, L"Translation\\", false) ||
+      !AddStep(steps, &count, L"Translation\\", translations, false))
+    return -1;
+  // The shared folders beside the install folder: ...\Tarvel\Quellsafe\ -> ...\Tarvel\Shared\ and Shared64\.
+  wchar_t parent[kCopyPathChars];
+  lstrcpyW(parent, installFolder);
+  int end = lstrlenW(parent);
+  while (end > 0 && parent[end - 1] == L'\\') --end;
+  while (end > 0 && parent[end - 1] != L'\\') --end;
+  if (end == 0) return count;
+  parent[end] = L'\0';
+  if (!JoinPath(folder, parent, L"Shared\\", false) || !AddStep(steps, &count, L"Shared\\i386\\", folder, false))
+    return -1;
+  const wchar_t* shared64 = processor == kProcessorAmd64     ? L"Shared\\amd64\\"
+                            : processor == kProcessorItanium ? L"Shared\\ia64\\"
+                                                             : nullptr;
+  if (shared64 && (!JoinPath(folder, parent, L"Shared64\\", false) || !AddStep(steps, &count, shared64, folder, true)))
+    return -1;
+  return count;
 }

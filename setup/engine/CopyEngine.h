@@ -2,6 +2,8 @@
 // The copy plan: moves the distribution's files to the machine, folder by folder, for the running system.
 #include <windows.h>
 
+#include "LongPath.h"
+
 // The copy phase, run once by the copy worker; `dialog` is the copy-progress dialog (may be nullptr).
 bool CopyAllFiles(HWND dialog);
 // Bytes in all files below `folder` (which ends in a backslash); a folder that cannot be listed counts 0.
@@ -16,3 +18,14 @@ bool CopySharedFolder(const wchar_t* installFolder, const wchar_t* sourceRoot);
 // folder search that found it.
 bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, bool checkShared, bool wow64,
                           const WIN32_FIND_DATAW* knownSource = nullptr);
+
+// One folder of the distribution and where the copy phase puts it on this system, in the copy phase's order.
+struct CopyTreeStep {
+  wchar_t source[kCopyPathChars];       // ends in a backslash
+  wchar_t destination[kCopyPathChars];  // ends in a backslash
+  bool wow64;                     // the destination is a 64-bit location
+};
+constexpr int kMaxCopyTreeSteps = 10;
+// The folders the copy phase copies into `installFolder` and the system's folders; the count, or -1 when a path
+// does not fit.
+int ListCopyTrees(const wchar_t* installFolder, CopyTreeStep (&steps)[kMaxCopyTreeSteps]);

@@ -2,11 +2,10 @@
 
 #include <commctrl.h>
 
-#include "../app/SetupApp.h"
+#include "EngineContext.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
-#include "../ui/MessageBox.h"
-#include "../ui/ResourceStrings.h"
+#include "EngineMessages.h"
 
 CopyState g_copy;
 
@@ -63,14 +62,14 @@ void ShowCopyFile(const wchar_t* source, const wchar_t* destination, bool immedi
 }
 
 bool AskTermination(bool force) {
-  if (!g_setup.copyCancelRequested && !force) return false;
+  if (!Shared().copyCancelRequested && !force) return false;
   HWND owner = g_copy.dialog && IsWindow(g_copy.dialog) ? g_copy.dialog : nullptr;
-  const wchar_t* caption = LoadResourceString(g_setup.languageInstance, IDS_TERMINATION, 1);
-  const wchar_t* text = LoadResourceString(g_setup.languageInstance, IDS_TERMINATION_QUESTION, 0);
-  return SetupMessageBox(owner, text, caption, kQuestionBoxFlags) == IDYES;
+  const wchar_t* caption = MessageText(IDS_TERMINATION, 1);
+  const wchar_t* text = MessageText(IDS_TERMINATION_QUESTION, 0);
+  return ShowMessage(owner, text, caption, kQuestionBoxFlags) == IDYES;
 }
 
 int ShowCopyMessage(HWND owner, const wchar_t* text, UINT captionId, UINT flags) {
-  const wchar_t* caption = LoadResourceString(g_setup.languageInstance, captionId, 1);
-  return SetupMessageBox(owner, text, caption, flags);
+  const wchar_t* caption = MessageText(captionId, 1);
+  return ShowMessage(owner, text, caption, flags);
 }

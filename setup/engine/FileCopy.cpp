@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "../app/SetupApp.h"
+#include "EngineContext.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FaultSeam.h"
 #include "../foundation/FormatW.h"
@@ -11,8 +11,7 @@
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
 #include "../system/Wow64.h"
-#include "../ui/MessageBox.h"
-#include "../ui/ResourceStrings.h"
+#include "EngineMessages.h"
 #include "CopyProgress.h"
 #include "LongPath.h"
 #include "UninstallLog.h"
@@ -88,9 +87,9 @@ void ShowDataCopyError(const wchar_t* path, DWORD error) {
   Diag::Failure(L"copying", path, error);
   wchar_t reason[512];
   SystemErrorText(error, reason, 512);
-  const wchar_t* text = FormatResourceString(IDS_COPY_DATA_FAILED, path, reason);
-  const wchar_t* caption = LoadResourceString(g_setup.languageInstance, IDS_ERROR_COPYING, 1);
-  SetupMessageBox(g_copy.dialog, text, caption, kErrorBoxFlags);
+  const wchar_t* text = FormatMessageText(IDS_COPY_DATA_FAILED, path, reason);
+  const wchar_t* caption = MessageText(IDS_ERROR_COPYING, 1);
+  ShowMessage(g_copy.dialog, text, caption, kErrorBoxFlags);
 }
 
 // The source's directory entry, when the caller did not have it.
@@ -376,11 +375,17 @@ bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOu
 bool CopyAtReboot(const wchar_t* source, const wchar_t* destination, bool wow64) {
   Diag::Line(L"File %s: replaced at the next restart", destination);
   WowRedirectionGuard redirection(wow64);
-  wchar_t tempFolder[MAX_PATH];
+  // The replacement waits beside the file it replaces, in a folder only administrators change: in the user's
+  // temporary folder anyone could swap it before the restart puts it in place.
+  wchar_t stagingFolder[MAX_PATH];
   wchar_t tempFile[MAX_PATH];
-  const DWORD length = Sys::GetTempPathW(MAX_PATH, tempFolder);
-  if (length == 0 || length >= MAX_PATH) return false;
-  if (!Sys::GetTempFileNameW(tempFolder, L"QSS", 0, tempFile)) return false;
+  const int length = lstrlenW(destination);
+  if (length >= MAX_PATH) return false;
+  lstrcpyW(stagingFolder, destination);
+  wchar_t* lastSlash = wcsrchr(stagingFolder, L'\\');
+  if (!lastSlash) return false;
+  lastSlash[1] = L'\0';
+  if (!Sys::GetTempFileNameW(stagingFolder, L"QSS", 0, tempFile)) return false;
   if (!Sys::CopyFileW(source, tempFile, FALSE)) {
     Sys::DeleteFileW(tempFile);
     return false;
@@ -397,14 +402,15 @@ bool CopyAtReboot(const wchar_t* source, const wchar_t* destination, bool wow64)
 bool CopyIfMissing(const wchar_t* destination, const wchar_t* source, bool wow64) {
   WowRedirectionGuard redirection(wow64);
   if (Sys::GetFileAttributesW(destination) != INVALID_FILE_ATTRIBUTES) return true;
-  const BOOL copied = Sys::CopyFileW(source, destination, FALSE);
+  // Recorded before the copy, so that a setup stopped in between leaves nothing the log does not name.
   LogAddRecord(wow64 ? kLogKindFileCopiedMissing | kLogKind64BitSide : kLogKindFileCopiedMissing, destination, 0,
                true);
+  const BOOL copied = Sys::CopyFileW(source, destination, FALSE);
   if (copied) Diag::Line(L"File %s: copied (it was missing)", destination);
   if (!copied) {
     Diag::Failure(L"copying", destination, GetLastError());
     CopyAtReboot(source, destination, wow64);
-    g_setup.rebootRequired = 1;
+    Shared().rebootRequired = 1;
     return false;
   }
   return true;

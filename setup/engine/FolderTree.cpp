@@ -8,9 +8,21 @@
 
 namespace {
 
+DWORD AttributesAsFound(const wchar_t*, DWORD found) { return found; }
+
 // folder + "\" + name into out; false when it would not fit.
 bool JoinEntry(wchar_t (&out)[kCopyPathChars], const wchar_t* folder, const wchar_t* name) {
-  return FormatToBufferF(out, kCopyPathChars, L"%s\\%s", folder, name) < kCopyPathChars - 1;
+  return FormatFits(out, kCopyPathChars, L"%s\\%s", folder, name);
+}
+
+// A junction or symbolic link goes as a link: what it points at is never entered (it may be anywhere, and
+// someone else's).
+void RemoveLink(const wchar_t* path, DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    LongPath::RemoveDirectoryW(path);
+  } else {
+    LongPath::DeleteFileW(path);
+  }
 }
 
 void RemoveContents(const wchar_t* folder) {
@@ -23,7 +35,10 @@ void RemoveContents(const wchar_t* folder) {
     if (IsDotEntry(entry.cFileName)) continue;
     wchar_t path[kCopyPathChars];
     if (!JoinEntry(path, folder, entry.cFileName)) continue;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    const DWORD attributes = ActiveFolderTreeProbes().attributes(path, entry.dwFileAttributes);
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      RemoveLink(path, attributes);
+    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
       RemoveFolderTree(path, true);
     } else {
       LongPath::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
@@ -34,6 +49,11 @@ void RemoveContents(const wchar_t* folder) {
 
 }  // namespace
 
+FolderTreeProbes& ActiveFolderTreeProbes() {
+  static FolderTreeProbes probes{AttributesAsFound};
+  return probes;
+}
+
 bool RemoveFolderTree(const wchar_t* folder, bool recursive) {
   if (!folder || !*folder) return false;
   int length = lstrlenW(folder);
@@ -42,6 +62,11 @@ bool RemoveFolderTree(const wchar_t* folder, bool recursive) {
   lstrcpyW(path, folder);
   // A trailing backslash names the same folder; the listing pattern adds its own.
   while (length > 3 && path[length - 1] == L'\\') path[--length] = L'\0';
+  const DWORD attributes = ActiveFolderTreeProbes().attributes(path, Sys::GetFileAttributesW(path));
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    RemoveLink(path, attributes);
+    return Sys::GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES;
+  }
   if (recursive) RemoveContents(path);
   LongPath::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
   LongPath::RemoveDirectoryW(path);

@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "../app/SetupApp.h"
+#include "EngineContext.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../foundation/WString.h"

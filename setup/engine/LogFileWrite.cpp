@@ -34,6 +34,14 @@ bool WriteAll(HANDLE file, const BYTE* data, size_t size) {
 
 }  // namespace
 
+bool LogTemporaryPath(const wchar_t* logPath, wchar_t (&temporary)[MAX_PATH]) {
+  const size_t length = wcsnlen(logPath, MAX_PATH);
+  if (length + 4 >= MAX_PATH) return false;
+  wmemcpy(temporary, logPath, length);
+  wmemcpy(temporary + length, L".new", 5);
+  return true;
+}
+
 bool WriteLogFile(const wchar_t* path, const BYTE* data, size_t size) {
   wchar_t folder[MAX_PATH];
   lstrcpynW(folder, path, MAX_PATH);
@@ -46,10 +54,13 @@ bool WriteLogFile(const wchar_t* path, const BYTE* data, size_t size) {
   }
   LogFileSecurity security;
   if (security.Missing()) return false;
+  // The new contents go to "<log>.new", so that what a write stopped midway leaves is known by name and goes with
+  // the log (LogTemporaryPath); a path too long for that takes a name of the folder's choosing.
   wchar_t temporary[MAX_PATH] = {};
-  if (!Sys::GetTempFileNameW(folder, L"ulg", 0, temporary)) return false;
-  // The name is ours, but the file made with it took the folder's access: it is made again with the log's own,
-  // and a file that someone else slipped in under the name in between makes the write fail.
+  if (!LogTemporaryPath(path, temporary) && !Sys::GetTempFileNameW(folder, L"ulg", 0, temporary)) return false;
+  // A file under the name (left by a write that was stopped, or made by GetTempFileName with the folder's access)
+  // is made again with the log's own; one that cannot be deleted, or that someone slips in under the name in
+  // between, makes the write fail.
   Sys::DeleteFileW(temporary);
   bool written;
   {

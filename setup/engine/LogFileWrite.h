@@ -6,6 +6,10 @@
 
 bool WriteLogFile(const wchar_t* path, const BYTE* data, size_t size);
 
+// "<log>.new": where WriteLogFile puts the new contents before they take the log's place. False when the path
+// would be too long (the write then takes a name of the folder's choosing).
+bool LogTemporaryPath(const wchar_t* logPath, wchar_t (&temporary)[MAX_PATH]);
+
 // Copies the log at `from` to `to` with the log's access list (a plain copy would take the access the target
 // folder passes on). False when `from` cannot be read or `to` cannot be written.
 bool CopyLogFile(const wchar_t* from, const wchar_t* to);

@@ -53,8 +53,8 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, DWORD disposition, D
       INVALID_HANDLE_VALUE);
 }
 
-BOOL CreateDirectoryW(LPCWSTR path) {
-  return RetryLong(path, [](LPCWSTR p) { return Sys::CreateDirectoryW(p, nullptr); }, FALSE);
+BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security) {
+  return RetryLong(path, [security](LPCWSTR p) { return Sys::CreateDirectoryW(p, security); }, FALSE);
 }
 
 BOOL DeleteFileW(LPCWSTR path) {

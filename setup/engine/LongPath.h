@@ -9,7 +9,7 @@ constexpr int kCopyPathChars = 1024;
 namespace LongPath {
 
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, DWORD disposition, DWORD flags);
-BOOL CreateDirectoryW(LPCWSTR path);
+BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security = nullptr);
 BOOL DeleteFileW(LPCWSTR path);
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes);
 BOOL RemoveDirectoryW(LPCWSTR path);

@@ -2,13 +2,12 @@
 
 #include <objbase.h>
 
-#include "../app/SetupApp.h"
+#include "EngineContext.h"
 #include "../components/ProgramGroupContent.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
-#include "../ui/MessageBox.h"
-#include "../ui/ResourceStrings.h"
+#include "EngineMessages.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ class WaitCursor {
 
 void ShowStatus(HWND statusWindow) {
   Sys::SetDlgItemTextW(statusWindow, IDC_STATUS_LINE,
-                       LoadResourceString(g_setup.languageInstance, IDS_CREATING_PROGRAM_GROUP, 0));
+                       MessageText(IDS_CREATING_PROGRAM_GROUP, 0));
   ShowWindow(statusWindow, SW_SHOW);
   BringWindowToTop(statusWindow);
   SetForegroundWindow(statusWindow);
@@ -38,8 +37,8 @@ void ShowStatus(HWND statusWindow) {
 }  // namespace
 
 bool ProgramGroupPath(wchar_t (&path)[MAX_PATH]) {
-  const CSetupApp& app = App();
-  return FormatToBufferF(path, MAX_PATH, L"%s%s", app.programsFolder, app.programGroupName) < MAX_PATH - 1;
+  const RunInputs& app = Inputs();
+  return FormatFits(path, MAX_PATH, L"%s%s", app.programsFolder, app.programGroupName);
 }
 
 bool CreateProgramGroup(HWND statusWindow, const wchar_t* groupFolder) {
@@ -49,17 +48,37 @@ bool CreateProgramGroup(HWND statusWindow, const wchar_t* groupFolder) {
     if (statusWindow) ShowStatus(statusWindow);
     const HRESULT com = CoInitialize(nullptr);
     if (com != S_OK && com != S_FALSE) {
-      SetupMessageBox(statusWindow, LoadResourceString(g_setup.languageInstance, IDS_COM_INIT_FAILED, 0),
+      ShowMessage(statusWindow, MessageText(IDS_COM_INIT_FAILED, 0),
                       L"Setup error", kErrorBoxFlags);
       return false;
     }
-    created = CreateProgramGroupContent(groupFolder, App().destinationFolder);
+    created = CreateProgramGroupContent(groupFolder, Inputs().destinationFolder);
     // S_FALSE: COM was already set up on this thread by someone who will also take it down.
     if (com == S_OK) CoUninitialize();
   }
   if (!created) {
-    SetupMessageBox(g_setup.wizardOwner, LoadResourceString(g_setup.languageInstance, IDS_PROGRAM_GROUP_FAILED, 0),
+    ShowMessage(Shared().wizardOwner, MessageText(IDS_PROGRAM_GROUP_FAILED, 0),
                     L"Setup Error", kErrorBoxFlags);
   }
   return created;
+}
+
+bool IsInsideProgramsFolder(const wchar_t* folder, const wchar_t* programsFolder) {
+  int length = lstrlenW(programsFolder);
+  while (length > 0 && programsFolder[length - 1] == L'\\') --length;
+  if (length == 0 || lstrlenW(folder) <= length + 1 || folder[length] != L'\\') return false;
+  if (length >= MAX_PATH) return false;
+  wchar_t head[MAX_PATH], wanted[MAX_PATH];
+  lstrcpynW(head, folder, length + 1);
+  lstrcpynW(wanted, programsFolder, length + 1);
+  if (lstrcmpiW(head, wanted) != 0) return false;
+  for (const wchar_t* step = folder + length + 1; *step;) {
+    const wchar_t* end = step;
+    while (*end && *end != L'\\') ++end;
+    if (end == step || (step[0] == L'.' && (end - step == 1 || (step[1] == L'.' && end - step == 2)))) return false;
+    for (const wchar_t* c = step; c < end; ++c)
+      if (*c == L'/' || *c == L':') return false;
+    step = *end ? end + 1 : end;
+  }
+  return true;
 }

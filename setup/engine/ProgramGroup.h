@@ -9,3 +9,7 @@ bool CreateProgramGroup(HWND statusWindow, const wchar_t* groupFolder);
 
 // The program group's path: the programs folder followed by the group name.
 bool ProgramGroupPath(wchar_t (&path)[MAX_PATH]);
+
+// `folder` lies strictly inside `programsFolder` (with or without its closing backslash), reached without "." or
+// ".." steps, drive letters or forward slashes.
+bool IsInsideProgramsFolder(const wchar_t* folder, const wchar_t* programsFolder);

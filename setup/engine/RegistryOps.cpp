@@ -2,15 +2,17 @@
 
 #include <cstdarg>
 #include <cwchar>
+#include <vector>
 
-#include "../app/SetupApp.h"
+#include "EngineContext.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FaultSeam.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../foundation/WString.h"
-#include "../ui/MessageBox.h"
+#include "EngineMessages.h"
+#include "EarlierValueRecords.h"
 #include "UninstallLog.h"
 
 const wchar_t kRegistryQuestionTitle[] = L"UIFuncsions";
@@ -45,13 +47,13 @@ const wchar_t* Shown(const wchar_t* text) { return text ? text : L""; }
 
 // True when the user chooses to skip the failure; without prompts a failure stays a failure.
 bool AskSkip(const wchar_t* format, ...) {
-  if (g_setup.quietOperations) return false;
+  if (Shared().quietOperations) return false;
   wchar_t text[kQuestionChars];
   va_list args;
   va_start(args, format);
   FormatToBuffer(text, kQuestionChars, format, args);
   va_end(args);
-  return SetupMessageBox(nullptr, text, kRegistryQuestionTitle, kRegistryQuestionFlags) == IDYES;
+  return ShowMessage(nullptr, text, kRegistryQuestionTitle, kRegistryQuestionFlags) == IDYES;
 }
 
 // Opens or creates the key, first with set-value access and then with write access. `shownMask` receives
@@ -76,17 +78,64 @@ LONG OpenOrCreateKey(HKEY root, DWORD view, const wchar_t* keyPath, UniqueRegKey
 // would then delete: such keys and values are not recorded.
 bool FitsLogRecord(const wchar_t* text) { return wcsnlen(text, kLogTextChars + 1) <= kLogTextChars; }
 
-void LogKey(HKEY root, DWORD view, const wchar_t* keyPath) {
+void LogKey(HKEY root, DWORD view, const wchar_t* keyPath, DWORD kind = kLogKindRegistryKey) {
   if (!FitsLogRecord(keyPath)) return;
-  LogAddRecord(LogKindForView(kLogKindRegistryKey, view), keyPath, GetRootIndex(root), true);
+  LogAddRecord(LogKindForView(kind, view), keyPath, GetRootIndex(root), true);
 }
 
-void LogValue(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* valueName) {
+// Records the value before it is written, so that a setup stopped in between leaves nothing the log does not
+// name: as written (kind 16) when it is not there, or with its earlier data (kind 27) when it is, so that the
+// uninstaller puts that back. The first record of a value decides: one an earlier run of this installation wrote
+// (an upgrade continues its log) keeps the value the product's.
+void LogValueBeforeWrite(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* valueName, bool keyIsNew) {
   WString text(keyPath);
   text.Append(L"\\");
   text.Append(Shown(valueName));
   if (!FitsLogRecord(text.c_str())) return;
-  LogAddRecord(LogKindForView(kLogKindRegistryValue, view), text.c_str(), GetRootIndex(root), true);
+  const DWORD rootIndex = GetRootIndex(root);
+  const DWORD writtenKind = LogKindForView(kLogKindRegistryValue, view);
+  const DWORD thereBeforeKind = LogKindForView(kLogKindRegistryValueThereBefore, view);
+  if (LogFindRecord(writtenKind, text.c_str(), &rootIndex, false) ||
+      LogFindRecord(thereBeforeKind, text.c_str(), &rootIndex, false)) {
+    return;
+  }
+  // With one registry view the records of either side name the same value: the 64-bit half of a both-views write
+  // finds what its 32-bit half made.
+  if (!HasTwoRegistryViews() && (LogFindRecord(writtenKind ^ kLogKind64BitSide, text.c_str(), &rootIndex, false) ||
+                     LogFindRecord(thereBeforeKind ^ kLogKind64BitSide, text.c_str(), &rootIndex, false))) {
+    return;
+  }
+  if (!keyIsNew) {
+    UniqueRegKey key;
+    DWORD type = REG_NONE;
+    DWORD size = 0;
+    if (Sys::RegOpenKeyExW(root, keyPath, 0, SystemViewAccess(view) | KEY_QUERY_VALUE, key.Receive()) ==
+            ERROR_SUCCESS &&
+        Sys::RegQueryValueExW(key.Get(), Shown(valueName), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+      std::vector<BYTE> data(size > kValueDataMaxBytes ? 0 : size + sizeof(wchar_t));
+      DWORD read = static_cast<DWORD>(data.size());
+      if (data.empty() || Sys::RegQueryValueExW(key.Get(), Shown(valueName), nullptr, &type, data.data(), &read) !=
+                              ERROR_SUCCESS) {
+        read = kValueDataMaxBytes + 1;  // too long to keep, or changed meanwhile: the value is kept as it is
+      }
+      Diag::Line(L"Registry value %s\\%s was there before: its data is recorded to be put back", GetRootName(root),
+                 text.c_str());
+      LogValueThereBefore(thereBeforeKind, text.c_str(), rootIndex, type, data.data(), read);
+      return;
+    }
+  }
+  LogAddRecord(writtenKind, text.c_str(), rootIndex, true);
+}
+
+// Records a key the write is about to make, before it is made, so that a setup stopped in between leaves nothing
+// the log does not name: only a key that is not there is the installation's.
+void RecordKeyIfMissing(HKEY root, DWORD view, const wchar_t* keyPath) {
+  if (!keyPath) return;
+  UniqueRegKey key;
+  if (Sys::RegOpenKeyExW(root, keyPath, 0, SystemViewAccess(view) | KEY_QUERY_VALUE, key.Receive()) ==
+      ERROR_FILE_NOT_FOUND) {
+    LogKey(root, view, keyPath);
+  }
 }
 
 const wchar_t* ViewName(DWORD view) {
@@ -115,6 +164,7 @@ bool CreateKeyInView(HKEY root, DWORD view, const wchar_t* keyPath, bool log) {
   UniqueRegKey key;
   DWORD disposition = 0;
   REGSAM mask = 0;
+  if (log) RecordKeyIfMissing(root, view, keyPath);
   const LONG status = OpenOrCreateKey(root, view, keyPath, key, &disposition, &mask);
   if (status != ERROR_SUCCESS) {
     return ReportFailure(L"creating registry key", root, view, keyPath, nullptr, status,
@@ -123,7 +173,6 @@ bool CreateKeyInView(HKEY root, DWORD view, const wchar_t* keyPath, bool log) {
   key.Reset();
   Diag::Line(L"Registry key %s\\%s%s: %s", GetRootName(root), Shown(keyPath), ViewName(view),
              disposition == REG_CREATED_NEW_KEY ? L"created" : L"exists");
-  if (log) LogKey(root, view, keyPath);
   return true;
 }
 
@@ -142,6 +191,8 @@ bool WriteValueInView(HKEY root, DWORD view, const wchar_t* keyPath, const wchar
   UniqueRegKey key;
   DWORD disposition = 0;
   REGSAM mask = 0;
+  // Only a key this call makes is the installation's to remove.
+  if (logKey) RecordKeyIfMissing(root, view, keyPath);
   LONG status = OpenOrCreateKey(root, view, keyPath, key, &disposition, &mask);
   if (status != ERROR_SUCCESS) {
     const bool skipped =
@@ -151,8 +202,7 @@ bool WriteValueInView(HKEY root, DWORD view, const wchar_t* keyPath, const wchar
             : AskSkip(value.keyQuestion, static_cast<int>(status), GetRootName(root), Shown(keyPath));
     return ReportFailure(L"creating registry key", root, view, keyPath, nullptr, status, skipped);
   }
-  // Only a key this call created is the installation's to remove.
-  if (logKey && disposition == REG_CREATED_NEW_KEY) LogKey(root, view, keyPath);
+  if (value.logValue) LogValueBeforeWrite(root, view, keyPath, valueName, disposition == REG_CREATED_NEW_KEY);
   status = value.data ? Sys::RegSetValueExW(key.Get(), Shown(valueName), 0, value.type, value.data, value.size)
                       : ERROR_INVALID_PARAMETER;
   key.Reset();
@@ -170,7 +220,6 @@ bool WriteValueInView(HKEY root, DWORD view, const wchar_t* keyPath, const wchar
     Diag::Line(L"Registry value %s\\%s\\%s%s = \"%s\"", GetRootName(root), Shown(keyPath), Shown(valueName),
                ViewName(view), reinterpret_cast<const wchar_t*>(value.data));
   }
-  if (value.logValue) LogValue(root, view, keyPath, valueName);
   return true;
 }
 
@@ -220,4 +269,14 @@ void LogRegistryKey(HKEY root, DWORD view, const wchar_t* keyPath) {
     return;
   }
   LogKey(root, view, keyPath);
+}
+
+void LogRegistryContainer(HKEY root, DWORD view, const wchar_t* keyPath) {
+  if (!keyPath) return;
+  if (view == kRegViewBoth) {
+    LogKey(root, kRegView32, keyPath, kLogKindRegistryContainer);
+    LogKey(root, kRegView64, keyPath, kLogKindRegistryContainer);
+    return;
+  }
+  LogKey(root, view, keyPath, kLogKindRegistryContainer);
 }

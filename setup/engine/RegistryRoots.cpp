@@ -35,8 +35,10 @@ DWORD GetRootIndex(HKEY root) {
 
 HKEY RootFromIndex(DWORD index) { return index < kRootCount ? kRoots[index].root : nullptr; }
 
+bool HasTwoRegistryViews() { return !Sys::IsNarrowPlatform() && IsWow64(); }
+
 REGSAM SystemViewAccess(DWORD view) {
-  if (Sys::IsNarrowPlatform() || !IsWow64()) return 0;
+  if (!HasTwoRegistryViews()) return 0;
   // Only the view bits: anything else in `view` would widen the access asked for.
   return view & (kRegView64 | kRegView32);
 }

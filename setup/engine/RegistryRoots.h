@@ -21,6 +21,8 @@ HKEY RootFromIndex(DWORD index);
 
 // The view bits of `view` that may be handed to the system: none on the 95/98/Me family (its registry
 // calls reject unknown access bits) and none on a 32-bit Windows (which has one view only).
+// True where the registry has two views the setup writes apart (64-bit Windows, and not the 95/98/Me calls).
+bool HasTwoRegistryViews();
 REGSAM SystemViewAccess(DWORD view);
 // Uninstall-log kind for a record about a key or value in this view: the 64-bit side gets the top bit.
 DWORD LogKindForView(DWORD kind, DWORD view);

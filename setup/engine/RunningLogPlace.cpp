@@ -2,14 +2,33 @@
 
 #include <cwchar>
 
-#include "../app/SetupApp.h"
+#include "EngineContext.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
+#include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
+#include "../system/FolderTrust.h"
 #include "../system/LogFileSecurity.h"
+#include "../system/LogTrust.h"
 
 namespace {
 
 constexpr wchar_t kRunningLogFolderName[] = L"QSSetupLog";
+
+// Logs of runs that were killed (or still run): the uninstaller can undo them; this run only tells.
+void ReportOtherRunningLogs(const wchar_t* folder) {
+  wchar_t pattern[MAX_PATH];
+  if (!FormatFits(pattern, MAX_PATH, L"%s\\*.log", folder)) return;
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(Sys::FindFirstFileW(pattern, &entry));
+  if (!find) return;
+  do {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      Diag::Line(L"Uninstall log %s\\%s of another run is left as it is (an installation that was stopped, or one "
+                 L"still running): QSUnInstall.exe can undo what it names",
+                 folder, entry.cFileName);
+  } while (Sys::FindNextFileW(find.Get(), &entry));
+}
 
 }  // namespace
 
@@ -18,23 +37,46 @@ bool RunningLogFolder(wchar_t (&folder)[MAX_PATH]) {
   const UINT length = Sys::GetWindowsDirectoryW(windows, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return false;
   if (windows[length - 1] == L'\\') windows[length - 1] = L'\0';
-  return FormatToBufferF(folder, MAX_PATH, L"%s\\%s", windows, kRunningLogFolderName) < MAX_PATH - 1;
+  return FormatFits(folder, MAX_PATH, L"%s\\%s", windows, kRunningLogFolderName);
+}
+
+bool PrepareRunningLogFolder(wchar_t (&folder)[MAX_PATH]) {
+  if (!RunningLogFolder(folder)) return false;
+  LogFileSecurity security(true);
+  if (security.Missing()) return false;
+  if (Sys::CreateDirectoryW(folder, security.Attributes())) return true;
+  // Made before this run: by an earlier one, or by someone who wants the log kept where he can change it.
+  const DWORD attributes = Sys::GetFileAttributesW(folder);
+  const bool plainFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  if (plainFolder) {
+    UniqueHandle held(Sys::CreateFileW(folder, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (held && IsHandleGuarded(held.Get(), kInstallFolderRights, kPassedOnRights)) return true;
+  }
+  Diag::Line(L"Folder %s is not used for the uninstall log: %s", folder,
+             plainFolder ? L"it is not owned by an administrator, or others can change it"
+                         : L"it is not a folder, or it is a link");
+  return false;
 }
 
 bool PrepareRunningLog(wchar_t (&logPath)[MAX_PATH]) {
   logPath[0] = L'\0';
   wchar_t folder[MAX_PATH];
-  if (!RunningLogFolder(folder) ||
-      FormatToBufferF(logPath, MAX_PATH, L"%s\\%s", folder, kUninstallLogName) >= MAX_PATH - 1) {
-    logPath[0] = L'\0';
-    return false;
+  if (!PrepareRunningLogFolder(folder)) return false;
+  ReportOtherRunningLogs(folder);
+  // A name of this run's own: a log that is there already belongs to another run.
+  const DWORD process = GetCurrentProcessId();
+  for (DWORD serial = GetTickCount() & 0xFFFF, tries = 0; tries < 100; ++serial, ++tries) {
+    if (!FormatFits(logPath, MAX_PATH, L"%s\\UnInstall-%lx-%lx.log", folder, static_cast<unsigned long>(process),
+                    static_cast<unsigned long>(serial)))
+      break;
+    if (Sys::GetFileAttributesW(logPath) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND)
+      return true;
   }
-  LogFileSecurity security(true);
-  if (security.Missing()) return false;
-  if (Sys::CreateDirectoryW(folder, security.Attributes())) return true;
-  const DWORD attributes = Sys::GetFileAttributesW(folder);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  logPath[0] = L'\0';
+  return false;
 }
 
 void RemoveRunningLogFolderIfEmpty() {

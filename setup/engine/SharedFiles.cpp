@@ -1,14 +1,13 @@
 #include "SharedFiles.h"
 
-#include "../app/SetupApp.h"
+#include "EngineContext.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FileTimeText.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
 #include "../system/Wow64.h"
-#include "../ui/MessageBox.h"
-#include "../ui/ResourceStrings.h"
+#include "EngineMessages.h"
 #include "CopyProgress.h"
 #include "FileVersion.h"
 #include "SharedCount.h"
@@ -56,8 +55,8 @@ bool Describe(const wchar_t* path, bool wow64, FileDescription* description) {
     found = Sys::GetFileAttributesExW(path, &data);
   }
   if (!found) {
-    SetupMessageBox(g_setup.wizardOwner, FormatResourceString(IDS_FILE_NOT_ACCESSIBLE, path),
-                    LoadResourceString(g_setup.languageInstance, IDS_ERROR_COPYING, 1),
+    ShowMessage(Shared().wizardOwner, FormatMessageText(IDS_FILE_NOT_ACCESSIBLE, path),
+                    MessageText(IDS_ERROR_COPYING, 1),
                     MB_OK | MB_ICONASTERISK | MB_TOPMOST);
     lstrcpynW(description->date, kUndefinedText, kComparisonTextChars);
     lstrcpynW(description->size, kUndefinedText, kComparisonTextChars);
@@ -71,7 +70,7 @@ bool Describe(const wchar_t* path, bool wow64, FileDescription* description) {
 
 // The decision for a file already on the machine (count >= 1).
 bool DecideForExistingFile(const wchar_t* distributionFile, const wchar_t* existingFile, bool* terminate, bool wow64) {
-  if (g_sharedChoices.overwriteAll || App().silent) return true;
+  if (g_sharedChoices.overwriteAll || Inputs().silent) return true;
   if (g_sharedChoices.skipAll) return false;
   Describe(existingFile, wow64, &g_comparison.existing);
   Describe(distributionFile, false, &g_comparison.distribution);
@@ -145,8 +144,8 @@ bool CheckSharedFile(const wchar_t* distributionFile, const wchar_t* existingFil
   DWORD count = GetSharedCount(existingFile);
   if (count == kSharedCountError) {
     const int answer =
-        SetupMessageBox(g_copy.dialog, FormatResourceString(IDS_SHARED_COUNT_ERROR, existingFile),
-                        LoadResourceString(g_setup.languageInstance, IDS_ERROR_COPYING, 1),
+        ShowMessage(g_copy.dialog, FormatMessageText(IDS_SHARED_COUNT_ERROR, existingFile),
+                        MessageText(IDS_ERROR_COPYING, 1),
                         kOkCancelQuestionFlags);
     if (answer == IDCANCEL) return false;
     count = 0;
@@ -166,8 +165,8 @@ bool CheckSharedFile(const wchar_t* distributionFile, const wchar_t* existingFil
     const DWORD attributes = Sys::GetFileAttributesW(existingFile);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
         !Sys::SetFileAttributesW(existingFile, attributes & ~FILE_ATTRIBUTE_READONLY)) {
-      SetupMessageBox(g_copy.dialog, FormatResourceString(IDS_READONLY_NOT_CLEARED, existingFile),
-                      LoadResourceString(g_setup.languageInstance, IDS_WARNING, 1),
+      ShowMessage(g_copy.dialog, FormatMessageText(IDS_READONLY_NOT_CLEARED, existingFile),
+                      MessageText(IDS_WARNING, 1),
                       MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST);
       copy = false;
     }
@@ -176,6 +175,10 @@ bool CheckSharedFile(const wchar_t* distributionFile, const wchar_t* existingFil
   // Counted once per installation: the log remembers which files this installation already counted.
   const DWORD kind = wow64 ? kLogKindSharedFile | kLogKind64BitSide : kLogKindSharedFile;
   if (!LogFindRecord(kind, existingFile, nullptr, false)) {
+    // The count found is recorded before it is raised, so that the uninstaller can tell whether a setup stopped
+    // in between raised it.
+    LogAddRecord(wow64 ? kLogKindSharedCountToRaise | kLogKind64BitSide : kLogKindSharedCountToRaise, existingFile,
+                 count, false);
     SetSharedCount(existingFile, static_cast<int>(count + 1));
     LogAddRecord(kind, existingFile, 0, false);
   }

@@ -1,6 +1,6 @@
 #include "ShellFolderValues.h"
 
-#include "../app/SetupApp.h"
+#include "EngineContext.h"
 #include "EnvironmentText.h"
 #include "RegistryLookups.h"
 
@@ -13,7 +13,7 @@ constexpr wchar_t kDefaultUserFolders[] = L".Default\\Software\\Microsoft\\Windo
 
 bool GetShellFolder(const wchar_t* valueName, wchar_t (&path)[MAX_PATH]) {
   path[0] = L'\0';
-  const bool narrowFamily = !App().isNT;
+  const bool narrowFamily = !Inputs().isNT;
   HKEY root = narrowFamily ? HKEY_USERS : HKEY_LOCAL_MACHINE;
   const wchar_t* key = narrowFamily ? kDefaultUserFolders : kAllUsersFolders;
   // Room for a whole path: the value may not bring its own terminator, and the backslash is added after it.
@@ -39,7 +39,7 @@ bool GetShellFolder(const wchar_t* valueName, wchar_t (&path)[MAX_PATH]) {
 }
 
 const wchar_t* GetProgramsFolder() {
-  CSetupApp& app = App();
+  RunInputs& app = Inputs();
   wchar_t path[MAX_PATH];
   if (GetShellFolder(app.isNT ? L"Common Programs" : L"Programs", path)) lstrcpyW(app.programsFolder, path);
   else app.programsFolder[0] = L'\0';

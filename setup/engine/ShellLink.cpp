@@ -1,12 +1,14 @@
 #include "ShellLink.h"
 
+#include <type_traits>
+
 #include <shlobj.h>
 
-#include "../app/SetupApp.h"
+#include "EngineContext.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
-#include "../ui/MessageBox.h"
+#include "EngineMessages.h"
 #include "UninstallLog.h"
 
 namespace {
@@ -40,6 +42,10 @@ LinkOutcome FillAndSave(LinkInterfaceType* link, const wchar_t* target, const wc
   if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Receive())))) {
     return LinkOutcome::NotSaved;
   }
+  // Recorded before the link is saved, so that a setup stopped in between leaves nothing the log does not name
+  // (a record of a link never saved is simply done at removal). Through the narrow interface the record is added
+  // as the narrow setup always did: without the look-up.
+  LogAddRecord(kLogKindShortcut, linkFile, 0, !std::is_same<LinkInterfaceType, IShellLinkA>::value);
   // The persistence interface takes wide paths on every system.
   return SUCCEEDED(file.Get()->Save(linkFile, TRUE)) ? LinkOutcome::Saved : LinkOutcome::NotSaved;
 }
@@ -72,8 +78,6 @@ LinkOutcome MakeLink(REFIID interfaceId, const wchar_t* target, const wchar_t* l
 bool FinishLink(LinkOutcome outcome, const wchar_t* linkFile, bool narrow) {
   if (outcome == LinkOutcome::Saved) {
     Diag::Line(L"Shortcut %s: made", linkFile);
-    // Through the narrow interface the record is added as the narrow setup always did: without the look-up.
-    LogAddRecord(kLogKindShortcut, linkFile, 0, !narrow);
     return true;
   }
   if (outcome == LinkOutcome::TargetRefused) {
@@ -84,7 +88,7 @@ bool FinishLink(LinkOutcome outcome, const wchar_t* linkFile, bool narrow) {
   WString text;
   FormatW(text, L"%s\n\nDo you want to continue installation?", linkFile);
   const wchar_t* caption = narrow ? L"Error in creating file link (A)" : L"Error in creating file link";
-  return SetupMessageBox(g_setup.mainWindow, text.c_str(), caption, kQuestionBoxFlags) == IDYES;
+  return ShowMessage(Shared().mainWindow, text.c_str(), caption, kQuestionBoxFlags) == IDYES;
 }
 
 }  // namespace

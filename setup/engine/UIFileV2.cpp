@@ -2,11 +2,11 @@
 
 #include <cwchar>
 
-#include "../app/SetupApp.h"
+#include "EngineContext.h"
 #include "../foundation/FileTimeText.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
-#include "../ui/MessageBox.h"
+#include "EngineMessages.h"
 #include "LogFileWrite.h"
 
 namespace {
@@ -19,12 +19,12 @@ constexpr DWORD kVersion0TextBytes = 260;  // a version-0 text is shorter than t
 
 void ShowLogMessage(const wchar_t* text, const wchar_t* caption) {
   // An unattended run shows no window: a message box would wait for an answer nobody gives.
-  if (g_setup.app && g_setup.app->silent) return;
+  if (EngineRun() && EngineRun()->silent) return;
   if (ActiveUninstallLogSeams().showMessage) {
     ActiveUninstallLogSeams().showMessage(text, caption);
     return;
   }
-  SetupMessageBox(nullptr, text, caption, kErrorBoxFlags);
+  ShowMessage(nullptr, text, caption, kErrorBoxFlags);
 }
 
 void CurrentTime(FILETIME* utc) {

@@ -2,12 +2,12 @@
 
 #include <cwchar>
 
-#include "../app/SetupApp.h"
+#include "EngineContext.h"
 #include "UIFileV2.h"
 
 namespace {
 
-const wchar_t* CurrentLogPath() { return g_setup.app ? g_setup.app->uninstallLogPath : nullptr; }
+const wchar_t* CurrentLogPath() { return EngineRun() ? EngineRun()->uninstallLogPath : nullptr; }
 
 // Copies a record text to the caller, cut to capacity characters with the terminator.
 void CopyOut(const wchar_t* text, wchar_t* target, DWORD capacity) {
@@ -75,7 +75,16 @@ bool LogServiceRecord(const wchar_t* name, bool createdByInstallation, bool wow6
   return LogAddRecord(kind, name, createdByInstallation ? 0 : kServiceRecordExisted, true);
 }
 
+bool LogServiceIsInstallations(const wchar_t* name, bool thereBefore, bool wow64) {
+  const DWORD kind = wow64 ? kLogKindService | kLogKind64BitSide : kLogKindService;
+  // A "was there" record is written only while no "made" record is in the log, so one in the log is the first.
+  const DWORD existed = kServiceRecordExisted;
+  if (LogFindRecord(kind, name, &existed, false)) return false;
+  const DWORD created = 0;
+  return !thereBefore || LogFindRecord(kind, name, &created, false);
+}
+
 void SetLogPath(const wchar_t* path) {
-  if (!g_setup.app) return;
-  CopyOut(path ? path : L"", g_setup.app->uninstallLogPath, kPathChars);
+  if (!EngineRun()) return;
+  CopyOut(path ? path : L"", EngineRun()->uninstallLogPath, kPathChars);
 }

@@ -28,6 +28,19 @@ constexpr DWORD kLogKindProductKeyDefault = 22;
 constexpr DWORD kLogKindFolderFailed = 23;
 constexpr DWORD kLogKindFirstCommand = 24;
 constexpr DWORD kLogKindWipeRemoval = 25;
+// A registry key the setup had to create on the way to one of its own (a class key, a "shellex" list, a "Shell"
+// key): the uninstaller removes it only when it is empty, once everything else is undone, and never as a tree.
+// Value: the root index, as for kind 5. Uninstallers before this kind skip it and leave the key.
+constexpr DWORD kLogKindRegistryContainer = 26;
+// A registry value that was there before the installation wrote it (text and value as for kind 16): the
+// uninstaller puts its earlier data back instead of deleting it. The data is in the kind 28 records just before
+// it (see EarlierValueRecords.h). Uninstallers before this kind skip both kinds and leave the value as it is.
+constexpr DWORD kLogKindRegistryValueThereBefore = 27;
+constexpr DWORD kLogKindRegistryValueData = 28;
+// A shared file whose count the installation is about to raise (value: the count it found), written before the
+// raise; the kind 1 record follows it. Without that kind 1 record (a setup stopped in between) the uninstaller
+// lowers the count only when it stands one above the count found. Uninstallers before this kind skip it.
+constexpr DWORD kLogKindSharedCountToRaise = 29;
 
 // The value of a service record (kind 10) whose service existed before the installation: the uninstaller keeps
 // it. A service the installation created is recorded with value 0.
@@ -54,5 +67,8 @@ bool LogReadProgramGroup(const wchar_t* logPath, wchar_t* text, DWORD capacity);
 // Records a service for the uninstaller (kind 10, with the 64-bit mark under WOW64): created by this installation,
 // or already there before it, in which case the uninstaller leaves it.
 bool LogServiceRecord(const wchar_t* name, bool createdByInstallation, bool wow64);
+// Whether the uninstaller will take the service for the installation's own: its first record in the log says it
+// was made, or the log has none and the service is not there before the installation registers it.
+bool LogServiceIsInstallations(const wchar_t* name, bool thereBefore, bool wow64);
 // Copies at most 260 characters into the application object's log path.
 void SetLogPath(const wchar_t* path);

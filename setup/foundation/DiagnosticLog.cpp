@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "FormatW.h"
+#include "Handles.h"
 #include "SystemErrorText.h"
 #include "TextLayer.h"
 
@@ -19,6 +20,8 @@ struct LogState {
   bool lockReady = false;
   HANDLE file = INVALID_HANDLE_VALUE;
   bool seekBeforeWrite = false;  // 95/98/Me know no append-only access
+  wchar_t path[MAX_PATH] = {};
+  DWORD runStart = 0;  // where this run's lines begin in the file
 };
 LogState g_log;
 
@@ -73,9 +76,80 @@ HANDLE OpenForAppending(const wchar_t* path) {
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   // Append-only access: the setup and the uninstaller it starts for a rollback may both write, and each line
-  // lands whole at the end.
-  return Sys::CreateFileW(path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // lands whole at the end. The log is never written through a link: the folder is the user's, the writer may be
+  // an administrator, and a link (or a second name of another file) would lead the lines into a file of the
+  // user's choice.
+  UniqueHandle file(Sys::CreateFileW(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) return INVALID_HANDLE_VALUE;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file.Get(), &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || information.nNumberOfLinks > 1) {
+    return INVALID_HANDLE_VALUE;
+  }
+  return file.Release();
+}
+
+// Empties the file at `path` without following a link in its place; false, with the error code, when it cannot.
+bool EmptyFile(const wchar_t* path, DWORD* error) {
+  const DWORD flags = Sys::IsNarrowPlatform() ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+  UniqueHandle file(Sys::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_ALWAYS, flags, nullptr));
+  if (!file) {
+    *error = GetLastError();
+    return false;
+  }
+  if (!Sys::IsNarrowPlatform()) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.Get(), &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || information.nNumberOfLinks > 1) {
+      *error = ERROR_CANT_ACCESS_FILE;
+      return false;
+    }
+  }
+  SetFilePointer(file.Get(), 0, nullptr, FILE_BEGIN);
+  if (!SetEndOfFile(file.Get())) {
+    *error = GetLastError();
+    return false;
+  }
+  return true;
+}
+
+// Opens the log file at `path` for this run's lines, emptied first with `replace`.
+HANDLE OpenLogFile(const wchar_t* path, bool replace, DWORD* error) {
+  if (replace && !EmptyFile(path, error)) return INVALID_HANDLE_VALUE;
+  HANDLE file = OpenForAppending(path);
+  if (file == INVALID_HANDLE_VALUE) *error = GetLastError() ? GetLastError() : ERROR_CANT_ACCESS_FILE;
+  return file;
+}
+
+// Makes `file` the log; called with the lock held.
+void Adopt(HANDLE file, const wchar_t* path) {
+  g_log.file = file;
+  lstrcpynW(g_log.path, path, MAX_PATH);
+  g_log.runStart = GetFileSize(file, nullptr);
+  if (g_log.runStart == 0) {
+    WriteBytes("\xEF\xBB\xBF", 3);
+    g_log.runStart = 3;
+  }
+}
+
+// Writes the lines this run has written to the current log into `target`; called with the lock held.
+void CopyRunSoFar(HANDLE target) {
+  UniqueHandle source(Sys::CreateFileW(g_log.path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  WriteFile(target, "\xEF\xBB\xBF", 3, &written, nullptr);
+  if (!source || SetFilePointer(source.Get(), static_cast<LONG>(g_log.runStart), nullptr, FILE_BEGIN) ==
+                     INVALID_SET_FILE_POINTER)
+    return;
+  char block[8192];
+  DWORD read = 0;
+  while (ReadFile(source.Get(), block, sizeof block, &read, nullptr) && read > 0) {
+    if (g_log.seekBeforeWrite) SetFilePointer(target, 0, nullptr, FILE_END);
+    WriteFile(target, block, read, &written, nullptr);
+  }
 }
 
 // Appends `message` at `out` (room for `capacity` characters with the zero) on one line: line breaks of message
@@ -101,38 +175,65 @@ bool LogPath(wchar_t (&path)[MAX_PATH], bool previous) {
   wchar_t folder[MAX_PATH];
   const DWORD length = Sys::GetTempPathW(MAX_PATH, folder);
   if (length == 0 || length >= MAX_PATH) return false;
-  return FormatToBufferF(path, MAX_PATH, L"%s%s%s", folder, folder[length - 1] == L'\\' ? L"" : L"\\",
-                         previous ? kPreviousLogName : kLogName) < MAX_PATH - 1;
+  return FormatFits(path, MAX_PATH, L"%s%s%s", folder, folder[length - 1] == L'\\' ? L"" : L"\\",
+                    previous ? kPreviousLogName : kLogName);
 }
 
 void Start(bool continueCurrent) {
-  if (!g_log.lockReady) {
-    InitializeCriticalSection(&g_log.lock);
-    g_log.lockReady = true;
-  }
-  Stop();
   wchar_t path[MAX_PATH];
-  if (!LogPath(path, false)) return;
+  if (!LogPath(path, false)) {
+    Stop();
+    return;
+  }
   if (!continueCurrent) {
+    Stop();
     wchar_t previous[MAX_PATH];
     if (LogPath(previous, true)) {
       Sys::DeleteFileW(previous);
       Sys::MoveFileExW(path, previous, MOVEFILE_REPLACE_EXISTING);
     }
   }
-  HANDLE file = OpenForAppending(path);
-  if (file == INVALID_HANDLE_VALUE) return;
-  EnterCriticalSection(&g_log.lock);
-  g_log.file = file;
-  if (GetFileSize(file, nullptr) == 0) WriteBytes("\xEF\xBB\xBF", 3);
-  LeaveCriticalSection(&g_log.lock);
+  DWORD error = 0;
+  StartAt(path, true, &error);
 }
+
+bool StartAt(const wchar_t* path, bool continueCurrent, DWORD* error) {
+  if (!g_log.lockReady) {
+    InitializeCriticalSection(&g_log.lock);
+    g_log.lockReady = true;
+  }
+  Stop();
+  HANDLE file = OpenLogFile(path, !continueCurrent, error);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  EnterCriticalSection(&g_log.lock);
+  Adopt(file, path);
+  LeaveCriticalSection(&g_log.lock);
+  return true;
+}
+
+bool MoveTo(const wchar_t* path, DWORD* error) {
+  if (!Active()) return StartAt(path, false, error);
+  if (lstrcmpiW(path, g_log.path) == 0) return true;
+  HANDLE file = OpenLogFile(path, true, error);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  Line(L"The log of this run continues in %s", path);
+  EnterCriticalSection(&g_log.lock);
+  CopyRunSoFar(file);
+  CloseHandle(g_log.file);
+  g_log.file = INVALID_HANDLE_VALUE;
+  Adopt(file, path);
+  LeaveCriticalSection(&g_log.lock);
+  return true;
+}
+
+const wchar_t* CurrentPath() { return Active() ? g_log.path : L""; }
 
 void Stop() {
   if (!g_log.lockReady) return;
   EnterCriticalSection(&g_log.lock);
   if (g_log.file != INVALID_HANDLE_VALUE) CloseHandle(g_log.file);
   g_log.file = INVALID_HANDLE_VALUE;
+  g_log.path[0] = L'\0';
   LeaveCriticalSection(&g_log.lock);
 }
 

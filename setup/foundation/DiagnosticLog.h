@@ -9,6 +9,16 @@ namespace Diag {
 // Starts the log of this run. A new run keeps the previous log as "Quellsafe Setup.1.log"; with `continueCurrent`
 // (the rollback a setup started) the lines go on at the end of the current log instead.
 void Start(bool continueCurrent);
+// Starts the log in the file at `path` instead: continued at its end with `continueCurrent` (the rollback of a
+// setup whose log is there), else created or replaced. False, with the system's error code, when it cannot be
+// written; the log is then not started.
+bool StartAt(const wchar_t* path, bool continueCurrent, DWORD* error);
+// Moves the running log to the file at `path` (created or replaced): what this run wrote so far is copied there
+// and the lines go on in it; the old place keeps a line that says where. False, with the system's error code,
+// when `path` cannot be written: the log then stays where it is.
+bool MoveTo(const wchar_t* path, DWORD* error);
+// The file the lines go to; empty when no log is written.
+const wchar_t* CurrentPath();
 // Closes the log; later lines are dropped.
 void Stop();
 bool Active();

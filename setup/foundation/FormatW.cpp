@@ -274,6 +274,14 @@ int FormatToBufferF(wchar_t* buffer, int capacity, const wchar_t* format, ...) {
   return n;
 }
 
+bool FormatFits(wchar_t* buffer, int capacity, const wchar_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int n = FormatToBuffer(buffer, capacity, format, args);
+  va_end(args);
+  return n < capacity - 1;
+}
+
 const wchar_t* FormatV(WString& target, const wchar_t* format, va_list args) {
   auto* scratch = static_cast<wchar_t*>(GlobalAlloc(GMEM_FIXED, kFormatScratchChars * sizeof(wchar_t)));
   if (!scratch) return kNullText;

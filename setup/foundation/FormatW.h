@@ -19,3 +19,6 @@ const wchar_t* FormatV(WString& target, const wchar_t* format, va_list args);
 // stores nothing: format texts can come from translation files.
 int FormatToBuffer(wchar_t* buffer, int capacity, const wchar_t* format, va_list args);
 int FormatToBufferF(wchar_t* buffer, int capacity, const wchar_t* format, ...);
+// Formats into buffer like FormatToBufferF; true when the whole text fitted. A text that fills the buffer
+// to its last character counts as cut, since it cannot be told from one that was.
+bool FormatFits(wchar_t* buffer, int capacity, const wchar_t* format, ...);

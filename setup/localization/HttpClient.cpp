@@ -9,6 +9,8 @@ constexpr DWORD kServiceHttp = 3;            // INTERNET_SERVICE_HTTP
 constexpr DWORD kRequestFlags = 0x400200;    // INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_UI
 constexpr DWORD kListReadBytes = 1024;
 constexpr DWORD kFileReadBytes = 64 * 1024;
+constexpr DWORD kQueryStatusNumber = 19 | 0x20000000;  // HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER
+constexpr DWORD kStatusOk = 200;
 
 template <typename Fn>
 bool Resolve(CDll& library, const char* name, Fn& function) {
@@ -25,12 +27,12 @@ bool HttpClient::Bind() {
   if (!wininet_.Load(false, L"Wininet.dll", nullptr, 0)) return false;
   // Bound with the others though the download does not use them.
   FARPROC unused = nullptr;
-  for (const char* name : {"HttpQueryInfoW", "InternetQueryDataAvailable", "InternetFindNextFileW",
-                           "FtpFindFirstFileW"})
+  for (const char* name : {"InternetQueryDataAvailable", "InternetFindNextFileW", "FtpFindFirstFileW"})
     wininet_.Lookup(name, false, &unused);
   if (Resolve(wininet_, "InternetOpenW", open_) && Resolve(wininet_, "InternetConnectW", connect_) &&
       Resolve(wininet_, "HttpOpenRequestW", openRequest_) && Resolve(wininet_, "HttpSendRequestW", sendRequest_) &&
-      Resolve(wininet_, "InternetReadFile", readFile_) && Resolve(wininet_, "InternetCloseHandle", closeHandle_))
+      Resolve(wininet_, "InternetReadFile", readFile_) && Resolve(wininet_, "HttpQueryInfoW", queryInfo_) &&
+      Resolve(wininet_, "InternetCloseHandle", closeHandle_))
     return true;
   closeHandle_ = nullptr;
   wininet_.Free();
@@ -64,7 +66,12 @@ HttpClient::Handle HttpClient::OpenRequest(const wchar_t* path) {
   if (!connection_) return nullptr;
   Handle request = openRequest_(connection_, L"GET", path, nullptr, nullptr, nullptr, kRequestFlags, 0);
   if (!request) return nullptr;
-  if (!sendRequest_(request, nullptr, 0, nullptr, 0)) {
+  // Only a "200" carries the file asked for: an error page, a redirection or a status line that cannot be read is
+  // no language file.
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!sendRequest_(request, nullptr, 0, nullptr, 0) || !queryInfo_(request, kQueryStatusNumber, &status, &size, nullptr) ||
+      status != kStatusOk) {
     CloseInternetHandle(request);
     return nullptr;
   }
@@ -92,11 +99,12 @@ bool HttpClient::GetToBuffer(const wchar_t* path, ByteBuffer& body, size_t maxBy
   return result;
 }
 
-bool HttpClient::GetToFile(const wchar_t* path, HANDLE file) {
+bool HttpClient::GetToFile(const wchar_t* path, HANDLE file, size_t maxBytes) {
   Handle request = OpenRequest(path);
   if (!request) return false;
   BYTE* block = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, kFileReadBytes));
   bool result = block != nullptr;
+  size_t stored = 0;
   while (result) {
     DWORD read = 0;
     if (!readFile_(request, block, kFileReadBytes, &read)) {
@@ -104,6 +112,11 @@ bool HttpClient::GetToFile(const wchar_t* path, HANDLE file) {
       break;
     }
     if (read == 0) break;
+    stored += read;
+    if (stored > maxBytes) {
+      result = false;
+      break;
+    }
     DWORD written = 0;
     result = WriteFile(file, block, read, &written, nullptr) && written == read;
   }

@@ -14,10 +14,11 @@ class HttpClient {
 
   // Binds WinInet and opens a connection to `host` on `port` with the system's proxy settings.
   bool Connect(const wchar_t* host, WORD port);
-  // GETs `path` and appends the body to `body`, refusing bodies larger than maxBytes.
+  // GETs `path` and appends the body to `body`. False unless the server answered "200", and for a body larger
+  // than maxBytes.
   bool GetToBuffer(const wchar_t* path, ByteBuffer& body, size_t maxBytes);
-  // GETs `path` and writes the body to the open file.
-  bool GetToFile(const wchar_t* path, HANDLE file);
+  // GETs `path` and writes the body to the open file; the same checks.
+  bool GetToFile(const wchar_t* path, HANDLE file, size_t maxBytes);
   void Close();
 
  private:
@@ -33,6 +34,7 @@ class HttpClient {
   using HttpSendRequestFn = BOOL(WINAPI*)(Handle, const wchar_t*, DWORD, void*, DWORD);
   using InternetReadFileFn = BOOL(WINAPI*)(Handle, void*, DWORD, DWORD*);
   using InternetCloseHandleFn = BOOL(WINAPI*)(Handle);
+  using HttpQueryInfoFn = BOOL(WINAPI*)(Handle, DWORD, void*, DWORD*, DWORD*);
 
   bool Bind();
 
@@ -43,6 +45,7 @@ class HttpClient {
   HttpSendRequestFn sendRequest_ = nullptr;
   InternetReadFileFn readFile_ = nullptr;
   InternetCloseHandleFn closeHandle_ = nullptr;
+  HttpQueryInfoFn queryInfo_ = nullptr;
   Handle session_ = nullptr;
   Handle connection_ = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "InstallTranslations.h"
 
-#include "../app/SetupApp.h"
+#include "LocalizedRun.h"
 #include "../components/RecordedKeys.h"
 #include "../engine/CopyEngine.h"
 #include "../engine/Folders.h"
@@ -16,49 +16,47 @@ constexpr wchar_t kValueName[] = L"TranslationFolder";
 // The product family's programs read their language from these keys below SOFTWARE\<maker>.
 constexpr wchar_t kSharedProgramsKey[] = L"DezUded";
 
-bool Fits(int written) { return written < kPathChars - 1; }
-
 // Writes the folder under SOFTWARE\<maker>\<name> of one root, the keys it makes recorded for removal.
 bool WriteFolderValue(HKEY root, const wchar_t* name, const wchar_t* folder) {
-  const CSetupApp& app = App();
+  const LocalizedRun& app = Localized();
   wchar_t keyPath[kPathChars];
-  if (!Fits(FormatToBufferF(keyPath, kPathChars, L"SOFTWARE\\%s\\%s", app.makerName, name))) return false;
+  if (!FormatFits(keyPath, kPathChars, L"SOFTWARE\\%s\\%s", app.makerName, name)) return false;
   return CreateRecordedKey(root, kRegViewDefault, keyPath) &&
          Setup::SetValue(root, keyPath, kValueName, folder, false, true);
 }
 
 bool WriteFolderInRoot(HKEY root, const wchar_t* folder) {
-  return WriteFolderValue(root, kSharedProgramsKey, folder) && WriteFolderValue(root, App().productName, folder);
+  return WriteFolderValue(root, kSharedProgramsKey, folder) && WriteFolderValue(root, Localized().productName, folder);
 }
 
-bool CopyTranslationFolders(const CSetupApp& app, const Localization& state) {
+bool CopyTranslationFolders(const LocalizedRun& app, const Localization& state) {
   wchar_t source[kPathChars], installed[kPathChars];
-  if (!Fits(FormatToBufferF(source, kPathChars, L"%s%s\\", app.sourceFolder, kTranslationFolder)) ||
-      !Fits(FormatToBufferF(installed, kPathChars, L"%s%s\\", app.destinationFolder, kTranslationFolder)))
+  if (!FormatFits(source, kPathChars, L"%s%s\\", app.sourceFolder, kTranslationFolder) ||
+      !FormatFits(installed, kPathChars, L"%s%s\\", app.destinationFolder, kTranslationFolder))
     return false;
   if (FolderExists(source)) {
     if (!LFCreateDirectory(installed, kLogKindFolderCreated) ||
-        !CopyTree(source, installed, false, false, L"*", g_setup.quietOperations))
+        !CopyTree(source, installed, false, false, L"*", Shared().quietOperations))
       return false;
   }
   if (!state.downloads.languageDownloaded) return true;
   wchar_t productFolder[kPathChars];
-  if (!Fits(FormatToBufferF(productFolder, kPathChars, L"%s%s\\", installed, app.productName))) return false;
+  if (!FormatFits(productFolder, kPathChars, L"%s%s\\", installed, app.productName)) return false;
   return LFCreateDirectory(productFolder, kLogKindFolderCreated) &&
-         CopyTree(state.downloads.folder, productFolder, false, false, L"*", g_setup.quietOperations);
+         CopyTree(state.downloads.folder, productFolder, false, false, L"*", Shared().quietOperations);
 }
 
 }  // namespace
 
 bool InstallTranslations() {
-  const CSetupApp& app = App();
+  const LocalizedRun& app = Localized();
   const Localization& state = RunLocalization();
   if (!CopyTranslationFolders(app, state)) return false;
   const int index = app.languageIndex;
   wchar_t folder[kPathChars] = {};
   if (index >= 1 && index <= state.languages.Count()) {
-    if (!Fits(FormatToBufferF(folder, kPathChars, L"%s%s\\%s\\%s", app.destinationFolder, kTranslationFolder,
-                              app.productName, state.languages.At(index - 1).relativeFolder)))
+    if (!FormatFits(folder, kPathChars, L"%s%s\\%s\\%s", app.destinationFolder, kTranslationFolder,
+                    app.productName, state.languages.At(index - 1).relativeFolder))
       return false;
   } else if (index != 0) {
     return true;  // no language was offered: nothing to record

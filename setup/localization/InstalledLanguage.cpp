@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "../app/SetupApp.h"
+#include "LocalizedRun.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
@@ -32,7 +32,7 @@ bool ReadFolderValue(HKEY root, const wchar_t* keyPath, wchar_t (&folder)[kPathC
 // "TranslationFolder" of SOFTWARE\<maker>\<name>, in the current user's hive, else the machine's.
 bool RecordedFolder(const wchar_t* name, wchar_t (&folder)[kPathChars]) {
   wchar_t keyPath[kPathChars];
-  if (FormatToBufferF(keyPath, kPathChars, L"SOFTWARE\\%s\\%s", App().makerName, name) >= kPathChars - 1)
+  if (!FormatFits(keyPath, kPathChars, L"SOFTWARE\\%s\\%s", Localized().makerName, name))
     return false;
   return ReadFolderValue(HKEY_CURRENT_USER, keyPath, folder) || ReadFolderValue(HKEY_LOCAL_MACHINE, keyPath, folder);
 }
@@ -62,7 +62,7 @@ bool FindInstalledLanguageFile(const wchar_t* programName, wchar_t* path, int ca
 
   wchar_t folder[kPathChars];
   bool found = RecordedFolder(name, folder);
-  const CSetupApp& app = App();
+  const LocalizedRun& app = Localized();
   if (!found && _wcsnicmp(name, app.productName, kProductPrefixChars) != 0) {
     found = RecordedFolder(app.productName, folder) || RecordedFolder(L"QSWipe", folder);
     wchar_t subKey[kPathChars];
@@ -75,12 +75,12 @@ bool FindInstalledLanguageFile(const wchar_t* programName, wchar_t* path, int ca
     lstrcatW(folder, L"\\");
   }
   wchar_t candidate[kPathChars];
-  if (FormatToBufferF(candidate, kPathChars, L"%s%s.txt", folder, name) < kPathChars - 1 && FileExists(candidate) &&
+  if (FormatFits(candidate, kPathChars, L"%s%s.txt", folder, name) && FileExists(candidate) &&
       lstrlenW(candidate) < capacity) {
     lstrcpyW(path, candidate);
     return true;
   }
-  if (FormatToBufferF(candidate, kPathChars, L"%slangfile.txt", folder) < kPathChars - 1 && FileExists(candidate) &&
+  if (FormatFits(candidate, kPathChars, L"%slangfile.txt", folder) && FileExists(candidate) &&
       lstrlenW(candidate) < capacity) {
     lstrcpyW(path, candidate);
     return true;

@@ -1,6 +1,6 @@
 #include "LanguageChoice.h"
 
-#include "../app/SetupApp.h"
+#include "LocalizedRun.h"
 #include "LanguageDownload.h"
 #include "Localization.h"
 
@@ -25,13 +25,13 @@ const wchar_t* DownloadableLanguageName(int position) {
   return position >= 0 && position < downloads.count ? downloads.names[position].c_str() : L"";
 }
 
-void FetchDownloadableLanguages() { DownloadLanguageList(App(), RunLocalization().downloads); }
+void FetchDownloadableLanguages() { DownloadLanguageList(Localized(), RunLocalization().downloads); }
 
-void SelectLanguage(CSetupApp& app, int index) {
+void SelectLanguage(LocalizedRun& app, int index) {
   app.languageIndex = index;
   ActivateSelectedLanguage(app);
 }
 
-bool DownloadLanguage(CSetupApp& app, int position) {
+bool DownloadLanguage(LocalizedRun& app, int position) {
   return DownloadLanguageFolder(app, RunLocalization(), position);
 }

@@ -3,7 +3,7 @@
 // and those that can be downloaded.
 #include <windows.h>
 
-class CSetupApp;
+struct LocalizedRun;
 
 // Translations of the local list (indexes 1 to n of the page's list; 0 is the built-in language).
 int LocalLanguageCount();
@@ -17,6 +17,6 @@ const wchar_t* DownloadableLanguageName(int position);
 // Fetches the list of downloadable languages; shown the next time the page opens.
 void FetchDownloadableLanguages();
 // Makes index (0 the built-in language, 1..n the local list) the language of the user interface.
-void SelectLanguage(CSetupApp& app, int index);
+void SelectLanguage(LocalizedRun& app, int index);
 // Downloads the language at this position of the download list, stores it in the local list and selects it.
-bool DownloadLanguage(CSetupApp& app, int position);
+bool DownloadLanguage(LocalizedRun& app, int position);

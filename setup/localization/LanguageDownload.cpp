@@ -3,12 +3,14 @@
 #include <memory>
 #include <new>
 
-#include "../app/SetupApp.h"
+#include "LocalizedRun.h"
 #include "../engine/FolderTree.h"
+#include "../engine/RunningLogPlace.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/StringBuffer.h"
 #include "../foundation/TextLayer.h"
+#include "../system/LogFileSecurity.h"
 #include "DownloadNames.h"
 #include "DownloadServer.h"
 #include "HttpClient.h"
@@ -16,6 +18,8 @@
 namespace {
 
 constexpr size_t kMaxListBytes = 1024 * 1024;
+// A language file is text: a few hundred kilobytes at most. A server that sends more is not believed.
+constexpr size_t kMaxLanguageFileBytes = 4 * 1024 * 1024;
 constexpr int kLineChars = 1024;
 
 // "./<name>:" names a language folder; the name is copied into `name`.
@@ -37,17 +41,17 @@ bool ConnectToServer(HttpClient& client) {
   return LanguageServer(host, &port) && client.Connect(host, port);
 }
 
-bool FetchFile(HttpClient& client, const CSetupApp& app, const wchar_t* language, const wchar_t* fileName,
+bool FetchFile(HttpClient& client, const LocalizedRun& app, const wchar_t* language, const wchar_t* fileName,
                const wchar_t* targetFolder) {
   wchar_t requestPath[kLineChars * 2], localPath[kPathChars];
   if (FormatToBufferF(requestPath, ARRAYSIZE(requestPath), L"/%s/%s/%s/%s", L"Translation", app.productName,
                       language, fileName) >= static_cast<int>(ARRAYSIZE(requestPath)) - 1 ||
-      FormatToBufferF(localPath, kPathChars, L"%s\\%s", targetFolder, fileName) >= kPathChars - 1)
+      !FormatFits(localPath, kPathChars, L"%s\\%s", targetFolder, fileName))
     return false;
-  UniqueHandle file(Sys::CreateFileW(localPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+  UniqueHandle file(Sys::CreateFileW(localPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                      nullptr));
   if (!file) return false;
-  return client.GetToFile(requestPath, file.Get());
+  return client.GetToFile(requestPath, file.Get(), kMaxLanguageFileBytes);
 }
 
 }  // namespace
@@ -85,13 +89,13 @@ void ReadLanguageFolders(const BYTE* text, size_t size, DownloadList& downloads)
   }
 }
 
-bool DownloadLanguageList(const CSetupApp& app, DownloadList& downloads) {
+bool DownloadLanguageList(const LocalizedRun& app, DownloadList& downloads) {
   downloads.allowed = false;
   downloads.count = 0;
   downloads.listText.Clear();
   HttpClient client;
   wchar_t path[kPathChars];
-  if (FormatToBufferF(path, kPathChars, L"/%s/%s/list.txt", L"Translation", app.productName) >= kPathChars - 1 ||
+  if (!FormatFits(path, kPathChars, L"/%s/%s/list.txt", L"Translation", app.productName) ||
       !ConnectToServer(client) || !client.GetToBuffer(path, downloads.listText, kMaxListBytes)) {
     downloads.listText.Clear();
     return false;
@@ -102,12 +106,14 @@ bool DownloadLanguageList(const CSetupApp& app, DownloadList& downloads) {
 
 bool EnsureDownloadFolder(DownloadList& downloads) {
   if (downloads.folder[0]) return true;
-  wchar_t temp[kPathChars], name[kPathChars];
-  const DWORD length = Sys::GetTempPathW(kPathChars, temp);
-  if (length == 0 || length >= kPathChars || !Sys::GetTempFileNameW(temp, L"TTF", 0, name)) return false;
+  // Downloads go where only administrators write, into a folder this run makes: in the user's temporary folder
+  // anyone could put a link on the way of the files written and later copied by the elevated setup.
+  wchar_t parent[MAX_PATH], name[kPathChars];
+  if (!PrepareRunningLogFolder(parent) || !Sys::GetTempFileNameW(parent, L"TTF", 0, name)) return false;
   Sys::DeleteFileW(name);
-  if (!Sys::CreateDirectoryW(name, nullptr)) return false;
-  if (FormatToBufferF(downloads.folder, kPathChars, L"%s\\", name) >= kPathChars - 1) {
+  LogFileSecurity security(true);
+  if (security.Missing() || !Sys::CreateDirectoryW(name, security.Attributes())) return false;
+  if (!FormatFits(downloads.folder, kPathChars, L"%s\\", name)) {
     Sys::RemoveDirectoryW(name);
     downloads.folder[0] = L'\0';
     return false;
@@ -115,7 +121,7 @@ bool EnsureDownloadFolder(DownloadList& downloads) {
   return true;
 }
 
-bool DownloadLanguageFolder(CSetupApp& app, Localization& state, int position) {
+bool DownloadLanguageFolder(LocalizedRun& app, Localization& state, int position) {
   DownloadList& downloads = state.downloads;
   if (position < 0 || position >= downloads.count) return false;
   const WString language(downloads.names[position].c_str());
@@ -128,10 +134,10 @@ bool DownloadLanguageFolder(CSetupApp& app, Localization& state, int position) {
     return false;
   if (!EnsureDownloadFolder(downloads)) return false;
   wchar_t target[kPathChars];
-  if (FormatToBufferF(target, kPathChars, L"%s%s", downloads.folder, language.c_str()) >= kPathChars - 1) return false;
+  if (!FormatFits(target, kPathChars, L"%s%s", downloads.folder, language.c_str())) return false;
   HttpClient client;
   if (!ConnectToServer(client)) return false;
-  if (!Sys::CreateDirectoryW(target, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  if (!Sys::CreateDirectoryW(target, nullptr)) return false;
   bool fetched = true;
   for (int i = 0; i < fileCount && fetched; ++i) fetched = FetchFile(client, app, language.c_str(), files[i].c_str(), target);
   const int before = state.languages.Count();

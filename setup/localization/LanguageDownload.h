@@ -5,10 +5,10 @@
 
 #include "Localization.h"
 
-class CSetupApp;
+struct LocalizedRun;
 
 // Fetches "/Translation/<product>/list.txt" and offers its language folders. Allowed once per run.
-bool DownloadLanguageList(const CSetupApp& app, DownloadList& downloads);
+bool DownloadLanguageList(const LocalizedRun& app, DownloadList& downloads);
 // Takes the folder lines ("./<name>:") of a list into the download list; names that cannot be a plain folder
 // name are not offered.
 void ReadLanguageFolders(const BYTE* text, size_t size, DownloadList& downloads);
@@ -18,6 +18,6 @@ bool ReadFolderFileNames(const BYTE* text, size_t size, const wchar_t* language,
                          int* count);
 // Fetches every file of the language folder `name` into the download folder, then lists and selects it.
 // Nothing is written unless every name of the folder's block is a plain name.
-bool DownloadLanguageFolder(CSetupApp& app, Localization& state, int position);
+bool DownloadLanguageFolder(LocalizedRun& app, Localization& state, int position);
 // The run's download folder ("TTF" temporary name turned into a folder), made on first use.
 bool EnsureDownloadFolder(DownloadList& downloads);

@@ -22,17 +22,17 @@ void ScanFolder(LanguageList& list, const wchar_t* folder, const wchar_t* relati
   wchar_t base[kPathChars];
   const int length = lstrlenW(folder);
   const wchar_t* separator = length > 0 && folder[length - 1] != L'\\' ? L"\\" : L"";
-  if (FormatToBufferF(base, kPathChars, L"%s%s", folder, separator) >= kPathChars - 1) return;
+  if (!FormatFits(base, kPathChars, L"%s%s", folder, separator)) return;
   wchar_t candidate[kPathChars];
-  bool fits = FormatToBufferF(candidate, kPathChars, L"%s%s.txt", base, programName) < kPathChars - 1;
+  bool fits = FormatFits(candidate, kPathChars, L"%s%s.txt", base, programName);
   if (!fits || !FileExists(candidate))
-    fits = FormatToBufferF(candidate, kPathChars, L"%slangFile.txt", base) < kPathChars - 1;
+    fits = FormatFits(candidate, kPathChars, L"%slangFile.txt", base);
   wchar_t name[kLanguageNameChars + 1];
   if (fits && FileExists(candidate) && ReadLanguageDisplayName(candidate, name))
     list.Add(candidate, name, relative);
 
   wchar_t pattern[kPathChars];
-  if (FormatToBufferF(pattern, kPathChars, L"%s*", base) >= kPathChars - 1) return;
+  if (!FormatFits(pattern, kPathChars, L"%s*", base)) return;
   WIN32_FIND_DATAW entry;
   UniqueFindHandle find(Sys::FindFirstFileW(pattern, &entry));
   if (!find) return;
@@ -40,8 +40,8 @@ void ScanFolder(LanguageList& list, const wchar_t* folder, const wchar_t* relati
     if (list.Full()) return;
     if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || IsDotEntry(entry.cFileName)) continue;
     wchar_t subFolder[kPathChars], subRelative[kPathChars];
-    if (FormatToBufferF(subFolder, kPathChars, L"%s%s\\", base, entry.cFileName) >= kPathChars - 1 ||
-        FormatToBufferF(subRelative, kPathChars, L"%s%s\\", relative, entry.cFileName) >= kPathChars - 1)
+    if (!FormatFits(subFolder, kPathChars, L"%s%s\\", base, entry.cFileName) ||
+        !FormatFits(subRelative, kPathChars, L"%s%s\\", relative, entry.cFileName))
       continue;
     ScanFolder(list, subFolder, subRelative, programName, depth + 1);
   } while (Sys::FindNextFileW(find.Get(), &entry));

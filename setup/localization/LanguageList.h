@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "../app/SetupApp.h"
+#include "LocalizedRun.h"
 #include "LanguageFiles.h"
 
 struct LanguageEntry {

@@ -3,12 +3,13 @@
 #include <cwchar>
 #include <new>
 
-#include "../app/SetupApp.h"
+#include "LocalizedRun.h"
 #include "../engine/FolderTree.h"
+#include "../engine/RunningLogPlace.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
-#include "../ui/ResourceStrings.h"
+#include "../engine/EngineMessages.h"
 #include "InstalledLanguage.h"
 
 namespace {
@@ -28,11 +29,14 @@ Localization& RunLocalization() {
 }
 
 void ReleaseLocalization() {
-  if (g_setup.translator) g_setup.translator = nullptr;
+  if (Shared().translator) Shared().translator = nullptr;
   if (!g_localization) return;
   g_localization->translator.Release();
   SetDefaultLayout(false);
-  if (g_localization->downloads.folder[0]) RemoveFolderTree(g_localization->downloads.folder, true);
+  if (g_localization->downloads.folder[0]) {
+    RemoveFolderTree(g_localization->downloads.folder, true);
+    RemoveRunningLogFolderIfEmpty();
+  }
   delete g_localization;
   g_localization = nullptr;
 }
@@ -57,42 +61,42 @@ int LanguageIndexForName(const LanguageList& list, const wchar_t* name) {
   return 0;
 }
 
-void CollectLanguages(CSetupApp& app) {
+void CollectLanguages(LocalizedRun& app) {
   Localization& state = RunLocalization();
   state.languages.Clear();
   state.downloads.allowed = app.isNT;
   wchar_t folder[kPathChars];
-  if (FormatToBufferF(folder, kPathChars, L"%sTranslation\\%s\\", app.sourceFolder, app.productName) < kPathChars - 1)
+  if (FormatFits(folder, kPathChars, L"%sTranslation\\%s\\", app.sourceFolder, app.productName))
     ScanLanguageFolder(state.languages, folder, L"setup.exe");
   if (app.languageIndex < 0 && state.languages.Count() > 0)
     app.languageIndex = LanguageIndexForLocale(state.languages, UserLanguageId());
   if (!app.upgrade) return;
   wchar_t installed[kPathChars];
   if (!FindInstalledLanguageFile(app.productName, installed, kPathChars) &&
-      FormatToBufferF(installed, kPathChars, L"%slangfile.txt", app.destinationFolder) >= kPathChars - 1)
+      !FormatFits(installed, kPathChars, L"%slangfile.txt", app.destinationFolder))
     return;
   wchar_t name[kLanguageNameChars + 1];
   if (!ReadLanguageDisplayName(installed, name)) return;
   if (const int index = LanguageIndexForName(state.languages, name)) app.languageIndex = index;
 }
 
-void ActivateSelectedLanguage(CSetupApp& app) {
+void ActivateSelectedLanguage(LocalizedRun& app) {
   Localization& state = RunLocalization();
   Translator& translator = state.translator;
   if (!translator.IsBound()) return;
   const int index = app.languageIndex;
   if (index >= 1 && index <= state.languages.Count()) {
     translator.ActivateLanguage(state.languages.At(index - 1).path);
-    g_setup.translator = translator.IsActive() ? &translator : nullptr;
+    Shared().translator = translator.IsActive() ? &translator : nullptr;
   } else {
     translator.ActivateLanguage(nullptr);
-    g_setup.translator = nullptr;
+    Shared().translator = nullptr;
   }
   // The title every page carries follows the language.
-  lstrcpynW(app.setupTitle, LoadResourceString(g_setup.languageInstance, IDS_SETUP_TITLE, 0), kIdentityChars);
+  lstrcpynW(app.setupTitle, MessageText(IDS_SETUP_TITLE, 0), kIdentityChars);
 }
 
 unsigned ActiveLocaleNumber() {
-  if (!g_setup.translator) return 0;
-  return static_cast<Translator*>(g_setup.translator)->LocaleNumber();
+  if (!Shared().translator) return 0;
+  return static_cast<Translator*>(Shared().translator)->LocaleNumber();
 }

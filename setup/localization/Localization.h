@@ -8,7 +8,7 @@
 #include "LanguageList.h"
 #include "Translator.h"
 
-class CSetupApp;
+struct LocalizedRun;
 
 struct DownloadList {
   static constexpr int kMaxNames = 100;
@@ -33,7 +33,7 @@ void ReleaseLocalization();
 
 // Start-up on the NT family: lists the distribution's languages and chooses the default one (the user's locale,
 // or for an upgrade the language the earlier installation used).
-void CollectLanguages(CSetupApp& app);
+void CollectLanguages(LocalizedRun& app);
 // The entry of the list whose language identifier is `languageId`, searching from the last; 0 when none.
 int LanguageIndexForLocale(const LanguageList& list, unsigned languageId);
 // The entry named exactly `name`, searching from the first; 0 when none.
@@ -42,6 +42,6 @@ int LanguageIndexForName(const LanguageList& list, const wchar_t* name);
 unsigned UserLanguageId();
 
 // Makes entry `index` (1..n; 0 English) the active language when the translator is bound.
-void ActivateSelectedLanguage(CSetupApp& app);
+void ActivateSelectedLanguage(LocalizedRun& app);
 // "LANGUAGE_LOCALE_NUMBER" of the active language; 0 for none.
 unsigned ActiveLocaleNumber();

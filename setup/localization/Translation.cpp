@@ -1,6 +1,8 @@
 #include "Translation.h"
 
-#include "../app/SetupApp.h"
+#include "LocalizedRun.h"
+#include "../engine/DistributionCheck.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "DownloadNames.h"
@@ -12,18 +14,30 @@ namespace {
 constexpr int kNarrowStringBytes = 2048;
 
 Translator* ActiveTranslator() {
-  auto* translator = static_cast<Translator*>(g_setup.translator);
+  auto* translator = static_cast<Translator*>(Shared().translator);
   return translator && translator->IsActive() ? translator : nullptr;
 }
 
 }  // namespace
 
-void CollectTranslations(CSetupApp& app) { CollectLanguages(app); }
+constexpr wchar_t kTranslationLibraryPath[] = L"Program Files\\langfile2.dll";
 
-bool InitTranslationSupport(CSetupApp& app) {
+void CollectTranslations(LocalizedRun& app) { CollectLanguages(app); }
+
+bool InitTranslationSupport(LocalizedRun& app) {
   Localization& state = RunLocalization();
   wchar_t folder[kPathChars];
-  if (FormatToBufferF(folder, kPathChars, L"%sProgram Files\\", app.sourceFolder) >= kPathChars - 1) return false;
+  if (!FormatFits(folder, kPathChars, L"%sProgram Files\\", app.sourceFolder)) return false;
+  // The library runs in this process: it is loaded only as the manifest names it (the distribution's check later
+  // stops the run over it).
+  ManifestSource source;
+  int badLine;
+  const std::vector<ManifestEntry>& manifest = RunManifest(&source, &badLine);
+  if (source == ManifestSource::Damaged ||
+      (source == ManifestSource::Loaded && !MatchesManifest(app.sourceFolder, kTranslationLibraryPath, manifest))) {
+    Diag::Line(L"The translation library does not match the distribution's manifest: it is not loaded");
+    return false;
+  }
   if (!state.translator.Bind(folder)) return false;
   ActivateSelectedLanguage(app);
   return TranslationActive();
@@ -78,7 +92,7 @@ bool TranslatedLicenseFile(wchar_t* path, int capacity) {
   while (end > 0 && folder[end - 1] != L'\\') --end;
   folder[end] = L'\0';
   wchar_t candidate[kPathChars];
-  if (end == 0 || FormatToBufferF(candidate, kPathChars, L"%s%s", folder, name) >= kPathChars - 1) return false;
+  if (end == 0 || !FormatFits(candidate, kPathChars, L"%s%s", folder, name)) return false;
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!Sys::GetFileAttributesExW(candidate, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
       (data.nFileSizeLow == 0 && data.nFileSizeHigh == 0) || lstrlenW(candidate) >= capacity)

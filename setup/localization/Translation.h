@@ -2,13 +2,13 @@
 // The translation of the user interface through the translation library and the language chosen for this run.
 #include <windows.h>
 
-class CSetupApp;
+struct LocalizedRun;
 
 // Collects the translation files of the distribution and chooses one for the user's locale (or, for an upgrade,
 // the language of the earlier installation).
-void CollectTranslations(CSetupApp& app);
+void CollectTranslations(LocalizedRun& app);
 // Binds the translation library of the distribution and loads the chosen translation; false when none is active.
-bool InitTranslationSupport(CSetupApp& app);
+bool InitTranslationSupport(LocalizedRun& app);
 bool TranslationReadsRightToLeft();
 // Loads string `id` of `module` in the active translation into `text`. False when no translation is active or
 // it has no text for the string: the caller then loads the string itself. With checkFormats a translation

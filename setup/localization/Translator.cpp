@@ -52,7 +52,7 @@ bool Translator::LoadFrom(const wchar_t* folder) {
   wchar_t path[kPathChars];
   const int length = lstrlenW(folder);
   const wchar_t* separator = length > 0 && folder[length - 1] != L'\\' ? L"\\" : L"";
-  if (FormatToBufferF(path, kPathChars, L"%s%s%s", folder, separator, kLibraryName) >= kPathChars - 1) return false;
+  if (!FormatFits(path, kPathChars, L"%s%s%s", folder, separator, kLibraryName)) return false;
   return library_.Load(true, path, nullptr, 0);
 }
 

@@ -4,7 +4,7 @@
 // service gives the English text back.
 #include <windows.h>
 
-#include "../app/SetupApp.h"
+#include "LocalizedRun.h"
 #include "../system/Dll.h"
 
 class Translator {

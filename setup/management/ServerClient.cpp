@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/OsVersion.h"
@@ -100,7 +101,11 @@ bool FormPipeNames(DWORD number, wchar_t (&localName)[MAX_PATH], char (&remoteNa
 
 bool AcquireServerPrivilege(const wchar_t* serverComputer) {
   if (!IsPlainServerName(serverComputer) || !Winsock()) return false;
-  if (Sys::IsNarrowPlatform() || CanManageServicesNow()) return true;
+  if (Sys::IsNarrowPlatform()) return true;
+  if (CanManageServicesNow()) {
+    Diag::Line(L"Server %s not asked: this setup can manage services already", serverComputer);
+    return true;
+  }
   if (!SendCommand(serverComputer, kServerCommandPrepare, nullptr)) return false;
 
   auto* request = new (std::nothrow) CredentialsRequest;

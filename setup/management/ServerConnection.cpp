@@ -106,7 +106,7 @@ bool ParseServerPort(const wchar_t* text, WORD* port) {
 
 bool ReadServerPort(const wchar_t* server, WORD* port) {
   wchar_t path[MAX_PATH];
-  if (FormatToBufferF(path, MAX_PATH, L"\\\\%s\\%s\\%s", server, kShareName, kClientIniName) >= MAX_PATH - 1)
+  if (!FormatFits(path, MAX_PATH, L"\\\\%s\\%s\\%s", server, kShareName, kClientIniName))
     return false;
   const DWORD attributes = Sys::GetFileAttributesW(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;

@@ -11,6 +11,7 @@
 #include "../ui/MessageBox.h"
 #include "AdminCheck.h"
 #include "AdvApiDll.h"
+#include "ServicePresence.h"
 #include "Wow64.h"
 
 const wchar_t kServicesKeyPrefix[] = L"SYSTEM\\CurrentControlSet\\Services\\";
@@ -57,6 +58,11 @@ bool InstallDriverService(const DriverServiceParams& params) {
   FormatToBufferF(binaryPath, kPathChars, L"%s\\drivers\\%s.sys", system, params.name);
 
   const bool wow64 = IsWow64();
+  // Recorded before the service is made, so that a setup stopped in between leaves nothing the log does not name.
+  // A service that was there already is kept by the uninstaller, unless an earlier run of this installation made
+  // it (its record says so, and stays the one that counts); one marked for deletion is going, not there.
+  const bool thereBefore = FindService(params.name) == ServicePresence::Present;
+  LogServiceRecord(params.name, LogServiceIsInstallations(params.name, thereBefore, wow64), wow64);
   SC_HANDLE created = nullptr;
   DWORD error = 0;
   if (ShouldFailOperation(FaultOperation::Service)) {
@@ -87,18 +93,19 @@ bool InstallDriverService(const DriverServiceParams& params) {
   } else {
     Diag::Failure(L"creating the service", params.name, error);
   }
-  if (!created && error != ERROR_SERVICE_EXISTS && !params.quiet) {
+  // The failure asks whether to go on; a run that asks nothing (a silent one) goes on, with the failure in the
+  // diagnostic log.
+  if (!created && error != ERROR_SERVICE_EXISTS && !params.quiet && !g_setup.quietOperations) {
     wchar_t text[kMessageChars];
     result = SetupMessageBox(g_setup.mainWindow, FormatServiceFailure(text, kMessageChars, params.name, error),
                              kStartFailureTitle, kStartFailureFlags) == IDOK;
   }
-  LogServiceRecord(params.name, true, wow64);
   return result;
 }
 
 bool WriteDriverServiceKey(const wchar_t* name, const wchar_t* group, const wchar_t* imagePath) {
   wchar_t key[kPathChars];
-  if (FormatToBufferF(key, kPathChars, L"%s%s", kServicesKeyPrefix, name) >= kPathChars - 1) return false;
+  if (!FormatFits(key, kPathChars, L"%s%s", kServicesKeyPrefix, name)) return false;
   return Setup::CreateKey(HKEY_LOCAL_MACHINE, key, true) &&
          Setup::SetValue(HKEY_LOCAL_MACHINE, key, L"DisplayName", name, false, false) &&
          Setup::SetValue(HKEY_LOCAL_MACHINE, key, L"Group", group, false, false) &&
@@ -110,7 +117,7 @@ bool WriteDriverServiceKey(const wchar_t* name, const wchar_t* group, const wcha
 
 LONG ReadServiceStartType(const wchar_t* name) {
   wchar_t key[kPathChars];
-  if (FormatToBufferF(key, kPathChars, L"%s%s", kServicesKeyPrefix, name) >= kPathChars - 1) return -1;
+  if (!FormatFits(key, kPathChars, L"%s%s", kServicesKeyPrefix, name)) return -1;
   DWORD start = 0;
   DWORD size = sizeof start;
   DWORD type = 0;

@@ -28,8 +28,10 @@ struct DriverServiceParams {
 
 // Creates the service for "<system>\drivers\<name>.sys" (and starts it when asked), then drops "ImagePath" so
 // that the driver loads from its default place. An existing service counts as done and asks for a restart; any
-// other failure shows "Service %s was not started" unless quiet, and OK goes on. Every outcome is recorded in the
-// uninstall log. False only when the binding is not loaded or the user chose Cancel.
+// other failure shows "Service %s was not started" unless quiet or the run asks nothing
+// (silent), and OK goes on. Every outcome is recorded in the
+// uninstall log: a service that existed before as there before the installation (kept at removal), unless this
+// installation's log already records it as made. False only when the binding is not loaded or the user chose Cancel.
 bool InstallDriverService(const DriverServiceParams& params);
 
 // Writes a kernel driver's service key directly (key recorded in the log): "DisplayName", "Group",

@@ -1,7 +1,8 @@
 #pragma once
-// The access list of the uninstall log and of the folder that holds the log of a running installation: the
-// administrators and the system account change them, users only read them, and nothing is inherited from the
-// folder above (an install folder such as "C:\Quellsafe" lets authenticated users modify what it holds).
+// The access list of the uninstall log, of the folder that holds the log of a running installation, and of the
+// install and shared folders the setup makes: the administrators and the system account change them, users only
+// read them, and nothing is inherited from the folder above (a folder made in "C:\" would let authenticated users
+// modify what it holds).
 #include <windows.h>
 
 class LogFileSecurity {

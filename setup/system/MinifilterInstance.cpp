@@ -8,17 +8,23 @@ namespace {
 
 constexpr int kKeyChars = MAX_PATH;
 
-// The filter manager's texts are stored without their terminating NUL.
+// The filter manager's texts are stored without their terminating NUL. The system adds the NUL to a text whose
+// given length stops just before it, so the text is passed from a copy that has no NUL there.
 LONG SetTextWithoutTerminator(HKEY key, const wchar_t* name, const wchar_t* text) {
-  return Sys::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                             static_cast<DWORD>(lstrlenW(text) * sizeof(wchar_t)));
+  wchar_t unterminated[kKeyChars + 1];
+  const int length = lstrlenW(text);
+  if (length >= kKeyChars) return ERROR_INVALID_PARAMETER;
+  CopyMemory(unterminated, text, length * sizeof(wchar_t));
+  unterminated[length] = L'#';
+  return Sys::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(unterminated),
+                             static_cast<DWORD>(length * sizeof(wchar_t)));
 }
 
 }  // namespace
 
 bool WriteMinifilterInstance(const wchar_t* name, const wchar_t* altitude, DWORD flags) {
   wchar_t path[kKeyChars];
-  if (FormatToBufferF(path, kKeyChars, L"System\\CurrentControlSet\\services\\%s\\Instances", name) >= kKeyChars - 1)
+  if (!FormatFits(path, kKeyChars, L"System\\CurrentControlSet\\services\\%s\\Instances", name))
     return false;
   UniqueRegKey instances;
   DWORD disposition = 0;

@@ -2,7 +2,10 @@
 
 #include "../app/SetupApp.h"
 #include "../engine/FileCopy.h"
+#include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
+#include "../engine/UninstallLog.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
@@ -25,7 +28,7 @@ void ShowInvalidFolder(const wchar_t* folder) {
 template <typename Visit>
 bool ForEachFile(const wchar_t* folder, const wchar_t* pattern, Visit visit) {
   wchar_t search[kPathChars];
-  if (FormatToBufferF(search, kPathChars, L"%s%s", folder, pattern) >= kPathChars - 1) {
+  if (!FormatFits(search, kPathChars, L"%s%s", folder, pattern)) {
     ShowInvalidFolder(folder);
     return false;
   }
@@ -40,7 +43,7 @@ bool ForEachFile(const wchar_t* folder, const wchar_t* pattern, Visit visit) {
   do {
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     wchar_t path[kPathChars];
-    if (FormatToBufferF(path, kPathChars, L"%s%s", folder, entry.cFileName) >= kPathChars - 1) continue;
+    if (!FormatFits(path, kPathChars, L"%s%s", folder, entry.cFileName)) continue;
     result = visit(path, entry.cFileName);
     if (!result) break;
   } while (Sys::FindNextFileW(find.Get(), &entry));
@@ -59,6 +62,20 @@ bool WriteAlgorithmValues(const wchar_t* key, const AlgorithmModuleHeader& heade
   if (!Setup::SetValueDW(HKEY_LOCAL_MACHINE, key, L"BlockSize", header.blockSize, false)) return false;
   return header.headerSize < sizeof(AlgorithmModuleHeader) || header.lrwKeyLength == 0 ||
          Setup::SetValueDW(HKEY_LOCAL_MACHINE, key, L"KeyLength_LRW", header.lrwKeyLength, false);
+}
+
+// A service under the driver's name that this installation did not make (its log does not record it as made):
+// another driver's, such as the system's "disk". Its settings are not the module's to overwrite, nor is it the
+// product's to delete at removal.
+bool IsServiceOfAnother(const wchar_t* driverName) {
+  wchar_t key[kPathChars];
+  if (!FormatFits(key, kPathChars, L"%s%s", kServicesKeyPrefix, driverName)) return true;
+  if (!KeyExists(HKEY_LOCAL_MACHINE, key)) return false;
+  const DWORD made = 0;
+  const DWORD machine = GetRootIndex(HKEY_LOCAL_MACHINE);
+  return !LogFindRecord(kLogKindService, driverName, &made, false) &&
+         !LogFindRecord(kLogKindService | kLogKind64BitSide, driverName, &made, false) &&
+         !LogFindRecord(kLogKindRegistryKey, key, &machine, false);
 }
 
 }  // namespace
@@ -86,6 +103,11 @@ bool RegisterAlgorithmModule(const wchar_t* file, const wchar_t* keyPath) {
     return true;
   }
 
+  if (app.isNT && IsServiceOfAnother(driverName)) {
+    Diag::Line(L"Cipher driver %s skipped: a service of that name exists and is not the product's", driverName);
+    return true;
+  }
+
   wchar_t system[kPathChars];
   const UINT systemLength = Sys::GetSystemDirectoryW(system, kPathChars);
   if (systemLength == 0 || systemLength >= kPathChars) return false;
@@ -101,9 +123,9 @@ bool RegisterAlgorithmModule(const wchar_t* file, const wchar_t* keyPath) {
   if (registered) {
     const int keyLength = lstrlenW(keyPath);
     wchar_t key[kPathChars];
-    registered = FormatToBufferF(key, kPathChars, L"%s%s%s", keyPath,
-                                 keyLength > 0 && keyPath[keyLength - 1] == L'\\' ? L"" : L"\\",
-                                 driverName) < kPathChars - 1 &&
+    registered = FormatFits(key, kPathChars, L"%s%s%s", keyPath,
+                            keyLength > 0 && keyPath[keyLength - 1] == L'\\' ? L"" : L"\\",
+                            driverName) &&
                  WriteAlgorithmValues(key, header, displayName, oldType);
   }
   if (!registered) SetupMessageBox(nullptr, L"Error in updating Windows Registry", kModulesTitle, kErrorBoxFlags);
@@ -132,7 +154,7 @@ bool RegisterKeyGenerators(const wchar_t* folder, const wchar_t* keyPath, const 
     memcpy(narrowName, header.displayName, sizeof header.displayName);
 
     wchar_t key[kPathChars];
-    if (FormatToBufferF(key, kPathChars, L"%s\\%s", keyPath, fileName) >= kPathChars - 1) return false;
+    if (!FormatFits(key, kPathChars, L"%s\\%s", keyPath, fileName)) return false;
     if (!Setup::SetValue(HKEY_LOCAL_MACHINE, key, L"DisplayName", displayName, true, false) ||
         !Setup::SetValue(HKEY_LOCAL_MACHINE, key, L"ImagePath", fileName, false, false) ||
         !Setup::SetValueDW(HKEY_LOCAL_MACHINE, key, L"KeyGenID", header.keyGeneratorId, false) ||
@@ -140,7 +162,7 @@ bool RegisterKeyGenerators(const wchar_t* folder, const wchar_t* keyPath, const 
       return false;
     }
     wchar_t target[kPathChars];
-    if (FormatToBufferF(target, kPathChars, L"%s%s", destination, fileName) >= kPathChars - 1) return false;
+    if (!FormatFits(target, kPathChars, L"%s%s", destination, fileName)) return false;
     if (Sys::GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES) return true;
     return Sys::CopyFileW(path, target, FALSE) != FALSE;
   });

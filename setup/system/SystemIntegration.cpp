@@ -2,6 +2,7 @@
 
 #include "../app/SetupApp.h"
 #include "../engine/UninstallLog.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/RunProgram.h"
@@ -61,20 +62,16 @@ void InstallBusDriver() {
 bool FormatBusDriverCommands(wchar_t (&install)[1024], wchar_t (&removal)[MAX_PATH]) {
   const CSetupApp& app = App();
   wchar_t inf[kPathChars];
-  if (FormatToBufferF(inf, kPathChars, L"%s%s", app.sourceFolder, kBusDriverInf) >= kPathChars - 1) return false;
-  // The short form keeps the path one argument; where the system has none, the path is quoted instead.
+  if (!FormatFits(inf, kPathChars, L"%s%s", app.sourceFolder, kBusDriverInf)) return false;
+  // Quoted, so that it stays one argument: the short form has blanks too where the volume makes no short names.
   wchar_t shortInf[kPathChars];
   const DWORD shortLength = Sys::GetShortPathNameW(inf, shortInf, kPathChars);
   wchar_t infArgument[kPathChars + 2];
-  if (shortLength > 0 && shortLength < kPathChars) {
-    lstrcpyW(infArgument, shortInf);
-  } else {
-    FormatToBufferF(infArgument, kPathChars + 2, L"\"%s\"", inf);
-  }
+  FormatToBufferF(infArgument, kPathChars + 2, L"\"%s\"", shortLength > 0 && shortLength < kPathChars ? shortInf : inf);
   wchar_t server[kPathChars + 4] = L"";
   if (app.serverMode) FormatToBufferF(server, kPathChars + 4, L" -R %s", app.serverComputer);
-  return FormatToBufferF(install, kCommandChars, L"\"%s%s\" -i %s%s", app.destinationFolder, kBusDriverInstaller,
-                         infArgument, server) < kCommandChars - 1 &&
+  return FormatFits(install, kCommandChars, L"\"%s%s\" -i %s%s", app.destinationFolder, kBusDriverInstaller,
+                    infArgument, server) &&
          FormatToBufferF(removal, MAX_PATH, L"\"%s%s\" -u%s", app.destinationFolder, kBusDriverInstaller, server) <
              kLogTextChars;
 }
@@ -84,7 +81,11 @@ bool StartServicesStep() {
   if (!InstallDriverService(StartedKernelDriver(L"fsh", L"Filter", kStartBoot))) return false;
   if (app.isWin2000OrLater) {
     // The class filters take effect at the next start of Windows: a restart is always asked for.
-    if (AddInputFilters()) LogAddRecord(kLogKindInputFilters, L"", 0, true);
+    if (AddInputFilters()) {
+      LogAddRecord(kLogKindInputFilters, L"", 0, true);
+    } else {
+      Diag::Line(L"Keyboard and mouse filters: not registered (a class key is missing or cannot be written)");
+    }
     return false;
   }
   return InstallDriverService(StartedKernelDriver(L"qsdisk", L"Primary disk", kStartSystem)) &&

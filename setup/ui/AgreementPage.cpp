@@ -25,7 +25,7 @@ void LoadLicenseText(HWND page, CSetupApp& app) {
   if (FillFromTextFile(list, first)) return;
   // The setup's own folder, in case the current folder is another.
   wchar_t besideSetup[kPathChars];
-  if (FormatToBufferF(besideSetup, kPathChars, L"%s%s", app.sourceFolder, kLicenseFileName) < kPathChars - 1 &&
+  if (FormatFits(besideSetup, kPathChars, L"%s%s", app.sourceFolder, kLicenseFileName) &&
       FillFromTextFile(list, besideSetup))
     return;
   SetupMessageBox(page, kLicenseFileName, L"Error in opening file", kErrorBoxFlags);

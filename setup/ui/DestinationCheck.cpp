@@ -6,6 +6,8 @@
 #include "../engine/UninstallLog.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
+#include "FreeSpaceCheck.h"
+#include "InstallPlaceCheck.h"
 #include "MessageBox.h"
 #include "ResourceStrings.h"
 
@@ -55,6 +57,9 @@ bool CheckDestination(const wchar_t* path) {
     ShowFolderError(chosen);
     return false;
   }
+  if (!AcceptInstallPlace(chosen, IDS_FOLDER_NOT_PROTECTED)) return false;
+  // Before the folder is made: a drive short of space stops the run while nothing is written yet.
+  if (!CheckFreeSpace(chosen)) return false;
 
   if (!FolderExists(chosen)) {
     wchar_t defaultFolder[kPathChars];

@@ -26,6 +26,7 @@ INT_PTR CALLBACK DestinationPageProc(HWND page, UINT message, WPARAM wParam, LPA
   switch (message) {
     case WM_INITDIALOG:
       FormatDialogItem(page, IDC_MAIN_TEXT, app.productName, app.productName);
+      KeepLeftToRightReading(page, IDC_DESTINATION);
       Sys::SendMessageW(GetDlgItem(page, IDC_DESTINATION), EM_LIMITTEXT, kPathChars - 1, 0);
       Sys::SetDlgItemTextW(page, IDC_DESTINATION, app.destinationFolder);
       return FocusOnOpening(page);

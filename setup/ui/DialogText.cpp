@@ -33,3 +33,18 @@ void FormatDialogTitle(HWND dialog, ...) {
 }
 
 bool IsChecked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+
+void KeepLeftToRightReading(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  if (!control) return;
+  const LONG style = GetWindowLongW(control, GWL_EXSTYLE);
+  LONG changed = style & ~WS_EX_RTLREADING;
+  // An edit box reads its text in the direction of its own layout: it is laid out left to right itself, in its
+  // mirrored place.
+  wchar_t className[16] = {};
+  GetClassNameW(control, className, 16);
+  if (lstrcmpiW(className, L"Edit") == 0) changed &= ~WS_EX_LAYOUTRTL;
+  if (changed == style) return;
+  SetWindowLongW(control, GWL_EXSTYLE, changed);
+  InvalidateRect(control, nullptr, TRUE);
+}

@@ -10,3 +10,7 @@ void FormatDialogItem(HWND dialog, int id, ...);
 // The same for the dialog's title.
 void FormatDialogTitle(HWND dialog, ...);
 bool IsChecked(HWND dialog, int id);
+// A control that shows a path or a name of the file system keeps left-to-right reading order inside a page
+// mirrored for a right-to-left language: "C:\Program Files (x86)\..." would otherwise be shown with its
+// separators and brackets reordered. Its place and alignment stay mirrored.
+void KeepLeftToRightReading(HWND dialog, int id);

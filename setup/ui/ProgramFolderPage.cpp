@@ -5,6 +5,7 @@
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
+#include "DialogText.h"
 #include "PageButtons.h"
 #include "PageRunner.h"
 #include "WizardPages.h"
@@ -13,7 +14,7 @@ namespace {
 
 void ListExistingFolders(HWND list, const wchar_t* programsFolder) {
   wchar_t pattern[kPathChars];
-  if (FormatToBufferF(pattern, kPathChars, L"%s*", programsFolder) >= kPathChars - 1) return;
+  if (!FormatFits(pattern, kPathChars, L"%s*", programsFolder)) return;
   WIN32_FIND_DATAW entry;
   UniqueFindHandle find(Sys::FindFirstFileW(pattern, &entry));
   if (!find) return;
@@ -37,6 +38,8 @@ INT_PTR CALLBACK ProgramFolderPageProc(HWND page, UINT message, WPARAM wParam, L
   CSetupApp& app = App();
   switch (message) {
     case WM_INITDIALOG:
+      KeepLeftToRightReading(page, IDC_GROUP_NAME);
+      KeepLeftToRightReading(page, IDC_EXISTING_FOLDERS);
       Sys::SendMessageW(GetDlgItem(page, IDC_GROUP_NAME), EM_LIMITTEXT, kPathChars - 1, 0);
       Sys::SetDlgItemTextW(page, IDC_GROUP_NAME, app.programGroupName);
       ListExistingFolders(GetDlgItem(page, IDC_EXISTING_FOLDERS), app.programsFolder);

@@ -9,6 +9,7 @@
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
 #include "../system/ComCtl32Dll.h"
+#include "DialogText.h"
 #include "PageRunner.h"
 
 namespace {
@@ -65,6 +66,8 @@ void EndWithWorkerResult(HWND dialog, LPARAM success) {
 }
 
 void InitCopyDialog(HWND dialog, DialogContext* context) {
+  KeepLeftToRightReading(dialog, IDC_COPY_SOURCE);
+  KeepLeftToRightReading(dialog, IDC_COPY_DESTINATION);
   g_setup.copyCancelRequested = 0;
   g_copyWorkerThread.Reset(StartWorker(context->worker, dialog));
   if (!g_copyWorkerThread) EndDialog(dialog, kDialogWorkerFailed);

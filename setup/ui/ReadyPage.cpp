@@ -2,6 +2,7 @@
 #include "../app/SetupApp.h"
 #include "../resources/resource.h"
 #include "DialogText.h"
+#include "FreeSpaceCheck.h"
 #include "PageButtons.h"
 #include "MessageBox.h"
 #include "PageRunner.h"
@@ -20,6 +21,9 @@ INT_PTR CALLBACK ReadyPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
       if (HIWORD(wParam) != BN_CLICKED) return FALSE;
       switch (LOWORD(wParam)) {
         case IDC_NEXT:
+          // An upgrade shows no destination page, whose Next checks the free space: Start does it here, and a
+          // short drive keeps the page open.
+          if (app.upgrade && !CheckFreeSpace(app.destinationFolder)) return TRUE;
           EndDialog(page, kPageNext);
           return TRUE;
         case IDC_BACK:

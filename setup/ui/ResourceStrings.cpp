@@ -27,12 +27,17 @@ const wchar_t* LoadResourceString(HINSTANCE module, UINT id, int slot) {
   return g_slots[slot];
 }
 
-const wchar_t* FormatResourceString(UINT id, ...) {
+const wchar_t* FormatResourceStringV(UINT id, va_list args) {
   wchar_t format[kLoadedStringChars];
   if (!LoadTranslated(g_setup.languageInstance, id, format, kLoadedStringChars)) return kNullText;
+  FormatToBuffer(g_formatted, kFormattedStringChars, format, args);
+  return g_formatted;
+}
+
+const wchar_t* FormatResourceString(UINT id, ...) {
   va_list args;
   va_start(args, id);
-  FormatToBuffer(g_formatted, kFormattedStringChars, format, args);
+  const wchar_t* text = FormatResourceStringV(id, args);
   va_end(args);
-  return g_formatted;
+  return text;
 }

@@ -2,6 +2,8 @@
 // Texts of the string table, loaded by number from the language module.
 #include <windows.h>
 
+#include <cstdarg>
+
 constexpr int kLoadedStringChars = 1024;
 constexpr int kFormattedStringChars = 2048;
 
@@ -11,3 +13,4 @@ const wchar_t* LoadResourceString(HINSTANCE module, UINT id, int slot);
 // Loads string `id` from the language module and formats it with printf-style arguments into a buffer that
 // the next call reuses. "<NULL>" on failure.
 const wchar_t* FormatResourceString(UINT id, ...);
+const wchar_t* FormatResourceStringV(UINT id, va_list args);

@@ -160,7 +160,7 @@ void PrepareRows(HWND page, HWND list) {
     EmbeddedUtility& utility = UtilityTable()[row];
     wchar_t path[MAX_PATH];
     if (g_page.images && ImageLists().replaceIcon &&
-        FormatToBufferF(path, MAX_PATH, L"%sProgram Files\\%s", App().sourceFolder, utility.executable) < MAX_PATH - 1) {
+        FormatFits(path, MAX_PATH, L"%sProgram Files\\%s", App().sourceFolder, utility.executable)) {
       UniqueResource<IconTraits> icon(ShellFileIcon(path, true));
       const int index = icon ? ImageLists().replaceIcon(g_page.images.Get(), -1, icon.Get()) : -1;
       if (index >= 0) utility.imageIndex = static_cast<UINT>(index);

@@ -8,6 +8,7 @@
 #include "app/SetupApp.h"
 #include "engine/RegistryLookups.h"
 #include "engine/RegistryOps.h"
+#include "engine/RegistryRoots.h"
 #include "engine/UninstallLog.h"
 #include "foundation/TextLayer.h"
 
@@ -44,11 +45,12 @@ int Probe(const wchar_t* logPath, FILE* report) {
   DeleteKeyTree(HKEY_LOCAL_MACHINE, kRegView32, kProbeKey);
   const bool gone = !KeyExists(HKEY_LOCAL_MACHINE, kProbeKey);
   const DWORD rootIndex = 2;
-  // The key is recorded where it was new; the value in each view it was written to.
+  // The key is recorded where it was new; the value in each view it was written to (with one view, once).
   const wchar_t* valueRecord = L"Software\\Tarvel\\RegistryProbe\\Sub\\Name";
-  const bool logged = LogFindRecord(kLogKindRegistryKey, kProbeSubkey, &rootIndex, false) &&
-                      LogFindRecord(kLogKindRegistryValue, valueRecord, &rootIndex, false) &&
-                      LogFindRecord(kLogKindRegistryValue | kLogKind64BitSide, valueRecord, &rootIndex, false);
+  const bool logged =
+      LogFindRecord(kLogKindRegistryKey, kProbeSubkey, &rootIndex, false) &&
+      LogFindRecord(kLogKindRegistryValue, valueRecord, &rootIndex, false) &&
+      LogFindRecord(kLogKindRegistryValue | kLogKind64BitSide, valueRecord, &rootIndex, false) == HasTwoRegistryViews();
   std::fprintf(report, "narrowPlatform=%d\nnarrowCalls=%d\nrawViewFlagStatus=%ld\n", Sys::IsNarrowPlatform() ? 1 : 0,
                Sys::NarrowCallCount() > narrowBefore ? 1 : 0, rawStatus);
   std::fprintf(report, "written=%d\nnumber=%d\nread=%d\ntext=%ls\nexists64=%d\ndeleted=%d\ngone=%d\nlogged=%d\n",

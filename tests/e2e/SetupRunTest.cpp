@@ -1,7 +1,13 @@
 // Runs the built setup.exe under Wine, watched by the robot: exit codes, messages and the usage viewer.
 #include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
+#include <algorithm>
+#include <cwctype>
 #include <string>
+#include <vector>
 
 #include "Robot.h"
 #include "TestSupport.h"
@@ -73,7 +79,8 @@ TEST(UsageViewer, NotepadReceivesTheExactUsageFileWhichIsThenDeleted) {
       L"Use next switches to change default values... \r\n\r\n"
       L"  Switch        Switch value           Example Value\r\n"
       L"   -P         \"Program folder\"      \"C:\\Program Files\\Vendor\\\"\r\n"
-      L"   -G         \"Group folder\"        \"Product name\"\r\n\r\n"
+      L"   -G         \"Group folder\"        \"Product name\"\r\n"
+      L"   -L         \"Log file\"            \"\\\\Server\\Logs\\setup.log\"\r\n\r\n"
       L"Use next option to disable installation of embedded utilites... \r\n\r\n"
       L"  Switch        Switch value           Example Value\r\n"
       L"   -NO         \"Utility name\"      -NO \"Wipe utilities\"\r\n\r\n"
@@ -94,6 +101,11 @@ TEST(UsageViewer, NotepadReceivesTheExactUsageFileWhichIsThenDeleted) {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   EXPECT_FALSE(FileExists(std::wstring(temp) + L"Quellsafe Usage"));
+  // The folder of the setup's own that held it is gone too.
+  WIN32_FIND_DATAW own;
+  HANDLE search = FindFirstFileW((std::wstring(temp) + L"QSU*.tmp").c_str(), &own);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << own.cFileName;
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
 }
 
 TEST(SetupMessages, TooLargeValueShowsTheUsageText) {
@@ -116,6 +128,62 @@ TEST(SetupWindow, MainWindowCarriesTheSetupTitle) {
   robot.onShown = [&found](const ShownWindow&) { found = FindWindowW(L"QSSetupWndClass", L"Quellsafe Setup"); };
   EXPECT_EQ(RunWatched(L"\"" + dist.Path() + L"setup.exe\"", robot), 0);
   EXPECT_NE(found, nullptr);
+}
+
+// The full paths of the modules a process has loaded, in lower case.
+std::vector<std::wstring> LoadedModules(DWORD processId) {
+  std::vector<std::wstring> paths;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
+  if (snapshot == INVALID_HANDLE_VALUE) return paths;
+  MODULEENTRY32W module{};
+  module.dwSize = sizeof module;
+  for (BOOL more = Module32FirstW(snapshot, &module); more; more = Module32NextW(snapshot, &module)) {
+    std::wstring path = module.szExePath;
+    std::transform(path.begin(), path.end(), path.begin(), [](wchar_t c) { return std::towlower(c); });
+    paths.push_back(path);
+  }
+  CloseHandle(snapshot);
+  return paths;
+}
+
+bool HasModule(const std::vector<std::wstring>& paths, const std::wstring& fileName) {
+  return std::any_of(paths.begin(), paths.end(), [&](const std::wstring& path) {
+    return path.size() > fileName.size() && path.compare(path.size() - fileName.size(), fileName.size(), fileName) == 0 &&
+           path[path.size() - fileName.size() - 1] == L'\\';
+  });
+}
+
+// The first page comes up before the shell and common-dialog libraries are bound (they are bound at their first
+// call), with the common controls of version 6 that the setup's manifest asks for: those are the side-by-side
+// assembly's, not the system folder's.
+TEST(SetupStart, TheFirstPageNeedsNoShellLibrariesAndHasCommonControls6) {
+  ScratchFolder dist;
+  ASSERT_TRUE(MakeDistribution(dist.Path(), true, false));
+  // The translation library, which the setup loads at its start, as the full distribution has it.
+  ASSERT_TRUE(CopyFileW((BuiltDistribution() + L"Program Files\\langfile2.dll").c_str(),
+                        (dist.Path() + L"Program Files\\langfile2.dll").c_str(), FALSE));
+  Robot robot;
+  std::vector<std::wstring> modules;
+  robot.onShown = [&modules](const ShownWindow& shown) {
+    if (shown.kind != L"DIALOG" || !modules.empty()) return;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(FindWindowW(L"QSSetupWndClass", nullptr), &processId);
+    modules = LoadedModules(processId);
+  };
+  robot.Then(Step::Dialog(1200).Press(IDCANCEL));
+  robot.Then(Step::MessageBox(L"Quellsafe Setup", L"abort").Press(IDYES));
+  EXPECT_EQ(RunWatched(L"\"" + dist.Path() + L"setup.exe\"", robot), 4);
+  ASSERT_TRUE(HasModule(modules, L"setup.exe"));
+  ASSERT_TRUE(HasModule(modules, L"langfile2.dll"));
+  EXPECT_FALSE(HasModule(modules, L"shell32.dll"));
+  EXPECT_FALSE(HasModule(modules, L"comdlg32.dll"));
+  // One library of common controls, the assembly's (the setup's own binding of "comctl32.dll" found it).
+  std::vector<std::wstring> commonControls;
+  for (const std::wstring& path : modules)
+    if (HasModule({path}, L"comctl32.dll")) commonControls.push_back(path);
+  ASSERT_EQ(commonControls.size(), 1u) << testing::PrintToString(commonControls);
+  EXPECT_NE(commonControls[0].find(L"\\winsxs\\"), std::wstring::npos) << commonControls[0];
+  EXPECT_NE(commonControls[0].find(L"common-controls"), std::wstring::npos) << commonControls[0];
 }
 
 }  // namespace

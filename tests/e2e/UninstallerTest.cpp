@@ -5,7 +5,9 @@
 #include <aclapi.h>
 #include <sddl.h>
 #include <shlobj.h>
+#include <winioctl.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,11 +77,46 @@ std::wstring ProgramsFolder() {
   return path;
 }
 
+// This user's Startup folder of the Start menu, made when missing: where the setup puts the resident's shortcut.
+std::wstring StartupFolder() {
+  wchar_t path[MAX_PATH] = L"";
+  SHGetFolderPathW(nullptr, CSIDL_STARTUP | CSIDL_FLAG_CREATE, nullptr, 0, path);
+  return path;
+}
+
 std::wstring UniqueName(const wchar_t* stem) {
   static int serial = 0;
   wchar_t name[64];
   wsprintfW(name, L"%s-%lu-%d", stem, GetCurrentProcessId(), ++serial);
   return name;
+}
+
+std::wstring DriversFolder() {
+  wchar_t system[MAX_PATH] = L"";
+  GetSystemDirectoryW(system, MAX_PATH);
+  return std::wstring(system) + L"\\drivers";
+}
+
+// A stand-in cipher driver: a file carrying the product's algorithm header, whose driver name is `driverName`
+// (nothing, for another vendor's driver). Written in the native drivers folder (redirection off) or the one a
+// 32-bit program sees.
+bool WriteCipherDriver(const std::wstring& path, const std::wstring& driverName, bool native) {
+  std::vector<char> bytes(2048, 'Q');
+  bytes[0] = 'M';
+  bytes[1] = 'Z';
+  if (!driverName.empty()) {
+    char* header = bytes.data() + 512;
+    memset(header, 0, 116);
+    memcpy(header, "__QSALGDRV__", 13);
+    memcpy(header + 24, "RIJNDAEL", 8);
+    for (size_t i = 0; i < driverName.size() && i < 31; ++i) header[56 + i] = static_cast<char>(driverName[i]);
+  }
+  PVOID old = nullptr;
+  const bool off = native && Wow64DisableWow64FsRedirection(&old);
+  CreateDirectoryW(path.substr(0, path.rfind(L'\\')).c_str(), nullptr);  // a 32-bit program's may be missing
+  const bool made = WriteWholeFile(path, bytes.data(), bytes.size());
+  if (off) Wow64RevertWow64FsRedirection(old);
+  return made;
 }
 
 struct Installation {
@@ -89,14 +126,15 @@ struct Installation {
   std::wstring install = parent + L"\\Quellsafe";   // kind 0: goes with everything inside
   std::wstring group = ProgramsFolder() + L"\\" + UniqueName(L"QSUT Group");  // kind 7: goes with its contents
   std::wstring shared = parent + L"\\Shared";       // kind 18 holding a file of another product: stays
-  std::wstring copied = root + L"copied.dll";       // kind 2
+  std::wstring copied = shared + L"\\copied.dll";   // kind 2
   std::wstring neighbour = root + L"neighbour.dll"; // not named: stays
-  std::wstring shortcut = root + L"Desk.lnk";       // kind 3
+  std::wstring shortcut = StartupFolder() + L"\\" + UniqueName(L"QSUT Resident") + L".lnk";  // kind 3
   std::wstring log = install + L"\\UnInstall.log";
 
   ~Installation() {
     DeleteFileW((group + L"\\Quellsafe.lnk").c_str());
     RemoveDirectoryW(group.c_str());
+    DeleteFileW(shortcut.c_str());
   }
   bool Make() {
     return MakeFolder(parent) && MakeFolder(install) && MakeFolder(install + L"\\QS_VE") &&
@@ -278,6 +316,10 @@ struct SharedCase {
   bool twice = false;       // recorded a second time, in another spelling
   bool unreadable = false;  // the count is stored as text
   int exitCode = 1;
+  long countFound = -1;     // >= 0: the count the setup found, recorded before it raised it (kind 29)
+  bool raiseRecorded = true;  // the record of the raise (kind 1) follows: the setup was not stopped in between
+  bool copied = true;         // the file is there (a setup stopped after the raise may not have copied it yet)
+  bool cipherDriver = false;  // a cipher driver in the drivers folder, whose name alone does not make it the product's
 };
 
 class UninstallerShared : public testing::TestWithParam<SharedCase> {};
@@ -286,8 +328,11 @@ TEST_P(UninstallerShared, CountIsLoweredAndTheFileGoesAtZero) {
   const SharedCase& c = GetParam();
   Installation setup;
   ASSERT_TRUE(setup.Make());
-  const std::wstring file = setup.shared + L"\\QSShExt.dll";
-  ASSERT_TRUE(Touch(file));
+  wchar_t system[MAX_PATH];
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  const std::wstring file =
+      c.cipherDriver ? std::wstring(system) + L"\\drivers\\qscountcase.sys" : setup.shared + L"\\QSShExt.dll";
+  if (c.copied) ASSERT_TRUE(Touch(file));
   if (c.countBefore) SetSharedCount(file, c.countBefore);
   if (c.unreadable) {
     HKEY key = nullptr;
@@ -297,7 +342,8 @@ TEST_P(UninstallerShared, CountIsLoweredAndTheFileGoesAtZero) {
     RegCloseKey(key);
   }
   LogWriter log = setup.Records();
-  log.Add(1, file);
+  if (c.countFound >= 0) log.Add(29, file, static_cast<DWORD>(c.countFound));
+  if (c.raiseRecorded) log.Add(1, file);
   if (c.twice) log.Add(1, file).Add(1, setup.parent + L"\\SHARED\\qsshext.DLL");
   ASSERT_TRUE(log.Complete().Write(setup.log));
   Robot robot;
@@ -312,7 +358,19 @@ INSTANTIATE_TEST_SUITE_P(Table, UninstallerShared,
                          testing::Values(SharedCase{"StillUsed", 2, 1, true}, SharedCase{"LastUser", 1, -1, false},
                                          SharedCase{"NoCountStored", 0, -1, false},
                                          SharedCase{"RecordedTwiceLowersOnce", 3, 2, true, true},
-                                         SharedCase{"UnreadableCountKeepsTheFile", 0, -1, true, false, true, 0}),
+                                         SharedCase{"UnreadableCountKeepsTheFile", 0, -1, true, false, true, 0},
+                                         // A setup stopped between the record of the count it found and the record
+                                         // of the raise: lowered only when the raise happened.
+                                         SharedCase{"StoppedBeforeTheRaise", 1, 1, true, false, false, 1, 1, false},
+                                         SharedCase{"StoppedAfterTheRaise", 2, 1, true, false, false, 1, 1, false},
+                                         SharedCase{"StoppedAfterTheFirstRaise", 1, -1, false, false, false, 1, 0, false},
+                                         SharedCase{"RaiseRecordedLowersOnce", 2, 1, true, false, false, 1, 1, true},
+                                         SharedCase{"StoppedBeforeTheCopy", 1, -1, false, false, false, 1, 0, false,
+                                                    false},
+                                         // Cancelled during the driver's copy, after the raise was recorded: the
+                                         // file that never came is not there to be judged, only the count goes.
+                                         SharedCase{"DriverCopyCancelledAfterTheRaise", 1, -1, false, false, false,
+                                                    1, 0, true, false, true}),
                          [](const testing::TestParamInfo<SharedCase>& info) { return std::string(info.param.name); });
 
 // ---- Files in use ----
@@ -495,13 +553,15 @@ bool PutText(HKEY root, const std::wstring& path, const wchar_t* name, const std
 }
 
 // The value's data as text (a multi-string with its inner NULs as "|"); "<none>" when it is missing.
-std::wstring GetText(HKEY root, const std::wstring& path, const wchar_t* name) {
+std::wstring GetText(HKEY root, const std::wstring& path, const wchar_t* name, REGSAM view = 0) {
   wchar_t data[1024] = {};
   DWORD size = sizeof data - sizeof(wchar_t);
-  if (RegGetValueW(root, path.c_str(), name, RRF_RT_REG_SZ | RRF_RT_REG_MULTI_SZ | RRF_NOEXPAND, nullptr, data,
-                   &size) != ERROR_SUCCESS) {
-    return L"<none>";
-  }
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) return L"<none>";
+  const LONG read = RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ | RRF_RT_REG_MULTI_SZ | RRF_NOEXPAND, nullptr, data,
+                                 &size);
+  RegCloseKey(key);
+  if (read != ERROR_SUCCESS) return L"<none>";
   std::wstring text(data, size / sizeof(wchar_t));
   while (!text.empty() && text.back() == L'\0') text.pop_back();
   for (wchar_t& c : text)
@@ -545,6 +605,18 @@ TEST(Uninstaller, RegistryRecordsAndServicesAreUndoneInTheirRootAndView) {
   const std::wstring user = std::wstring(L"Software\\Tarvel\\") + id;   // HKCU, root index 1
   const std::wstring machine = std::wstring(L"SOFTWARE\\Tarvel\\") + id; // HKLM, root index 2
   const std::wstring service = std::wstring(L"qsut") + id;
+  // Services under the product's names: cipher drivers, as the headers of their installed drivers say.
+  const std::wstring foundLater = service + L"found";  // made, then found again by an upgrade
+  for (const std::wstring& cipher : {service, foundLater})
+    ASSERT_TRUE(WriteCipherDriver(DriversFolder() + L"\\" + cipher + L".sys", cipher, true));
+  // Classes the product's handlers go below: one whose containers hold another product's handler too, one whose
+  // containers the setup made for itself alone, and one recorded as old setups did (the class as a tree).
+  const std::wstring shared = std::wstring(L"QSUTShared") + id;
+  const std::wstring own = std::wstring(L"QSUTOwn") + id;
+  const std::wstring old = std::wstring(L"QSUTOld") + id;
+  const std::wstring handlers = L"\\shellex\\ContextMenuHandlers";
+  for (const std::wstring& cls : {shared, own, old}) ASSERT_TRUE(MakeKey(HKEY_CLASSES_ROOT, cls + handlers + L"\\QSShellMenu"));
+  ASSERT_TRUE(PutText(HKEY_CLASSES_ROOT, shared + handlers + L"\\OtherVendorMenu", L"", L"{other}"));
   SavedValue appInit(kAppInitKey, L"AppInit_DLLs");
   SavedValue keyboard(kKeyboardClass, L"UpperFilters");
   SavedValue disk(kDiskClass, L"UpperFilters");
@@ -553,6 +625,8 @@ TEST(Uninstaller, RegistryRecordsAndServicesAreUndoneInTheirRootAndView) {
   ASSERT_TRUE(MakeKey(HKEY_CURRENT_USER, user + L"\\Other"));
   ASSERT_TRUE(PutText(HKEY_CURRENT_USER, user + L"\\Values", L"Named", L"x"));
   ASSERT_TRUE(PutText(HKEY_CURRENT_USER, user + L"\\Values", L"Kept", L"x"));
+  // A value that held "mine" before the installation wrote over it: its earlier data is put back.
+  ASSERT_TRUE(PutText(HKEY_CURRENT_USER, user + L"\\Values", L"Earlier", L"ours"));
   ASSERT_TRUE(PutText(HKEY_CURRENT_USER, user + L"\\Product", L"", L""));
   ASSERT_TRUE(PutText(HKEY_CURRENT_USER, user + L"\\Shared", L"", L""));
   ASSERT_TRUE(PutText(HKEY_CURRENT_USER, user + L"\\Shared", L"OtherProduct", L"x"));
@@ -582,10 +656,28 @@ TEST(Uninstaller, RegistryRecordsAndServicesAreUndoneInTheirRootAndView) {
                            nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(created, nullptr) << GetLastError();
   CloseServiceHandle(created);
+  // Its first record says it was there before; a later one (an upgrade's) that it was made changes nothing.
+  const std::wstring existingFirst = service + L"first";
+  for (const std::wstring& name : {foundLater, existingFirst}) {
+    created = CreateServiceW(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
+                             SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, (setup.install + L"\\x.sys").c_str(), nullptr,
+                             nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(created, nullptr) << GetLastError();
+    CloseServiceHandle(created);
+  }
 
   LogWriter log = setup.Records();
+  for (const std::wstring& cls : {shared, own}) {
+    log.Add(26, cls, 0).Add(26, cls + L"\\shellex", 0).Add(26, cls + handlers, 0);
+    log.Add(5, cls + handlers + L"\\QSShellMenu", 0);
+  }
+  log.Add(5, old, 0).Add(5, old + handlers + L"\\QSShellMenu", 0);
+  log.Add(10, foundLater).Add(10, foundLater, 1).Add(10, existingFirst, 1).Add(10, existingFirst);
   log.Add(5, user + L"\\Created", 1)
       .Add(16, user + L"\\Values\\Named", 1)
+      .Add(28, L"6D0069006E0065000000", REG_SZ)
+      .Add(12, L"12/12/2026 11:01 PM")
+      .Add(27, user + L"\\Values\\Earlier", 1)
       .Add(22, user + L"\\Product", 1)
       .Add(22, user + L"\\Shared", 1)
       .Add(0x80000005, machine + L"\\Both", 2)
@@ -604,6 +696,7 @@ TEST(Uninstaller, RegistryRecordsAndServicesAreUndoneInTheirRootAndView) {
   EXPECT_TRUE(KeyThere(HKEY_CURRENT_USER, user + L"\\Other"));
   EXPECT_EQ(GetText(HKEY_CURRENT_USER, user + L"\\Values", L"Named"), L"<none>");
   EXPECT_EQ(GetText(HKEY_CURRENT_USER, user + L"\\Values", L"Kept"), L"x");
+  EXPECT_EQ(GetText(HKEY_CURRENT_USER, user + L"\\Values", L"Earlier"), L"mine");
   EXPECT_FALSE(KeyThere(HKEY_CURRENT_USER, user + L"\\Product"));
   EXPECT_EQ(GetText(HKEY_CURRENT_USER, user + L"\\Shared", L""), L"<none>");
   EXPECT_EQ(GetText(HKEY_CURRENT_USER, user + L"\\Shared", L"OtherProduct"), L"x");
@@ -625,7 +718,29 @@ TEST(Uninstaller, RegistryRecordsAndServicesAreUndoneInTheirRootAndView) {
     DeleteService(kept);
     CloseServiceHandle(kept);
   }
+  for (const std::wstring& name : {foundLater, existingFirst}) {
+    SC_HANDLE left = OpenServiceW(manager, name.c_str(), DELETE);
+    EXPECT_EQ(left != nullptr, name == existingFirst) << name;
+    if (left) {
+      DeleteService(left);
+      CloseServiceHandle(left);
+    }
+  }
   CloseServiceHandle(manager);
+  // The product's handlers went; the containers went where they held nothing else, and stayed where another
+  // product's handler is.
+  for (const std::wstring& cls : {shared, own, old})
+    EXPECT_FALSE(KeyThere(HKEY_CLASSES_ROOT, cls + handlers + L"\\QSShellMenu")) << cls;
+  EXPECT_EQ(GetText(HKEY_CLASSES_ROOT, shared + handlers + L"\\OtherVendorMenu", L""), L"{other}");
+  EXPECT_FALSE(KeyThere(HKEY_CLASSES_ROOT, own));
+  EXPECT_FALSE(KeyThere(HKEY_CLASSES_ROOT, old));
+  RegDeleteTreeW(HKEY_CLASSES_ROOT, shared.c_str());
+  for (const std::wstring& cipher : {service, foundLater}) {
+    PVOID redirection = nullptr;
+    const bool off = Wow64DisableWow64FsRedirection(&redirection);
+    DeleteFileW((DriversFolder() + L"\\" + cipher + L".sys").c_str());
+    if (off) Wow64RevertWow64FsRedirection(redirection);
+  }
 
   RegDeleteTreeW(HKEY_CURRENT_USER, user.c_str());
   RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (machine + L"\\Both").c_str(), KEY_WOW64_32KEY, 0);
@@ -681,6 +796,31 @@ std::wstring PendingDeletions() {
   for (wchar_t& c : text)
     if (c == L'\0') c = L'|';
   return text;
+}
+
+// A rollback of an installation stopped in its copy phase: the running log names the install folder (made before
+// the installation record) and nothing after the record; the folder goes with what was copied into it, and the log
+// with what a log write stopped midway left beside it.
+TEST(Uninstaller, RollbackFindsTheInstallFolderMadeBeforeTheInstallationRecord) {
+  Installation setup;
+  ASSERT_TRUE(setup.Make());
+  wchar_t windows[MAX_PATH];
+  ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  const std::wstring logFolder = std::wstring(windows) + L"\\QSSetupLog";
+  CreateDirectoryW(logFolder.c_str(), nullptr);
+  const std::wstring log = logFolder + L"\\" + UniqueName(L"UnInstall") + L".log";
+  LogWriter records;
+  records.Add(12, L"12/12/2026 11:00 PM").Add(18, setup.parent).Add(0, setup.install + L"\\").Add(6, L"Quellsafe 8.0");
+  ASSERT_TRUE(records.Write(log));
+  ASSERT_TRUE(records.Write(log + L".new"));
+  Robot robot;
+  EXPECT_EQ(RunWatched(L"\"" + Uninstaller() + L"\" " + log + L" -S -R", robot), 1);
+  EXPECT_FALSE(FileExists(setup.install));
+  EXPECT_FALSE(FileExists(log));
+  EXPECT_FALSE(FileExists(log + L".new"));
+  DeleteFileW((log + L".new").c_str());
+  DeleteFileW(log.c_str());
+  RemoveDirectoryW(logFolder.c_str());
 }
 
 TEST(Uninstaller, DeletesItselfAtRestartOnlyWhereTheInstallationPutIt) {
@@ -750,6 +890,55 @@ INSTANTIATE_TEST_SUITE_P(Table, UninstallerRemoveEntry,
 
 // ---- Records a hostile hand may have added: refused, nothing outside the installation is touched ----
 
+// "\\??\\<target>" as a mount point (a junction) at `link`, an empty folder made for it; failing that, a directory
+// symbolic link. False when the prefix can make neither.
+bool MakeDirectoryLink(const std::wstring& link, const std::wstring& target) {
+  if (CreateDirectoryW(link.c_str(), nullptr)) {
+    HANDLE folder = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (folder != INVALID_HANDLE_VALUE) {
+      const std::wstring substitute = L"\\??\\" + target;
+      const USHORT substituteBytes = static_cast<USHORT>(substitute.size() * sizeof(wchar_t));
+      const USHORT printBytes = static_cast<USHORT>(target.size() * sizeof(wchar_t));
+      std::vector<BYTE> buffer(8 + 8 + substituteBytes + 2 + printBytes + 2);
+      auto put16 = [&buffer](size_t at, USHORT value) { memcpy(buffer.data() + at, &value, 2); };
+      const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+      memcpy(buffer.data(), &tag, 4);
+      put16(4, static_cast<USHORT>(buffer.size() - 8));
+      put16(8, 0);
+      put16(10, substituteBytes);
+      put16(12, static_cast<USHORT>(substituteBytes + 2));
+      put16(14, printBytes);
+      memcpy(buffer.data() + 16, substitute.data(), substituteBytes);
+      memcpy(buffer.data() + 16 + substituteBytes + 2, target.data(), printBytes);
+      DWORD returned = 0;
+      const BOOL set = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                       nullptr, 0, &returned, nullptr);
+      CloseHandle(folder);
+      if (set && (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    }
+    RemoveDirectoryW(link.c_str());
+  }
+  // Wine 8 answers both calls without making anything: FSCTL_SET_REPARSE_POINT with ERROR_NOT_SUPPORTED, and
+  // CreateSymbolicLinkW with success but no link.
+  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY)) return false;
+  const DWORD attributes = GetFileAttributesW(link.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A volatile registry link at `path` (HKEY_LOCAL_MACHINE) to the native key `target` ("\\Registry\\Machine\\...").
+bool MakeRegistryLink(const std::wstring& path, const std::wstring& target) {
+  HKEY link = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                      KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &link, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const LONG set = RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.c_str()),
+                                  static_cast<DWORD>(target.size() * sizeof(wchar_t)));
+  RegCloseKey(link);
+  return set == ERROR_SUCCESS;
+}
+
 enum class Hostile {
   FolderOutside,
   FolderOnShare,
@@ -765,6 +954,17 @@ enum class Hostile {
   ClassOfTheSystem,
   WinlogonValue,
   LinkInsideAProductKey,
+  FileOfTheSystem,
+  UserDocument,
+  FileOnShare,
+  ShortAlias,
+  TrailingDot,
+  StreamName,
+  ShortcutOutside,
+  LinkMidPathBelowInstall,
+  RegistryLinkMidPath,
+  ServiceOfAnotherProduct,
+  MissingVolumeManager,
 };
 
 struct HostileCase {
@@ -804,6 +1004,12 @@ TEST_P(UninstallerHostileRecord, IsRefusedAndTheRunFailsKeepingEntryAndLog) {
     ASSERT_TRUE(PutText(HKEY_LOCAL_MACHINE, winlogon, L"Userinit", L"C:\\windows\\system32\\userinit.exe,"));
   }
   ASSERT_TRUE(PutText(HKEY_LOCAL_MACHINE, kEntryKey, L"DisplayName", L"Quellsafe 8.0"));
+  const std::wstring systemVictim = DriversFolder() + L"\\" + id + L".sys";
+  wchar_t documents[MAX_PATH] = L"";
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS | CSIDL_FLAG_CREATE, nullptr, 0, documents), S_OK);
+  const std::wstring document = std::wstring(documents) + L"\\" + id + L" letter to keep.txt";
+  const std::wstring otherService = L"qsutother" + std::to_wstring(GetCurrentProcessId());
+  std::wstring linkMade;
 
   LogWriter log = setup.Records();
   log.Add(5, kEntryKey, 2);
@@ -852,10 +1058,78 @@ TEST_P(UninstallerHostileRecord, IsRefusedAndTheRunFailsKeepingEntryAndLog) {
       log.Add(5, L"SYSTEM\\ControlSet001\\Control\\" + id, 2);
       break;
     case Hostile::ClassOfTheSystem:
-      ASSERT_TRUE(MakeKey(HKEY_CLASSES_ROOT, id));
-      log.Add(5, id, 0);
+      // A verb of a class: no key of the product, and no container on the way to one.
+      ASSERT_TRUE(MakeKey(HKEY_CLASSES_ROOT, id + L"\\shell\\open\\command"));
+      log.Add(5, id + L"\\shell\\open", 0);
       break;
     case Hostile::WinlogonValue: log.Add(16, winlogon + L"\\Userinit", 2); break;
+    case Hostile::FileOfTheSystem:
+      // A driver of another vendor, in the folder where the product's drivers go.
+      ASSERT_TRUE(WriteCipherDriver(systemVictim, L"", false));
+      log.Add(2, systemVictim);
+      break;
+    case Hostile::UserDocument:
+      ASSERT_TRUE(Touch(document));
+      log.Add(2, document);
+      break;
+    case Hostile::FileOnShare:
+      // Even a share path that leads into the shared folder names no file of the installation.
+      log.Add(2, AsShare(setup.shared + L"\\other.dll"));
+      break;
+    case Hostile::ShortAlias: {
+      ASSERT_TRUE(Touch(document));
+      wchar_t alias[MAX_PATH] = L"";
+      ASSERT_GT(GetShortPathNameW(document.c_str(), alias, MAX_PATH), 0u);
+      ASSERT_NE(std::wstring(alias), document);
+      log.Add(1, alias);
+      break;
+    }
+    case Hostile::TrailingDot:
+      ASSERT_TRUE(Touch(document));
+      log.Add(2, document + L".");
+      break;
+    case Hostile::StreamName:
+      ASSERT_TRUE(Touch(document));
+      log.Add(2, document + L"::$DATA");
+      break;
+    case Hostile::ShortcutOutside:
+      ASSERT_TRUE(Touch(outside.Path() + L"Victim\\Desk.lnk"));
+      log.Add(3, outside.Path() + L"Victim\\Desk.lnk");
+      break;
+    case Hostile::LinkMidPathBelowInstall: {
+      // "<install>\Link" leads to the victim folder: a record below it names the victim's files.
+      const std::wstring link = setup.install + L"\\Link";
+      // Where the prefix cannot make one, the unit test HasLinkBelow.* shows the check through its seam.
+      if (!MakeDirectoryLink(link, victimFolder)) GTEST_SKIP() << "no junctions or directory links in this prefix";
+      linkMade = link;
+      log.Add(2, link + L"\\precious.txt").Add(0, link + L"\\Sub");
+      break;
+    }
+    case Hostile::RegistryLinkMidPath:
+      ASSERT_TRUE(MakeKey(HKEY_LOCAL_MACHINE, machineVictim + L"\\Precious", KEY_WOW64_64KEY));
+      ASSERT_TRUE(MakeRegistryLink(L"SOFTWARE\\Tarvel\\" + id + L"\\Link", L"\\Registry\\Machine\\" + machineVictim));
+      ASSERT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel\\" + id + L"\\Link\\Precious"));
+      log.Add(5, L"SOFTWARE\\Tarvel\\" + id + L"\\Link\\Precious", 2)
+          .Add(16, L"SOFTWARE\\Tarvel\\" + id + L"\\Link\\Precious\\Value", 2);
+      ASSERT_TRUE(PutText(HKEY_LOCAL_MACHINE, machineVictim + L"\\Precious", L"Value", L"kept", REG_SZ, KEY_WOW64_64KEY));
+      break;
+    case Hostile::ServiceOfAnotherProduct: {
+      SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+      ASSERT_NE(manager, nullptr);
+      SC_HANDLE made = CreateServiceW(manager, otherService.c_str(), otherService.c_str(), SERVICE_ALL_ACCESS,
+                                      SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                                      (outside.Path() + L"other.sys").c_str(), nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+      ASSERT_NE(made, nullptr) << GetLastError();
+      CloseServiceHandle(made);
+      CloseServiceHandle(manager);
+      log.Add(10, otherService);
+      break;
+    }
+    case Hostile::MissingVolumeManager:
+      // The manager is gone: it cannot say yes, so nothing that its volumes need may go.
+      log.Add(24, L"\"" + setup.install + L"\\QS_VE\\Gone\\qsfmgr.exe\" -AllowUninstall");
+      break;
     case Hostile::LinkInsideAProductKey: {
       // The product's key holds a registry link to a key of the system: the tree walk must not go through it.
       // The link names the key natively: in the 64-bit view of a 64-bit Windows.
@@ -889,14 +1163,41 @@ TEST_P(UninstallerHostileRecord, IsRefusedAndTheRunFailsKeepingEntryAndLog) {
   if (c.kind == Hostile::KeyOutsideTheProduct) EXPECT_TRUE(KeyThere(HKEY_CURRENT_USER, L"Software\\" + id));
   if (c.kind == Hostile::KeyThroughWow6432Node) EXPECT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, machineVictim, KEY_WOW64_32KEY));
   if (c.kind == Hostile::KeyThroughNumberedControlSet) EXPECT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, controlVictim));
-  if (c.kind == Hostile::ClassOfTheSystem) EXPECT_TRUE(KeyThere(HKEY_CLASSES_ROOT, id));
+  if (c.kind == Hostile::ClassOfTheSystem) EXPECT_TRUE(KeyThere(HKEY_CLASSES_ROOT, id + L"\\shell\\open\\command"));
   if (c.kind == Hostile::LinkInsideAProductKey)
     EXPECT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, machineVictim + L"\\Precious", KEY_WOW64_64KEY));
   if (c.kind == Hostile::WinlogonValue)
     EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, winlogon, L"Userinit"), L"C:\\windows\\system32\\userinit.exe,");
-  // Undoing failed: the entry and the log stay for another removal; the rest went.
+  if (c.kind == Hostile::FileOfTheSystem) EXPECT_TRUE(FileExists(systemVictim));
+  if (c.kind == Hostile::FileOnShare) EXPECT_TRUE(FileExists(setup.shared + L"\\other.dll"));
+  for (Hostile documentKind : {Hostile::UserDocument, Hostile::ShortAlias, Hostile::TrailingDot, Hostile::StreamName})
+    if (c.kind == documentKind) EXPECT_TRUE(FileExists(document));
+  if (c.kind == Hostile::ShortcutOutside) EXPECT_TRUE(FileExists(outside.Path() + L"Victim\\Desk.lnk"));
+  if (c.kind == Hostile::RegistryLinkMidPath) {
+    EXPECT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, machineVictim + L"\\Precious", KEY_WOW64_64KEY));
+    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, machineVictim + L"\\Precious", L"Value", KEY_WOW64_64KEY), L"kept");
+  }
+  if (c.kind == Hostile::ServiceOfAnotherProduct) {
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE kept = manager ? OpenServiceW(manager, otherService.c_str(), DELETE) : nullptr;
+    EXPECT_NE(kept, nullptr);
+    if (kept) {
+      DeleteService(kept);
+      CloseServiceHandle(kept);
+    }
+    if (manager) CloseServiceHandle(manager);
+  }
+  // Undoing failed: the entry and the log stay for another removal; the rest went (a volume manager that cannot
+  // be asked stops the removal before anything is undone).
   EXPECT_TRUE(KeyThere(HKEY_LOCAL_MACHINE, kEntryKey));
-  setup.ExpectLogKept();
+  if (c.kind == Hostile::MissingVolumeManager) {
+    setup.ExpectUntouched();
+  } else {
+    setup.ExpectLogKept();
+  }
+  if (!linkMade.empty()) RemoveDirectoryW(linkMade.c_str());
+  DeleteFileW(document.c_str());
+  DeleteFileW(systemVictim.c_str());
 
   RemoveDirectoryW(windowsVictim.c_str());
   RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\" + id).c_str());
@@ -939,7 +1240,18 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileCase{"KeyThroughNumberedControlSet", Hostile::KeyThroughNumberedControlSet},
                     HostileCase{"ClassOfTheSystem", Hostile::ClassOfTheSystem},
                     HostileCase{"WinlogonValue", Hostile::WinlogonValue},
-                    HostileCase{"LinkInsideAProductKey", Hostile::LinkInsideAProductKey}),
+                    HostileCase{"LinkInsideAProductKey", Hostile::LinkInsideAProductKey},
+                    HostileCase{"FileOfTheSystem", Hostile::FileOfTheSystem},
+                    HostileCase{"UserDocument", Hostile::UserDocument},
+                    HostileCase{"FileOnShare", Hostile::FileOnShare},
+                    HostileCase{"ShortAlias", Hostile::ShortAlias},
+                    HostileCase{"TrailingDot", Hostile::TrailingDot},
+                    HostileCase{"StreamName", Hostile::StreamName},
+                    HostileCase{"ShortcutOutside", Hostile::ShortcutOutside},
+                    HostileCase{"LinkMidPathBelowInstall", Hostile::LinkMidPathBelowInstall},
+                    HostileCase{"RegistryLinkMidPath", Hostile::RegistryLinkMidPath},
+                    HostileCase{"ServiceOfAnotherProduct", Hostile::ServiceOfAnotherProduct},
+                    HostileCase{"MissingVolumeManager", Hostile::MissingVolumeManager}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 // A log that a standard user could have edited is refused as a whole, before anything is undone. (Wine keeps a
@@ -980,14 +1292,6 @@ TEST(Uninstaller, LogOthersCanWriteIsRefused) {
 
 // ---- The 64-bit side ----
 
-// Writes a file in the native system folder (redirection off) or the one a 32-bit program sees.
-bool TouchSystemFile(const std::wstring& path, bool native) {
-  PVOID old = nullptr;
-  const bool off = native && Wow64DisableWow64FsRedirection(&old);
-  const bool made = Touch(path);
-  if (off) Wow64RevertWow64FsRedirection(old);
-  return made;
-}
 
 bool SystemFileThere(const std::wstring& path, bool native) {
   PVOID old = nullptr;
@@ -1000,13 +1304,11 @@ bool SystemFileThere(const std::wstring& path, bool native) {
 TEST(Uninstaller, RecordsOfThe64BitSideReachTheNativeSystemFolder) {
   Installation setup;
   ASSERT_TRUE(setup.Make());
-  wchar_t system[MAX_PATH];
-  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
-  wchar_t name[64];
-  wsprintfW(name, L"\\qsut-%lu.dll", GetCurrentProcessId());
-  const std::wstring file = system + std::wstring(name);
-  ASSERT_TRUE(TouchSystemFile(file, true));
-  ASSERT_TRUE(TouchSystemFile(file, false));  // the same file on a 32-bit Windows
+  // A cipher driver in the drivers folder: a name the product puts there, as its header says.
+  const std::wstring base = L"qsut" + std::to_wstring(GetCurrentProcessId());
+  const std::wstring file = DriversFolder() + L"\\" + base + L".sys";
+  ASSERT_TRUE(WriteCipherDriver(file, base, true));
+  ASSERT_TRUE(WriteCipherDriver(file, base, false));  // the same file on a 32-bit Windows
   ASSERT_TRUE(setup.Records().Add(0x80000002, file).Complete().Write(setup.log));
   Robot robot;
   EXPECT_EQ(RunWatched(setup.Command(L"-S"), robot), 1);

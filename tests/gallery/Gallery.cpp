@@ -1,5 +1,6 @@
 // qsgallery OUTPUT_FOLDER [LANGUAGE]: shows every page, progress dialog and prompt of the setup once, in this
-// process, while the robot saves a picture of each and checks its layout (nothing clipped, nothing overlapping).
+// process, while the robot saves a picture of each and checks its layout (nothing clipped, nothing overlapping,
+// every control drawn in the picture).
 // Prints one line per problem and ends with 1 when there is any. QS_DIST_DIR names the distribution; LANGUAGE,
 // the folder of one of its translations ("Hebrew"), shows everything in that language (mirrored when it reads
 // right to left).
@@ -30,18 +31,23 @@
 
 namespace {
 
+// Set each time the robot has recorded a window (its picture taken): a progress dialog ends only then, whatever
+// time its controls take to paint.
+HANDLE g_recorded = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+constexpr DWORD kRecordWaitMs = 120000;
+
 // The copy dialogs as the copy worker shows them halfway through a file.
 void CopyingWorker(HWND dialog) {
   SetDlgItemTextW(dialog, IDC_COPY_SOURCE, L"Z:\\media\\quellsafe\\Program Files\\Quellsafe.exe");
   SetDlgItemTextW(dialog, IDC_COPY_DESTINATION, L"C:\\Program Files\\Tarvel\\Quellsafe\\Quellsafe.exe");
   SendDlgItemMessageW(dialog, IDC_FILE_BAR, PBM_SETPOS, 60, 0);
   SendDlgItemMessageW(dialog, IDC_TOTAL_BAR, PBM_SETPOS, 35, 0);
-  Sleep(1500);
+  WaitForSingleObject(g_recorded, kRecordWaitMs);
   SendWorkerResult(dialog, true);
 }
 
 void StatusWorker(HWND dialog) {
-  Sleep(1500);
+  WaitForSingleObject(g_recorded, kRecordWaitMs);
   SendWorkerResult(dialog, true);
 }
 
@@ -135,6 +141,7 @@ int wmain(int argc, wchar_t** argv) {
   robot.PressOnDialog(IDC_READY_TEXT, IDC_BACK);   // the ready pages: Back ends them without a question
   robot.PressOnDialog(IDC_EXISTING_TEXT, IDOK);     // the version-conflict question
   robot.PressOnDialog(IDC_NEXT, IDC_CANCEL);        // every other page; the progress dialogs end by themselves
+  robot.onShown = [](const ShownWindow&) { SetEvent(g_recorded); };
   robot.StartInProcess();
 
   RunWelcomePage(app);
@@ -143,8 +150,12 @@ int wmain(int argc, wchar_t** argv) {
   RunProgramFolderPage(app);
   RunUtilitiesPage();
   RunReadyPage();
+  // Each progress dialog waits for its own picture, not for one of an earlier window.
+  ResetEvent(g_recorded);
   RunCopyDialog(IDD_COPY_FULL, CopyingWorker);
+  ResetEvent(g_recorded);
   RunCopyDialog(IDD_COPY_COMPACT, CopyingWorker);
+  ResetEvent(g_recorded);
   RunStatusDialog(StatusWorker);
   FillComparison();
   AskVersionConflict(nullptr);

@@ -157,3 +157,32 @@ std::vector<std::wstring> CheckDialogLayout(HWND dialog, std::function<HFONT(HWN
   }
   return problems;
 }
+
+std::vector<std::wstring> FindUndrawnControls(HWND dialog, const Screenshot& shot) {
+  std::vector<std::wstring> problems;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child)) continue;
+    const std::wstring className = ClassOf(child);
+    const std::wstring text = WindowText(child);
+    const LONG type = GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK;
+    if (className == L"#32770") continue;
+    const bool blank = text.find_first_not_of(L" \t\r\n") == std::wstring::npos;
+    if (lstrcmpiW(className.c_str(), L"Static") == 0 &&
+        (blank || type == SS_ICON || type == SS_BITMAP || type == SS_ENHMETAFILE))
+      continue;
+    RECT rect;
+    GetWindowRect(child, &rect);
+    OffsetRect(&rect, -shot.left, -shot.top);
+    RECT picture = {0, 0, shot.width, shot.height};
+    if (!IntersectRect(&rect, &rect, &picture)) continue;  // outside the picture: the layout check names it
+    const uint32_t first = shot.pixels[static_cast<size_t>(rect.top) * shot.width + rect.left];
+    bool drawn = false;
+    for (LONG y = rect.top; y < rect.bottom && !drawn; ++y)
+      for (LONG x = rect.left; x < rect.right && !drawn; ++x)
+        drawn = shot.pixels[static_cast<size_t>(y) * shot.width + x] != first;
+    if (!drawn)
+      problems.push_back(L"control " + IdText(GetDlgCtrlID(child)) + L" (" + className + L" " +
+                         Quoted(text.substr(0, 40)) + L") is not drawn");
+  }
+  return problems;
+}

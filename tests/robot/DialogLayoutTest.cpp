@@ -6,6 +6,7 @@
 #include "DialogLayout.h"
 #include "Robot.h"
 #include "TestPages.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -123,4 +124,41 @@ TEST(DialogLayout, TheRobotChecksEachDialogItRecords) {
   for (const std::wstring& line : robot.Transcript())
     if (line.rfind(L"layout: ", 0) == 0) layoutLines.push_back(line.substr(8));
   EXPECT_EQ(layoutLines, robot.Shown()[0].layoutProblems);
+}
+
+namespace {
+
+// A window class that paints nothing: the dialog's background shows where it is.
+LRESULT CALLBACK PaintsNothing(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) return 1;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+// The pictures show what a person sees: a control the page has that is not drawn is a problem of the page, and
+// the controls that are drawn are not named.
+TEST(DialogLayout, TheRobotNamesAControlThatIsNotDrawn) {
+  WNDCLASSW blank{};
+  blank.lpfnWndProc = PaintsNothing;
+  blank.hInstance = GetModuleHandleW(nullptr);
+  blank.lpszClassName = L"QsPaintsNothing";
+  RegisterClassW(&blank);
+  DialogTemplate page = CleanPage();
+  page.Add(L"QsPaintsNothing", L"", 77, 140, 88, 40, 14);
+  ScratchFolder pictures;
+  Robot robot;
+  robot.SetSettleTime(50);
+  robot.CheckLayouts();
+  robot.CaptureTo(pictures.Path());
+  robot.SetDrawWait(3000);  // the one control never shows: what it costs is this wait
+  robot.Then(Step::Dialog(1003).Press(2));
+  robot.StartInProcess();
+  PageLog log;
+  log.giveUpMs = 120000;  // the robot waits for the control to show before it names it
+  EXPECT_EQ(RunPage(page, log), 2);
+  robot.Stop();
+  ASSERT_EQ(robot.Shown().size(), 1u);
+  EXPECT_EQ(Joined(robot.Shown()[0].layoutProblems), L"control 77 (QsPaintsNothing \"\") is not drawn\n");
+  EXPECT_FALSE(robot.Shown()[0].screenshot.empty());
 }

@@ -58,6 +58,12 @@ std::wstring DescribeControl(HWND control) {
   if (!IsWindowEnabled(control)) entry += L"!";
   const std::wstring className = ClassOf(control);
   const LONG style = GetWindowLongW(control, GWL_STYLE);
+  // An edit box that reads left to right inside a mirrored page (a path, say): "(ltr)".
+  const HWND parent = GetParent(control);
+  const LONG exStyle = GetWindowLongW(control, GWL_EXSTYLE);
+  if (lstrcmpiW(className.c_str(), L"Edit") == 0 && parent && (GetWindowLongW(parent, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) &&
+      !(exStyle & (WS_EX_LAYOUTRTL | WS_EX_RTLREADING)))
+    entry += L"(ltr)";
   if (lstrcmpiW(className.c_str(), L"ListBox") == 0) return entry + ItemList(control, false);
   if (lstrcmpiW(className.c_str(), L"ComboBox") == 0) {
     entry += ItemList(control, true);

@@ -5,6 +5,7 @@
 #include "DialogActions.h"
 #include "DialogLayout.h"
 #include "DialogState.h"
+#include "PngWriter.h"
 #include "WindowCapture.h"
 #include "WindowInfo.h"
 
@@ -164,12 +165,25 @@ void Robot::AddLine(const std::wstring& line) {
   if (lockReady_) LeaveCriticalSection(&lock_);
 }
 
-std::wstring Robot::Screenshot(HWND window, const std::wstring& label) {
+std::wstring Robot::Screenshot(HWND window, const std::wstring& label, std::vector<std::wstring>* undrawn) {
   if (captureFolder_.empty()) return L"";
   wchar_t number[16];
   wsprintfW(number, L"%02d-", ++captures_);
   const std::wstring name = number + label + L".png";
-  if (CaptureWindowToPng(window, captureFolder_ + name)) return name;
+  // A page's thread paints its controls when it gets to it, later on a busy machine: the picture is taken again
+  // until every control shows, and a control that never does is a problem of the page.
+  ::Screenshot shot, latest;
+  std::vector<std::wstring> notDrawn;
+  bool captured = false;
+  for (DWORD waited = 0; CaptureWindow(window, latest); waited += kDrawRetryMs) {
+    shot = latest;
+    captured = true;
+    notDrawn = undrawn ? FindUndrawnControls(window, shot) : std::vector<std::wstring>{};
+    if (notDrawn.empty() || waited >= drawWaitMs_) break;
+    Sleep(kDrawRetryMs);
+  }
+  if (undrawn) undrawn->insert(undrawn->end(), notDrawn.begin(), notDrawn.end());
+  if (captured && WritePngFile(captureFolder_ + name, shot.width, shot.height, shot.pixels)) return name;
   AddLine(L"screenshot: " + name + L" FAILED");
   return L"";
 }
@@ -177,7 +191,8 @@ std::wstring Robot::Screenshot(HWND window, const std::wstring& label) {
 void Robot::Record(const ShownWindow& shown, HWND window, const std::wstring& captureLabel) {
   ShownWindow record = shown;
   record.mirrored = (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
-  record.screenshot = Screenshot(window, captureLabel);
+  record.screenshot =
+      Screenshot(window, captureLabel, checkLayouts_ && record.kind == L"DIALOG" ? &record.layoutProblems : nullptr);
   if (lockReady_) EnterCriticalSection(&lock_);
   shown_.push_back(record);
   transcript_.push_back(L"shown: " + record.Describe());
@@ -319,14 +334,28 @@ void Robot::HandleNotepad(HWND window) {
   record.title = WindowText(window);
   HWND edit = FindWindowExW(window, nullptr, L"Edit", nullptr);
   if (edit) record.text = WindowText(edit);
-  // The title names the file it opened, which lies in the temporary folder.
+  // The title names the file it opened, which lies in the temporary folder, or in a folder of the setup's own
+  // there ("QSU*.tmp").
   std::wstring name = record.title;
   const size_t dash = name.rfind(L" - ");
   if (dash != std::wstring::npos) name.resize(dash);
   wchar_t folder[MAX_PATH];
   GetTempPathW(MAX_PATH, folder);
-  HANDLE file = CreateFileW((std::wstring(folder) + name).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  auto open = [&name](const std::wstring& where) {
+    return CreateFileW((where + name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
+  };
+  HANDLE file = open(folder);
+  WIN32_FIND_DATAW own;
+  HANDLE search = file == INVALID_HANDLE_VALUE ? FindFirstFileW((std::wstring(folder) + L"QSU*.tmp").c_str(), &own)
+                                               : INVALID_HANDLE_VALUE;
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (own.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        file = open(std::wstring(folder) + own.cFileName + L"\\");
+    } while (file == INVALID_HANDLE_VALUE && FindNextFileW(search, &own));
+    FindClose(search);
+  }
   if (file != INVALID_HANDLE_VALUE) {
     BYTE chunk[4096];
     DWORD read = 0;

@@ -55,6 +55,9 @@ class Robot {
   void CheckLayouts(std::function<HFONT(HWND)> fontFor = {});
   // How long a new dialog is given to fill itself in before it is recorded (default 250 ms).
   void SetSettleTime(DWORD milliseconds) { settleMs_ = milliseconds; }
+  // With CaptureTo and CheckLayouts: how long a dialog's controls are given to show in its picture before those
+  // that do not are named as not drawn (default 10 s).
+  void SetDrawWait(DWORD milliseconds) { drawWaitMs_ = milliseconds; }
 
   // Watches until the process ends or timeoutMs passes; the transcript is in Shown() and Transcript().
   // Returns false on time-out (the process is then terminated).
@@ -90,8 +93,9 @@ class Robot {
   // Carries out the next step on the window and takes it off the queue; true when it pressed a button or sent
   // a key, after which the window may be on its way out.
   bool PerformNextStep(HWND window);
-  // Saves a screenshot when capturing: the file's name, or "" when none was saved.
-  std::wstring Screenshot(HWND window, const std::wstring& label);
+  // Saves a screenshot when capturing: the file's name, or "" when none was saved. With `undrawn`, waits for
+  // every control of the dialog to show in the picture and adds those that never do.
+  std::wstring Screenshot(HWND window, const std::wstring& label, std::vector<std::wstring>* undrawn);
   // Adds the window to Shown() and the transcript, with its screenshot labelled so when capturing.
   void Record(const ShownWindow& record, HWND window, const std::wstring& captureLabel);
   void AddLine(const std::wstring& line);
@@ -117,6 +121,8 @@ class Robot {
   bool checkLayouts_ = false;
   std::function<HFONT(HWND)> layoutFont_;
   DWORD settleMs_ = 250;
+  static constexpr DWORD kDrawRetryMs = 250;
+  DWORD drawWaitMs_ = 10000;  // generous: an emulated, busy machine paints slowly
   std::vector<ShownWindow> shown_;
   std::vector<std::wstring> transcript_;
   std::vector<std::wstring> failures_;

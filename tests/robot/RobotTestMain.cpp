@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "../batch/StreamedResults.h"
 #include "TestPages.h"
 #include "WindowCapture.h"
 
@@ -29,5 +30,6 @@ int main(int argc, char** argv) {
   // Before this process makes its first window, so that screenshots show the frames; children inherit it.
   WineUnmanagedWindows unmanaged;
   testing::InitGoogleTest(&argc, argv);
+  StreamResultsIfAsked(*testing::UnitTest::GetInstance());
   return RUN_ALL_TESTS();
 }

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <sddl.h>
+
 std::wstring BuiltDistribution() {
   wchar_t path[MAX_PATH] = {};
   GetEnvironmentVariableW(L"QS_DIST_DIR", path, MAX_PATH);
@@ -55,14 +57,28 @@ bool MakeDistribution(const std::wstring& folder, bool withMainProgram, bool wit
   if (ok && with9xProgram)
     ok = CopyFileW((built + L"Program Files\\QS8_W95.exe").c_str(), (folder + L"Program Files\\QS8_W95.exe").c_str(),
                    FALSE);
+  // A few files of the distribution are not the distribution its manifest names: this setup.exe carries none.
+  if (ok) ok = RemoveManifest(folder + L"setup.exe");
   return ok;
+}
+
+bool RemoveManifest(const std::wstring& setupPath) {
+  HANDLE update = BeginUpdateResourceW(setupPath.c_str(), FALSE);
+  if (!update) return false;
+  // One zero byte, which the setup reads as no manifest: Wine keeps a resource deleted with no data as it was.
+  static char nothing[1] = {};
+  UpdateResourceW(update, MAKEINTRESOURCEW(10), MAKEINTRESOURCEW(300), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), nothing,
+                  1);
+  return EndUpdateResourceW(update, FALSE) != FALSE;
 }
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::vector<BYTE> ReadWholeFile(const std::wstring& path) {
   std::vector<BYTE> bytes;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  // Others may be writing it (a stand-in program its journal line): a read must not make their open fail.
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return bytes;
   BYTE chunk[4096];
   DWORD read = 0;
@@ -108,4 +124,16 @@ void SetWineVersionFor(const std::wstring& program, const std::wstring& version)
   RegSetValueExW(handle, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version.c_str()),
                  static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(handle);
+}
+
+DescriptorFromText::DescriptorFromText(const wchar_t* text) {
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(text, SDDL_REVISION_1, &descriptor_, nullptr)) return;
+  BOOL defaulted = FALSE, present = FALSE;
+  GetSecurityDescriptorOwner(descriptor_, &owner_, &defaulted);
+  GetSecurityDescriptorDacl(descriptor_, &present, &access_, &defaulted);
+  if (!present) access_ = nullptr;
+}
+
+DescriptorFromText::~DescriptorFromText() {
+  if (descriptor_) LocalFree(descriptor_);
 }

@@ -70,6 +70,8 @@ bool CaptureWindow(HWND window, Screenshot& shot) {
   ReleaseDC(nullptr, screenDc);
   GdiFlush();
   if (!copied) return false;
+  shot.left = area.left;
+  shot.top = area.top;
   shot.width = width;
   shot.height = height;
   shot.pixels.assign(canvas.Bits(), canvas.Bits() + static_cast<size_t>(width) * height);

@@ -14,6 +14,8 @@
 #include <vector>
 
 struct Screenshot {
+  int left = 0;  // where the picture's first pixel is on the screen
+  int top = 0;
   int width = 0;
   int height = 0;
   std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows top to bottom

@@ -67,6 +67,28 @@ TEST(AppInitList, ZavudIsAddedWithOneBlank) {
   EXPECT_FALSE(AddToAppInitList(full.c_str(), "zavud.dll", result, kAppInitBytes, &changed));
 }
 
+// The search for the name stops where the list ends: a list that fills its page to the last byte, before a page
+// nobody may read, is searched without a fault.
+TEST(AppInitList, SearchStopsAtTheEndOfTheList) {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  BYTE* pages = static_cast<BYTE*>(VirtualAlloc(nullptr, 2 * system.dwPageSize, MEM_RESERVE | MEM_COMMIT,
+                                                PAGE_READWRITE));
+  ASSERT_NE(pages, nullptr);
+  DWORD old = 0;
+  ASSERT_TRUE(VirtualProtect(pages + system.dwPageSize, system.dwPageSize, PAGE_NOACCESS, &old));
+  for (const char* tail : {"a.dll zav", "a.dll z", ""}) {
+    const size_t bytes = strlen(tail) + 1;
+    char* list = reinterpret_cast<char*>(pages + system.dwPageSize - bytes);
+    memcpy(list, tail, bytes);
+    char result[kAppInitBytes];
+    bool changed = false;
+    EXPECT_TRUE(AddToAppInitList(list, "zavud.dll", result, kAppInitBytes, &changed)) << tail;
+    EXPECT_TRUE(changed) << tail;
+  }
+  VirtualFree(pages, 0, MEM_RELEASE);
+}
+
 // The class lists of the prefix are saved and put back; the filters' service keys and files are removed.
 class ClassFiltersTest : public EngineTest {
  protected:
@@ -254,6 +276,43 @@ TEST_F(ClassFiltersTest, ADriverFileOthersCountOnStays) {
   EXPECT_FALSE(NativeExists(file));
   EXPECT_EQ(GetSharedCount(file.c_str()), 0u);
   EXPECT_EQ(List("qsfnt"), MultiSz({"other"}));
+}
+
+// A name the list still holds after its removal (it was there twice) is reported and its file kept; a file in use
+// goes at the next restart.
+TEST_F(ClassFiltersTest, AFilterLeftInTheListIsReportedAndAFileInUseGoesAtTheRestart) {
+  const std::wstring file = DriverFile("qsfnt");
+  ASSERT_TRUE(NativeWrite(file));
+  SetSharedCount(file.c_str(), 1);
+  SetList("qsfnt", MultiSz({"qsfnt", "other", "qsfnt"}));
+  robot_.AnswerWith(L"Error in driver removing", IDOK);
+  WatchMessages();
+  RemoveClassFilterDriver("qsfnt", false);
+  StopWatching();
+  ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
+  EXPECT_EQ(robot_.Shown()[0].title, L"Error in driver removing");
+  EXPECT_EQ(robot_.Shown()[0].text, L"The 'qsfnt' driver name was not properly removed");
+  EXPECT_EQ(robot_.Shown()[0].icon, L"exclamation");
+  const std::string left = List("qsfnt");  // one of the two entries went
+  EXPECT_TRUE(left == MultiSz({"other", "qsfnt"}) || left == MultiSz({"qsfnt", "other"}));
+  EXPECT_TRUE(NativeExists(file));  // still named in the list: its file stays
+
+  // Removed properly, but its file is open: it is deleted at the next restart.
+  SetList("qsfnt", MultiSz({"qsfnt", "other"}));
+  SetSharedCount(file.c_str(), 1);
+  HANDLE open = INVALID_HANDLE_VALUE;
+  {
+    WowRedirectionGuard native(IsWow64());
+    open = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  }
+  ASSERT_NE(open, INVALID_HANDLE_VALUE);
+  WatchMessages();
+  RemoveClassFilterDriver("qsfnt", false);
+  StopWatching();
+  CloseHandle(open);
+  EXPECT_EQ(robot_.Shown().size(), 1u) << Transcript();  // nothing more was shown
+  EXPECT_EQ(List("qsfnt"), MultiSz({"other"}));
+  EXPECT_NE(PendingRenames().find(L"qsfnt.sys"), std::wstring::npos) << PendingRenames();
 }
 
 }  // namespace

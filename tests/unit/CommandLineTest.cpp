@@ -125,6 +125,19 @@ TEST_F(CommandLineTest, FlagSwitchesSetTheirFields) {
   EXPECT_TRUE(g_setup.quietOperations);
 }
 
+TEST_F(CommandLineTest, LogFileIsKeptAsAFullPath) {
+  ASSERT_TRUE(ParseCommandLine(app_, L"-S -L \"\\\\server\\logs\\pc 7.log\" -Z"));
+  EXPECT_STREQ(app_.diagnosticLogPath, L"\\\\server\\logs\\pc 7.log");
+  EXPECT_TRUE(app_.zeroSuccess);
+  // A relative name is taken in the current folder.
+  wchar_t expected[MAX_PATH];
+  ASSERT_GT(GetFullPathNameW(L"here.log", MAX_PATH, expected, nullptr), 0u);
+  ASSERT_TRUE(ParseCommandLine(app_, L"-L here.log"));
+  EXPECT_STREQ(app_.diagnosticLogPath, expected);
+  EXPECT_FALSE(ParseCommandLine(app_, L"-L -S"));
+  EXPECT_EQ(g_shown.back(), L"viewer:Invalid value");
+}
+
 TEST_F(CommandLineTest, ZeroSuccessReadBeforeARejectionStays) {
   EXPECT_FALSE(ParseCommandLine(app_, L"-Z -s"));
   EXPECT_TRUE(app_.zeroSuccess);

@@ -148,7 +148,11 @@ TEST_F(EngineTest, DestinationThatCannotBeMovedIsReplacedAtRestartWithOneWarning
     EXPECT_NE(pending.find(destination.substr(destination.rfind(L'\\'))), std::wstring::npos) << pending;
     EXPECT_EQ(ReadTextFile(destination), "old");
   }
-  EXPECT_NE(pending.find(L"\\QSS"), std::wstring::npos) << pending;
+  // The replacements wait beside the files they replace, not in the user's temporary folder.
+  EXPECT_NE(pending.find(Root() + L"QSS"), std::wstring::npos) << pending;
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  EXPECT_EQ(pending.find(std::wstring(temp) + L"QSS"), std::wstring::npos) << pending;
 }
 
 TEST_F(EngineTest, FailedWriteIsAnErrorNotACopy) {

@@ -1,5 +1,9 @@
 // The check the destination page and silent mode make before the installation: the question, the folders it
 // creates and records, and the paths it refuses.
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <string>
 
 #include "EngineFixture.h"
@@ -69,4 +73,55 @@ TEST_F(DestinationCheckTest, PathsThatAreNotFullyQualifiedAreRefusedWithTheFolde
     EXPECT_EQ(error.text, L"Folder name:\n'" + std::wstring(typed) + L"'\n");
   }
   StopWatching();
+}
+
+namespace {
+
+// Everyone may change the folder: Wine keeps that much of an access list, as the folder's Unix mode.
+bool OpenToEveryone(const std::wstring& folder) {
+  PSECURITY_DESCRIPTOR open = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;OICI;FA;;;WD)", SDDL_REVISION_1, &open, nullptr))
+    return false;
+  PACL list = nullptr;
+  BOOL present = FALSE, defaulted = FALSE;
+  GetSecurityDescriptorDacl(open, &present, &list, &defaulted);
+  std::wstring path = folder;
+  const DWORD result =
+      SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, list, nullptr);
+  LocalFree(open);
+  return result == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+// A folder users can change, or one inside it, is refused with its message before anything is made; the shared
+// folder beside the install folder counts too.
+TEST_F(DestinationCheckTest, FolderOthersCanChangeIsRefusedBeforeAnythingIsMade) {
+  const std::wstring open = Root() + L"Open";
+  ASSERT_TRUE(CreateDirectoryW(open.c_str(), nullptr));
+  ASSERT_TRUE(OpenToEveryone(open));
+  const std::wstring besideShared = Root() + L"Beside";
+  ASSERT_TRUE(CreateDirectoryW(besideShared.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((besideShared + L"\\Shared").c_str(), nullptr));
+  ASSERT_TRUE(OpenToEveryone(besideShared + L"\\Shared"));
+  struct {
+    std::wstring typed;
+    std::wstring named;  // the folder the message names
+  } cases[] = {{open, open}, {open + L"\\Quellsafe", open}, {besideShared + L"\\Quellsafe", besideShared + L"\\Shared"}};
+  const std::wstring before = app_->destinationFolder;
+  WatchMessages();
+  for (const auto& c : cases) {
+    const size_t shownBefore = robot_.Shown().size();
+    EXPECT_FALSE(CheckDestination(c.typed.c_str())) << c.typed;
+    ASSERT_EQ(robot_.Shown().size(), shownBefore + 1) << c.typed;
+    EXPECT_EQ(robot_.Shown().back().text.rfind(L"Users without administrator rights can change the folder\n'" +
+                                                    c.named + L"'.\n",
+                                                0),
+              0u)
+        << robot_.Shown().back().text;
+  }
+  StopWatching();
+  EXPECT_FALSE(FolderExists((open + L"\\Quellsafe").c_str()));
+  EXPECT_FALSE(FolderExists((besideShared + L"\\Quellsafe").c_str()));
+  EXPECT_EQ(std::wstring(app_->destinationFolder), before);
 }

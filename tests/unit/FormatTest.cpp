@@ -54,6 +54,19 @@ TEST(FormatW, ReplacesTheTargetAndReturnsItsText) {
   EXPECT_EQ(text, target.c_str());
 }
 
+// A text that fills the buffer to its last character counts as cut: the callers cannot tell it from one that was.
+TEST(FormatW, FitsOnlyWithRoomToSpare) {
+  struct Case {
+    const wchar_t* text;
+    bool fits;
+  } cases[] = {{L"", true}, {L"abc", true}, {L"abcd", false}, {L"abcdefgh", false}};
+  for (const Case& c : cases) {
+    wchar_t buffer[6];
+    EXPECT_EQ(FormatFits(buffer, 6, L"%s!", c.text), c.fits) << c.text;
+    EXPECT_LT(lstrlenW(buffer), 6) << c.text;  // always terminated inside the buffer
+  }
+}
+
 TEST(WString, AppendTruncateAndSelfAppend) {
   WString s(L"abc");
   ASSERT_TRUE(s.Append(L"defgh", 2));

@@ -17,9 +17,13 @@
 #include "localization/Localization.h"
 #include "localization/PluralForm.h"
 #include "localization/Translation.h"
+#include "components/ProgramGroupContent.h"
 #include "localization/Translator.h"
 #include "resources/resource.h"
 #include "ui/PageRunner.h"
+#include "ui/WizardPages.h"
+#include "app/StartUp.h"
+#include "Robot.h"
 #include "ui/ResourceStrings.h"
 
 namespace {
@@ -139,21 +143,71 @@ TEST(LanguageList, HoldsAtMostAHundredLanguages) {
 }
 
 TEST(LanguageList, DefaultLanguageFollowsTheLocaleInEitherForm) {
-  ScratchFolder root;
-  WriteLanguage(root.Path() + L"A\\langFile.txt", "// NativeName = Hex\r\n\"LANGUAGE_LOCALE_NUMBER\" = \"0x0407\"\r\n");
-  WriteLanguage(root.Path() + L"B\\langFile.txt", "// NativeName = Hebrew\r\n\"LANGUAGE_LOCALE_NUMBER\" = \"1037\"\r\n");
-  WriteLanguage(root.Path() + L"C\\langFile.txt", "// NativeName = Dec\r\n\"LANGUAGE_LOCALE_NUMBER\" = \"1031\"\r\n");
-  LanguageList list;
-  ScanLanguageFolder(list, root.Path().c_str(), L"setup.exe");
-  ASSERT_EQ(list.Count(), 3);
-  // Both German entries match; the search runs from the last entry.
-  const int german = LanguageIndexForLocale(list, 0x407);
-  ASSERT_GT(german, 0);
-  for (int i = german; i < list.Count(); ++i) EXPECT_STRNE(list.At(i).name, L"Hex") << "a later match exists";
-  EXPECT_TRUE(std::wstring(list.At(german - 1).name) == L"Hex" || std::wstring(list.At(german - 1).name) == L"Dec");
-  EXPECT_STREQ(list.At(LanguageIndexForLocale(list, 1037) - 1).name, L"Hebrew");
-  EXPECT_EQ(LanguageIndexForLocale(list, 0x409), 0);
-  EXPECT_EQ(LanguageIndexForName(list, L"Hebrew"), LanguageIndexForLocale(list, 1037));
+  const std::string hex = "// NativeName = Hex\r\n\"LANGUAGE_LOCALE_NUMBER\" = \"0x0407\"\r\n";
+  const std::string dec = "// NativeName = Dec\r\n\"LANGUAGE_LOCALE_NUMBER\" = \"1031\"\r\n";
+  // Two German files, each form once first and once last: only a search from the last entry that reads both
+  // forms picks the later one both times.
+  for (const bool hexFirst : {true, false}) {
+    ScratchFolder root;
+    WriteLanguage(root.Path() + L"A\\langFile.txt", hexFirst ? hex : dec);
+    WriteLanguage(root.Path() + L"B\\langFile.txt", "// NativeName = Hebrew\r\n\"LANGUAGE_LOCALE_NUMBER\" = \"1037\"\r\n");
+    WriteLanguage(root.Path() + L"C\\langFile.txt", hexFirst ? dec : hex);
+    LanguageList list;
+    ScanLanguageFolder(list, root.Path().c_str(), L"setup.exe");
+    ASSERT_EQ(list.Count(), 3);
+    int lastGerman = 0;
+    for (int i = 0; i < list.Count(); ++i)
+      if (std::wstring(list.At(i).name) != L"Hebrew") lastGerman = i + 1;
+    EXPECT_EQ(LanguageIndexForLocale(list, 0x407), lastGerman) << "hex first: " << hexFirst;
+    EXPECT_STREQ(list.At(LanguageIndexForLocale(list, 1037) - 1).name, L"Hebrew");
+    EXPECT_EQ(LanguageIndexForLocale(list, 0x409), 0);
+    EXPECT_EQ(LanguageIndexForName(list, L"Hebrew"), LanguageIndexForLocale(list, 1037));
+  }
+}
+
+// The Welcome page's language box as the distribution and the system allow it: on NT without "Translation" only
+// English and the download entry; on Windows 98 no box at all, whatever the distribution holds, and English texts.
+TEST(WelcomeLanguages, FollowTheDistributionAndTheSystem) {
+  ScratchFolder bare;
+  ASSERT_TRUE(MakeDistribution(bare.Path(), true, false));
+  struct Case {
+    const char* label;
+    std::wstring source;
+    bool win98;
+    const wchar_t* box;  // the language box as shown; nullptr: not shown
+  };
+  const Case cases[] = {
+      {"NT, no Translation folder", bare.Path(), false, L"1028{English,Download list...}@0"},
+      {"Windows 98, with translations", BuiltDistribution(), true, nullptr},
+  };
+  for (const Case& c : cases) {
+    CSetupApp app((c.source + L"setup.exe").c_str());
+    if (c.win98) {
+      app.isNT = app.isWin2000OrLater = app.isWinXPOrLater = app.isVistaOrLater = false;
+      app.isWin9x = true;
+    }
+    g_setup = SetupState{};
+    g_setup.app = &app;
+    g_setup.languageInstance = GetModuleHandleW(nullptr);
+    PrepareApplication(app);
+    Robot robot;
+    robot.Then(Step::Dialog(IDC_NEXT).Press(IDC_NEXT));
+    robot.StartInProcess();
+    EXPECT_EQ(RunWelcomePage(app), IDC_NEXT) << c.label;
+    robot.Stop();
+    ReleaseLocalization();
+    g_setup = SetupState{};
+    ASSERT_FALSE(robot.Shown().empty()) << c.label;
+    const std::wstring& page = robot.Shown()[0].text;
+    if (c.box) {
+      EXPECT_NE(page.find(c.box), std::wstring::npos) << c.label << ": " << std::string(page.begin(), page.end());
+    } else {
+      EXPECT_EQ(page.find(L"1028"), std::wstring::npos) << c.label << ": " << std::string(page.begin(), page.end());
+      EXPECT_EQ(app.languageIndex, -1) << c.label;
+    }
+    EXPECT_NE(page.find(L"1=&Next >"), std::wstring::npos) << c.label;  // the built-in English texts
+    EXPECT_EQ(robot.Shown()[0].title.find(L"Quellsafe Setup"), 0u) << c.label;
+  }
 }
 
 TEST(DownloadNames, AcceptOnlyPlainNames) {
@@ -344,12 +398,94 @@ TEST_F(LocalizedSetupTest, ListsTheSampleLanguagesAndTranslatesPagesAndStrings) 
   EXPECT_STREQ(app_->setupTitle, L"Quellsafe Setup");
 }
 
+// A translation (perhaps fetched over plain HTTP) whose shortcut names are not plain file names: such a name gives
+// way to the English one, so that no link is written outside the group; a plain translated name is kept.
+TEST_F(LocalizedSetupTest, ShortcutNamesOfATranslationAreOnlyPlainFileNames) {
+  ScratchFolder dist;
+  ASSERT_TRUE(CopyFileW((LibraryFolder() + L"langfile2.dll").c_str(), (dist.Path() + L"langfile2.dll").c_str(), FALSE));
+  WriteLanguage(dist.Path() + L"Translation\\Quellsafe\\Hostile\\setup.exe.txt",
+                "// NativeName = Hostile\r\n"
+                "\"Quellsafe Help\" = \"..\\\\..\\\\Startup\\\\Quellsafe Help\"\r\n"
+                "\"Quellsafe Control Panel\" = \"CON\"\r\n"
+                "\"QSWipe Help\" = \"C:Hilfe\"\r\n"
+                "\"Automatic Update\" = \"Automatische Aktualisierung\"\r\n");
+  app_ = std::make_unique<CSetupApp>((dist.Path() + L"setup.exe").c_str());
+  g_setup.app = app_.get();
+  lstrcpyW(app_->productName, L"Quellsafe");
+  CollectTranslations(*app_);
+  ASSERT_TRUE(InitTranslationSupport(*app_) || app_->languageIndex == 0);
+  Choose(L"Hostile");
+  ASSERT_TRUE(TranslationActive());
+  const struct {
+    UINT id;
+    const wchar_t* name;
+  } cases[] = {{IDS_HELP_SHORTCUT, L"Quellsafe Help"},
+               {IDS_CONTROL_PANEL_SHORTCUT, L"Quellsafe Control Panel"},
+               {IDS_WIPE_HELP_SHORTCUT, L"QSWipe Help"},
+               {IDS_UPDATE_SHORTCUT, L"Automatische Aktualisierung"}};
+  for (const auto& c : cases) {
+    wchar_t name[kLoadedStringChars];
+    ASSERT_TRUE(ShortcutName(c.id, name)) << c.id;
+    EXPECT_STREQ(name, c.name);
+  }
+}
+
 TEST_F(LocalizedSetupTest, MirrorsThePagesOfARightToLeftLanguage) {
   Choose(L"\u05E2\u05D1\u05E8\u05D9\u05EA");
   ASSERT_TRUE(TranslationReadsRightToLeft());
   ASSERT_EQ(RunPage(*app_, IDD_READY, RecordAndClose, 0), 1);
   EXPECT_NE(g_opened.exStyle & WS_EX_LAYOUTRTL, 0);
   EXPECT_STREQ(g_opened.nextCaption, L"\u05D4&\u05EA\u05D7\u05DC");
+}
+
+// The extended styles of each control of this process's dialog that has `id`, read while it is on screen.
+struct ControlStyles {
+  int id;
+  LONG dialog = 0;
+  LONG control = 0;
+};
+BOOL CALLBACK ReadControlStyles(HWND window, LPARAM param) {
+  auto* styles = reinterpret_cast<ControlStyles*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  HWND control = process == GetCurrentProcessId() ? GetDlgItem(window, styles->id) : nullptr;
+  if (!control) return TRUE;
+  styles->dialog = GetWindowLongW(window, GWL_EXSTYLE);
+  styles->control = GetWindowLongW(control, GWL_EXSTYLE);
+  return FALSE;
+}
+
+// Paths and names of the file system keep left-to-right reading order inside the mirrored pages, so that
+// "C:\Program Files (x86)\..." reads as the path it is.
+TEST_F(LocalizedSetupTest, PathsKeepLeftToRightReadingInAMirroredPage) {
+  Choose(L"\u05E2\u05D1\u05E8\u05D9\u05EA");
+  ScratchFolder programs;
+  lstrcpyW(app_->destinationFolder, L"C:\\Program Files (x86)\\Tarvel\\Quellsafe\\");
+  lstrcpyW(app_->programsFolder, programs.Path().c_str());
+  lstrcpyW(app_->programGroupName, L"Quellsafe");
+  struct Case {
+    int marker;  // the page is known by it
+    int ids[2];
+    INT_PTR (*run)(CSetupApp&);
+  };
+  for (const Case& c : {Case{IDC_DESTINATION, {IDC_DESTINATION, IDC_DESTINATION}, RunDestinationPage},
+                        Case{IDC_GROUP_NAME, {IDC_GROUP_NAME, IDC_EXISTING_FOLDERS}, RunProgramFolderPage}}) {
+    ControlStyles styles[2] = {{c.ids[0]}, {c.ids[1]}};
+    Robot robot;
+    robot.onShown = [&styles](const ShownWindow& window) {
+      if (window.kind != L"DIALOG") return;
+      for (ControlStyles& one : styles) EnumWindows(ReadControlStyles, reinterpret_cast<LPARAM>(&one));
+    };
+    robot.Then(Step::Dialog(c.marker).Press(IDC_BACK));
+    robot.StartInProcess();
+    EXPECT_EQ(c.run(*app_), IDC_BACK) << c.marker;
+    robot.Stop();
+    for (const ControlStyles& one : styles) {
+      EXPECT_NE(one.dialog & WS_EX_LAYOUTRTL, 0) << one.id;  // the page is mirrored
+      EXPECT_EQ(one.control & WS_EX_RTLREADING, 0) << one.id;
+      if (one.id != IDC_EXISTING_FOLDERS) EXPECT_EQ(one.control & WS_EX_LAYOUTRTL, 0) << one.id;  // edit boxes
+    }
+  }
 }
 
 TEST_F(LocalizedSetupTest, UsesALicenseFileOnlyBesideTheLanguageFile) {

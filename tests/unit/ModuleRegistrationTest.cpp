@@ -1,6 +1,8 @@
 // Cipher-driver and key-generator modules found by their headers, and the driver services behind them.
 #include <cstring>
+#include <functional>
 #include <string>
+#include <tuple>
 
 #include "EngineFixture.h"
 #include "engine/RegistryLookups.h"
@@ -157,6 +159,32 @@ TEST_F(ModuleRegistrationTest, CipherDriversGetTheValuesTheirHeadersAllow) {
   EXPECT_TRUE(FileExists(DriverTarget(L"qstaes")));
 }
 
+// On 95/98/Me a cipher driver is a VxD: its key and file name end in ".vxd", it goes straight into the system
+// folder, and there is no service.
+TEST_F(ModuleRegistrationTest, On9xACipherDriverIsAVxd) {
+  app_->isNT = false;
+  const std::wstring folder = Source() + L"Drivers95\\";
+  MakeFolders(folder);
+  const AlgorithmModuleHeader aes = Header(1, "RIJNDAEL", "qstaes", true, 116, 16, 512);
+  ASSERT_TRUE(WriteModule(folder + L"qstaes.vxd", "", 600, &aes, sizeof aes));
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::wstring target = std::wstring(system) + L"\\qstaes.vxd";
+  // The copy reaches the native system folder where the test runs under WOW64 (a 95/98/Me has no other).
+  WowRedirectionGuard native(IsWow64());
+  DeleteFileW(target.c_str());
+
+  ASSERT_TRUE(RegisterAlgorithmModules(folder.c_str(), kAlgorithmsKey));
+  const std::wstring key = std::wstring(kAlgorithmsKey) + L"qstaes.vxd";
+  EXPECT_EQ(ReadNumber(key, L"AlgorithmID"), 1u);
+  EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, key, L"DisplayName"), L"RIJNDAEL");
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, (std::wstring(kAlgorithmsKey) + L"qstaes").c_str()));
+  EXPECT_TRUE(FileExists(target));
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindService, L"qstaes", true), 0);
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindService, L"qstaes.vxd", true), 0);
+  DeleteFileW(target.c_str());
+}
+
 TEST_F(ModuleRegistrationTest, KeyGeneratorsAreRegisteredAndCopiedWhenMissing) {
   const std::wstring folder = Source() + L"Program Files\\";
   MakeFolders(folder);
@@ -204,7 +232,8 @@ TEST_F(ModuleRegistrationTest, ServicesAreCreatedOnceWithoutImagePath) {
   StopWatching();
   EXPECT_EQ(Transcript(), L"");
   EXPECT_EQ(CountLogRecords(LogPath(), kLogKindService, L"qstsvc", true), 1);
-  EXPECT_NE(QueryServiceState(L"qstsvc"), -1);
+  // Its driver file is not there, so the start it was given failed: stopped.
+  EXPECT_EQ(QueryServiceState(L"qstsvc"), static_cast<LONG>(SERVICE_STOPPED));
   EXPECT_TRUE(StopServiceByName(L"qstsvc"));
 
   EXPECT_EQ(QueryServiceState(L"qstmissing"), -1);
@@ -212,11 +241,134 @@ TEST_F(ModuleRegistrationTest, ServicesAreCreatedOnceWithoutImagePath) {
   EXPECT_TRUE(StopServiceByName(L"qstmissing"));
 }
 
-TEST(ServiceFailureText, NamesOnlyTheMarkedForDeleteError) {
+// A service deleted while a handle to it is still open stays marked for deletion: creating it again fails as
+// the system refuses it, and the failure asks whether to go on unless the run asks nothing.
+TEST_F(ModuleRegistrationTest, AServiceThatCannotBeCreatedAsksWhetherToGoOn) {
+  CAdvAPIDll& advapi = AdvApi();
+  DriverServiceParams params{L"qstsvc", L"Primary disk", nullptr, kStartSystem, nullptr, nullptr, false, false,
+                             kServiceKernelDriver};
+  ASSERT_TRUE(InstallDriverService(params));
+  SC_HANDLE held = advapi.OpenServiceW(advapi.ServiceManager(), L"qstsvc", SERVICE_ALL_ACCESS);
+  ASSERT_NE(held, nullptr);
+  ASSERT_TRUE(advapi.DeleteService(held));
+  struct Case {
+    const char* label;
+    bool quietRun;    // -S: nothing is asked
+    bool quietCall;   // the caller's own quiet flag (a cipher driver in a silent run)
+    int answer;       // 0: no box expected
+    bool result;
+  };
+  const Case cases[] = {
+      {"interactive, OK", false, false, IDOK, true},
+      {"interactive, Cancel", false, false, IDCANCEL, false},
+      {"silent", true, false, 0, true},
+      {"quiet call", false, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    g_setup.quietOperations = c.quietRun;
+    params.quiet = c.quietCall;
+    Robot robot;
+    robot.AnswerWith(L"Error in starting service", c.answer ? c.answer : IDOK);
+    robot.StartInProcess();
+    EXPECT_EQ(InstallDriverService(params), c.result) << c.label;
+    robot.Stop();
+    if (!c.answer) {
+      EXPECT_TRUE(robot.Shown().empty()) << c.label;
+      continue;
+    }
+    ASSERT_EQ(robot.Shown().size(), 1u) << c.label;
+    const ShownWindow& box = robot.Shown()[0];
+    EXPECT_EQ(box.title, L"Error in starting service") << c.label;
+    EXPECT_EQ(box.text, L"Service qstsvc was not started\nErr 1072 (ERROR_SERVICE_MARKED_FOR_DELETE)") << c.label;
+    EXPECT_EQ(box.buttons, L"OK,Cancel") << c.label;
+  }
+  advapi.CloseServiceHandle(held);
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindService, L"qstsvc", true), 1);
+  EXPECT_EQ(g_setup.rebootRequired, 0);  // a refusal is no existing service
+
+  // Any other error leaves the last placeholder empty.
   wchar_t text[256];
-  EXPECT_STREQ(FormatServiceFailure(text, 256, L"fsh", 1072), L"Service fsh was not started\nErr 1072 "
-                                                                L"(ERROR_SERVICE_MARKED_FOR_DELETE)");
   EXPECT_STREQ(FormatServiceFailure(text, 256, L"fsh", 5), L"Service fsh was not started\nErr 5 ");
+}
+
+// The module step's own messages: each is shown once, read and answered, and says what the Part says.
+TEST_F(ModuleRegistrationTest, ModuleFailuresShowTheirMessages) {
+  const std::wstring folder = Source() + L"Drivers2000\\";
+  const std::wstring module = folder + L"qstaes.sys";
+  const AlgorithmModuleHeader aes = Header(1, "RIJNDAEL", "qstaes", true, 116, 16, 512);
+  ASSERT_TRUE(WriteModule(module, "", 600, &aes, sizeof aes));
+  const std::wstring missingFolder = Source() + L"NoSuchFolder\\";
+  struct Case {
+    const char* label;
+    std::function<bool()> run;
+    bool result;
+    std::wstring title, text;
+  };
+  const Case cases[] = {
+      {"a module that cannot be opened",
+       [&] {
+         // Held without sharing: the scan cannot open it.
+         HANDLE held = CreateFileW(module.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+         const bool result = RegisterAlgorithmModule(module.c_str(), kAlgorithmsKey);
+         CloseHandle(held);
+         return result;
+       },
+       true, L"QSSetup Add Algorithms", L"Error in openig file " + module},
+      {"a folder that cannot be listed", [&] { return RegisterAlgorithmModules(missingFolder.c_str(), kAlgorithmsKey); },
+       false, L"Source folder is invalid", missingFolder},
+      {"a registry key that cannot be made",
+       [&] {
+         // A lasting key cannot be made under a volatile one.
+         HKEY key = nullptr;
+         RegCreateKeyExW(HKEY_LOCAL_MACHINE, kTestKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
+         RegCloseKey(key);
+         const bool result = RegisterAlgorithmModule(module.c_str(), kAlgorithmsKey);
+         DeleteKeyTree(HKEY_LOCAL_MACHINE, kTestKey);
+         return result;
+       },
+       false, L"QSSetup Add Algorithms", L"Error in updating Windows Registry"},
+  };
+  for (const Case& c : cases) {
+    g_setup.rebootRequired = 0;
+    Robot robot;
+    robot.StartInProcess();
+    EXPECT_EQ(c.run(), c.result) << c.label;
+    robot.Stop();
+    ASSERT_EQ(robot.Shown().size(), 1u) << c.label;
+    EXPECT_EQ(robot.Shown()[0].title, c.title) << c.label;
+    EXPECT_EQ(robot.Shown()[0].text, c.text) << c.label;
+    EXPECT_EQ(robot.Shown()[0].icon, L"stop") << c.label;
+  }
+  // The registry failure asks for a restart: the driver is in place but not registered.
+  EXPECT_EQ(g_setup.rebootRequired, 1);
+}
+
+// Cancel at a cipher driver's service failure stops the scan: the next module is not registered.
+TEST_F(ModuleRegistrationTest, CancelAtAServiceFailureStopsTheScan) {
+  const std::wstring folder = Source() + L"Drivers2000\\";
+  const AlgorithmModuleHeader aes = Header(1, "RIJNDAEL", "qstaes", true, 116, 16, 512);
+  const AlgorithmModuleHeader blowfish = Header(2, "blowfish", "qstbf", true, 112, 8, 999);
+  ASSERT_TRUE(WriteModule(folder + L"qstaes.sys", "", 600, &aes, sizeof aes));
+  ASSERT_TRUE(WriteModule(folder + L"qstbf.sys", "", 600, &blowfish, sizeof blowfish));
+  // qstaes is made and deleted while held open: creating it again is refused (marked for deletion). Its log
+  // record says the installation made it, so it is the product's and is registered again.
+  CAdvAPIDll& advapi = AdvApi();
+  ASSERT_TRUE(InstallDriverService(DriverServiceParams{L"qstaes", L"Primary disk", nullptr, kStartSystem, nullptr,
+                                                       nullptr, true, false, kServiceKernelDriver}));
+  SC_HANDLE held = advapi.OpenServiceW(advapi.ServiceManager(), L"qstaes", SERVICE_ALL_ACCESS);
+  ASSERT_NE(held, nullptr);
+  ASSERT_TRUE(advapi.DeleteService(held));
+  g_setup.quietOperations = false;
+  Robot robot;
+  robot.AnswerWith(L"Error in starting service", IDCANCEL);
+  robot.StartInProcess();
+  // The folder is listed in name order under Wine: qstaes comes before qstbf.
+  EXPECT_FALSE(RegisterAlgorithmModules(folder.c_str(), kAlgorithmsKey));
+  robot.Stop();
+  advapi.CloseServiceHandle(held);
+  ASSERT_EQ(robot.Shown().size(), 1u) << Transcript();
+  EXPECT_EQ(robot.Shown()[0].text, L"Service qstaes was not started\nErr 1072 (ERROR_SERVICE_MARKED_FOR_DELETE)");
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, (std::wstring(kAlgorithmsKey) + L"qstbf").c_str()));
 }
 
 TEST_F(ModuleRegistrationTest, MinifilterInstanceBearsTheServiceName) {
@@ -225,6 +377,16 @@ TEST_F(ModuleRegistrationTest, MinifilterInstanceBearsTheServiceName) {
   EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, instances, L"DefaultInstance"), L"qstsvc");
   EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, instances + L"\\qstsvc", L"Altitude"), L"1");
   EXPECT_EQ(ReadNumber(instances + L"\\qstsvc", L"Flags"), 0u);
+  // Both texts are stored without their terminating NUL: twice the character count.
+  for (const auto& [key, name, bytes] : {std::make_tuple(instances, L"DefaultInstance", 12ul),
+                                         std::make_tuple(instances + L"\\qstsvc", L"Altitude", 2ul)}) {
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &opened), ERROR_SUCCESS) << name;
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(opened, name, nullptr, nullptr, nullptr, &size), ERROR_SUCCESS) << name;
+    RegCloseKey(opened);
+    EXPECT_EQ(size, bytes) << name;
+  }
 }
 
 }  // namespace

@@ -148,4 +148,34 @@ TEST_F(PreviousInstallationTest, AMissingLogIsToldOnlyToAnInteractiveRun) {
   EXPECT_EQ(robot_.Shown()[0].icon, L"information");
 }
 
+// A setup of a product outside the family meets an installed Quellsafe: it says so and the run ends. Names of the
+// family, each prefix over its own length and in any case, pass the guard.
+TEST_F(PreviousInstallationTest, TheFamilyGuardStopsOnlyProductsOutsideTheFamily) {
+  WriteEarlierLog(L"Quellsafe 8.0", Root() + L"Programs\\Quellsafe");
+  SetCommand(L"\"C:\\windows\\QSUnInstall.exe\" " + EarlierLog());
+  struct Case {
+    const wchar_t* product;
+    bool stops;
+  };
+  const Case cases[] = {
+      {L"Cipherbox", true},           {L"Tarvelx Tools", true},       {L"Link Guar", true},
+      {L"qswipe Pro", false},         {L"TARVEL Tools", false},       {L"Tarvel Central Console", false},
+      {L"Link Guard 2", false},       {L"Volume Encryption", false},  {L"pxk", false},
+  };
+  for (const Case& c : cases) {
+    lstrcpyW(app_->productName, c.product);
+    Robot robot;
+    robot.StartInProcess();
+    EXPECT_FALSE(Detect()) << testing::PrintToString(std::wstring(c.product));
+    robot.Stop();
+    EXPECT_EQ(app_->abortSetup, c.stops) << testing::PrintToString(std::wstring(c.product));
+    ASSERT_EQ(robot.Shown().size(), c.stops ? 1u : 0u) << testing::PrintToString(std::wstring(c.product));
+    if (!c.stops) continue;
+    EXPECT_EQ(robot.Shown()[0].text, L"The Tarvel Quellsafe software has been detected.\nPlease uninstall it first and "
+                                     L"start the setup application again.\n");
+    EXPECT_EQ(robot.Shown()[0].title, L"Quellsafe Setup");
+    EXPECT_EQ(robot.Shown()[0].icon, L"stop");
+  }
+}
+
 }  // namespace

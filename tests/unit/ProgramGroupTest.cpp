@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <string>
+#include <thread>
 
 #include "EngineFixture.h"
 #include "components/ProgramGroupContent.h"
@@ -147,7 +148,51 @@ TEST_F(ShortcutTest, ALinkThatCannotBeSavedAsksWhetherToGoOn) {
     EXPECT_EQ(box.text, link + L"\n\nDo you want to continue installation?");
     EXPECT_EQ(box.icon, L"question");
   }
+  // Recorded before the save was tried: the record names a link that is not there, which the uninstaller passes.
+  EXPECT_FALSE(FileExists(link));
+}
+
+// Without the wide interface (here: on a thread where COM was never set up, so no interface can be had) the
+// link is tried through the narrow one, and its failure carries the narrow caption.
+TEST_F(ShortcutTest, WithoutTheWideInterfaceTheNarrowOneIsTriedAndNamedInTheCaption) {
+  const std::wstring link = Link(L"Narrow fallback");
+  Robot robot;
+  robot.AnswerWith(L"Error in creating file link", IDYES);
+  robot.StartInProcess();
+  bool result = false;
+  std::thread withoutCom([&] {
+    result = CreateFileLink(Target().c_str(), link.c_str(), nullptr, nullptr, 0, nullptr, nullptr);
+  });
+  withoutCom.join();
+  robot.Stop();
+  EXPECT_TRUE(result);  // Yes: the installation goes on without it
+  ASSERT_EQ(robot.Shown().size(), 1u);
+  EXPECT_EQ(robot.Shown()[0].title, L"Error in creating file link (A)");
+  EXPECT_EQ(robot.Shown()[0].text, link + L"\n\nDo you want to continue installation?");
   EXPECT_EQ(CountLogRecords(LogPath(), kLogKindShortcut, link, false), 0);
+}
+
+// A thread whose COM is set up for another model cannot take it as the group step needs it: string 20, and no
+// group.
+TEST_F(ShortcutTest, ComThatCannotBeInitialisedStopsTheGroupStep) {
+  lstrcpyW(app_->programsFolder, (Root() + L"Programs\\").c_str());
+  const std::wstring group = Root() + L"Programs\\Quellsafe";
+  Robot robot;
+  robot.StartInProcess();
+  bool result = true;
+  std::thread otherModel([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    result = CreateProgramGroup(nullptr, group.c_str());
+    CoUninitialize();
+  });
+  otherModel.join();
+  robot.Stop();
+  EXPECT_FALSE(result);
+  ASSERT_EQ(robot.Shown().size(), 1u);
+  EXPECT_EQ(robot.Shown()[0].title, L"Setup error");
+  EXPECT_EQ(robot.Shown()[0].text, L"Cannot initialize the Component Object Model(COM) library.");
+  EXPECT_EQ(robot.Shown()[0].icon, L"stop");
+  EXPECT_EQ(GetFileAttributesW(group.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(FolderTreeTest, RemovesNestedFoldersAndReadOnlyFiles) {
@@ -164,6 +209,58 @@ TEST(FolderTreeTest, RemovesNestedFoldersAndReadOnlyFiles) {
   EXPECT_TRUE(RemoveFolderTree(top.c_str(), true));
   EXPECT_EQ(Attributes(top), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(RemoveFolderTree(top.c_str(), true));  // already gone
+}
+
+// A link met in a folder being removed goes as a link: what it points at stays. Wine 8 makes no junctions
+// (FSCTL_SET_REPARSE_POINT is not supported) and does not follow its folder links, so the walk is told that a real
+// folder holding someone else's file is one.
+TEST(FolderTreeTest, LinksAreRemovedAsLinksAndNeverEntered) {
+  ScratchFolder scratch;
+  const std::wstring top = scratch.Path() + L"Download\\";
+  MakeFolders(top + L"German\\");
+  MakeFolders(scratch.Path() + L"Group\\");
+  ASSERT_TRUE(WriteTextFile(top + L"German\\precious.txt", "someone else's"));
+  ASSERT_TRUE(WriteTextFile(top + L"setup.exe.txt", "downloaded"));
+  ASSERT_TRUE(WriteTextFile(scratch.Path() + L"Group\\precious.lnk", "someone else's"));
+  static std::wstring links[2];
+  links[0] = top + L"German";
+  links[1] = scratch.Path() + L"Group";
+  const FolderTreeProbes saved = ActiveFolderTreeProbes();
+  ActiveFolderTreeProbes().attributes = [](const wchar_t* path, DWORD found) {
+    for (const std::wstring& link : links)
+      if (lstrcmpiW(path, link.c_str()) == 0) return found | FILE_ATTRIBUTE_REPARSE_POINT;
+    return found;
+  };
+  RemoveFolderTree(top.c_str(), true);
+  RemoveFolderTree((scratch.Path() + L"Group").c_str(), true);  // the folder to remove is itself a link
+  ActiveFolderTreeProbes() = saved;
+  EXPECT_EQ(Attributes(top + L"setup.exe.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(FileExists(top + L"German\\precious.txt"));
+  EXPECT_TRUE(FileExists(scratch.Path() + L"Group\\precious.lnk"));
+}
+
+// The earlier program group an upgrade removes is named by the earlier log: only a folder inside the Programs folder
+// is one.
+TEST(ProgramGroupPlace, OnlyFoldersInsideTheProgramsFolderAreGroups) {
+  const wchar_t* programs = L"C:\\ProgramData\\Start Menu\\Programs\\";
+  struct {
+    const wchar_t* folder;
+    bool inside;
+  } cases[] = {
+      {L"C:\\ProgramData\\Start Menu\\Programs\\Quellsafe", true},
+      {L"c:\\programdata\\start menu\\programs\\Tarvel\\Quellsafe 7", true},
+      {L"C:\\ProgramData\\Start Menu\\Programs", false},
+      {L"C:\\ProgramData\\Start Menu\\Programs\\", false},
+      {L"C:\\ProgramData\\Start Menu\\Programs Old\\Quellsafe", false},
+      {L"C:\\ProgramData\\Start Menu\\Programs\\..\\..\\..\\Windows\\System32", false},
+      {L"C:\\ProgramData\\Start Menu\\Programs\\.\\Quellsafe", false},
+      {L"C:\\ProgramData\\Start Menu\\Programs\\Q\\\\Quellsafe", false},
+      {L"C:\\ProgramData\\Start Menu\\Programs\\Q/../../x", false},
+      {L"C:\\Windows\\System32", false},
+      {L"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsInsideProgramsFolder(c.folder, programs), c.inside) << c.folder;
+  EXPECT_FALSE(IsInsideProgramsFolder(L"C:\\Quellsafe", L""));
 }
 
 // The group in a scratch programs menu; the startup folder named by the registry for the time of the test.

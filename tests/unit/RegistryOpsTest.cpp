@@ -283,8 +283,15 @@ TEST_F(RegistryOpsTest, FailedWritesAskToSkipWithTheirOwnTextYesCountsAsDone) {
     EXPECT_TRUE(defaultNo);
     robot_.onShown = nullptr;
   }
-  // A skipped failure writes nothing and records nothing.
-  EXPECT_TRUE(RecordLines().empty());
+  // A skipped failure writes nothing. What the writes recorded before their attempt (the blocked key, the value) is
+  // not there: the uninstaller has nothing to do for it.
+  for (const LogRecord& record : RegistryRecords()) {
+    HKEY key = nullptr;
+    const bool keyThere = RegOpenKeyExW(HKEY_CURRENT_USER, record.text, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (key) RegCloseKey(key);
+    EXPECT_FALSE(keyThere) << record.text;
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, valueKey, kTooLongValueName.c_str()), L"<none>");
+  }
 }
 
 TEST_F(RegistryOpsTest, SilentFailuresReturnFalseWithoutAWindow) {
@@ -404,13 +411,14 @@ TEST_F(RegistryOpsTest, KeysAndValuesLandInTheirViewAndAreRecordedForIt) {
         EXPECT_EQ(*reinterpret_cast<const DWORD*>(data.data()), 0x1234u);
       }
     }
-    // Creating a key records it in each view; a write records a key only where it made it, and with a single
-    // view the 64-bit half of a both-views write finds the key already there.
+    // Creating a key and writing to one record the key only where the call made it: with a single view the
+    // 64-bit half of a both-views call finds the key already there.
     const std::vector<DWORD> madeKinds(row.keyKinds.begin(), row.keyKinds.begin() + (twoViews ? row.keyKinds.size() : 1));
-    std::vector<std::wstring> expected = KeyRecordLines(row.keyKinds, key);
-    for (DWORD kind : row.keyKinds) {
-      if (std::find(madeKinds.begin(), madeKinds.end(), kind) != madeKinds.end())
-        expected.push_back(Format(L"%X 2 %ls", kind, textKey.c_str()));
+    std::vector<std::wstring> expected = KeyRecordLines(madeKinds, key);
+    // The value likewise: with one view the 64-bit half finds the value its 32-bit half wrote, and records nothing
+    // (least of all as there before the installation).
+    for (DWORD kind : madeKinds) {
+      expected.push_back(Format(L"%X 2 %ls", kind, textKey.c_str()));
       expected.push_back(Format(L"%X 2 %ls\\Text", (kind & kLogKind64BitSide) | kLogKindRegistryValue, textKey.c_str()));
     }
     for (const std::wstring& line : KeyRecordLines(madeKinds, numberKey)) expected.push_back(line);
@@ -450,9 +458,10 @@ TEST_F(RegistryOpsTest, OnlyNewKeysAreRecordedByWritesAndValuesOnlyOnce) {
   // A new key is recorded by the write that made it, not by the next one.
   EXPECT_TRUE(Setup::SetValueDW(HKEY_CURRENT_USER, fresh.c_str(), L"Count", 1, true));
   EXPECT_TRUE(Setup::SetValue(HKEY_CURRENT_USER, fresh.c_str(), L"Name", L"x", true, false));
-  // Creating a key records it whether it is new or not; the log keeps it once.
+  // Creating a key records it only when it is new: a key that was there is not the installation's to remove.
   EXPECT_TRUE(Setup::CreateKey(HKEY_CURRENT_USER, existing.c_str(), true));
-  EXPECT_TRUE(Setup::CreateKey(HKEY_CURRENT_USER, existing.c_str(), true));
+  EXPECT_TRUE(Setup::CreateKey(HKEY_CURRENT_USER, (kBase + L"\\Created").c_str(), true));
+  EXPECT_TRUE(Setup::CreateKey(HKEY_CURRENT_USER, (kBase + L"\\Created").c_str(), true));
   EXPECT_TRUE(Setup::CreateKey(HKEY_CURRENT_USER, (kBase + L"\\Unlogged").c_str(), false));
   // A path longer than a record holds is written but not recorded: cut, it would name another key.
   const std::wstring deep = kBase + L"\\" + std::wstring(200, L'd') + L"\\" + std::wstring(40, L'e');
@@ -465,7 +474,7 @@ TEST_F(RegistryOpsTest, OnlyNewKeysAreRecordedByWritesAndValuesOnlyOnce) {
   const std::vector<std::wstring> expected = {
       L"10 1 " + existing + L"\\Name",
       L"5 1 " + fresh,
-      L"5 1 " + existing,
+      L"5 1 " + kBase + L"\\Created",
   };
   EXPECT_EQ(RecordLines(), expected);
   EXPECT_EQ(RawText(HKEY_CURRENT_USER, 0, existing, L"Name"), L"two");
@@ -556,9 +565,12 @@ TEST_F(RegistryOpsTest, AppPathsEntryIsWrittenInEveryViewAndRemovedAgain) {
     EXPECT_EQ(RawText(HKEY_LOCAL_MACHINE, view, key, L""), program) << "view " << view;
     EXPECT_EQ(RawText(HKEY_LOCAL_MACHINE, view, key, L"Path"), folder) << "view " << view;
   }
-  std::vector<std::wstring> expected = {L"5 2 " + key};
-  if (IsWow64()) expected.push_back(L"80000005 2 " + key);
-  EXPECT_EQ(RecordLines(), expected);
+  // One record per view that got a key of its own (Windows 7 shares "App Paths" between the views).
+  const std::vector<std::wstring> lines = RecordLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), L"5 2 " + key);
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i], L"80000005 2 " + key);
+  EXPECT_LE(lines.size(), IsWow64() ? 2u : 1u);
 
   EXPECT_TRUE(RegisterAppPath(program.c_str(), false));
   for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) EXPECT_FALSE(RawKeyExists(HKEY_LOCAL_MACHINE, view, key));

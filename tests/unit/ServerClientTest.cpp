@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "app/MainWindow.h"
 #include "app/StartUp.h"
+#include "foundation/DiagnosticLog.h"
 #include "foundation/OsVersion.h"
 #include "management/CredentialsPipe.h"
 #include "management/ServerAccount.h"
@@ -182,9 +183,18 @@ TEST_F(ServerClientTest, AdministratorSendsNothing) {
   StandInServer server;
   ASSERT_TRUE(server.Start(L"localhost"));
   PlayAdministrator();
+  Diag::Start(false);
   EXPECT_TRUE(AcquireServerPrivilege(L"localhost"));
+  Diag::Stop();
   EXPECT_TRUE(server.Packets().empty());
   EXPECT_EQ(ServerPasswordLength(), 0);
+  // The log says why the server heard nothing.
+  wchar_t logPath[MAX_PATH];
+  ASSERT_TRUE(Diag::LogPath(logPath, false));
+  const std::vector<BYTE> log = ReadWholeFile(logPath);
+  const std::string text(log.begin(), log.end());
+  EXPECT_NE(text.find("Server localhost not asked: this setup can manage services already"), std::string::npos)
+      << text;
 }
 
 // The whole hand-over: command 1, command 10 with the pipe's remote name, the two pipe messages, the logon with the
@@ -217,6 +227,8 @@ TEST_F(ServerClientTest, ServerHandsOverTheAccount) {
 }
 
 TEST_F(ServerClientTest, ProgramsRunUnderTheAccountOnceAPasswordCame) {
+  // The diagnostic log follows the run, and never holds the password.
+  Diag::Start(false);
   ASSERT_TRUE(LogOnServerAccount(L"Pa55 word"));
   RevertToSelf();
   DWORD exitCode = 0;
@@ -234,6 +246,13 @@ TEST_F(ServerClientTest, ProgramsRunUnderTheAccountOnceAPasswordCame) {
   ASSERT_TRUE(RunAsServerAccount(L"cmd.exe /c exit 5", &exitCode));
   EXPECT_EQ(exitCode, 5u);
   EXPECT_TRUE(g_logonStart.user.empty());
+  Diag::Stop();
+  wchar_t logPath[MAX_PATH];
+  ASSERT_TRUE(Diag::LogPath(logPath, false));
+  const std::vector<BYTE> log = ReadWholeFile(logPath);
+  const std::string text(log.begin(), log.end());
+  EXPECT_NE(text.find("cmd.exe /c exit 7 (as the server account)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Pa55"), std::string::npos) << text;
 }
 
 TEST_F(ServerClientTest, ReplyWithNonZeroStatusFails) {
@@ -309,6 +328,27 @@ TEST(PipeClientCheck, ClientMustBeTheServerComputer) {
   }
 }
 
+// The pipe's number is the system time's second and milliseconds, ((second << 16) | milliseconds) & 0x7FFFFFFF,
+// which the server reads back from the name it is given.
+TEST(PipeNumber, IsTheSecondAndMillisecondsOfTheSystemTime) {
+  const auto number = [](const SYSTEMTIME& time) {
+    return ((static_cast<DWORD>(time.wSecond) << 16) | time.wMilliseconds) & 0x7FFFFFFF;
+  };
+  // Read between two readings of the clock that agree, so that it can only be that one value.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    SYSTEMTIME before, after;
+    GetSystemTime(&before);
+    const DWORD pipe = ActiveServerClientProbes().pipeNumber();
+    GetSystemTime(&after);
+    if (number(before) != number(after)) continue;
+    EXPECT_EQ(pipe, number(before));
+    EXPECT_EQ(pipe >> 16, before.wSecond);
+    EXPECT_EQ(pipe & 0xFFFF, before.wMilliseconds);
+    return;
+  }
+  FAIL() << "the clock never held still for one reading";
+}
+
 TEST(ServerPacket, LayoutAndLimits) {
   ServerPacket packet;
   ASSERT_TRUE(BuildServerPacket(kServerCommandRestartNeeded, "HOST", packet));
@@ -366,7 +406,10 @@ TEST(WinsockBinding, FallsBackToTheOlderLibrary) {
 class ServerModeStartUpTest : public ServerClientTest {
  protected:
   int Run(const wchar_t* commandLine, Robot& robot) {
-    static bool classRegistered = RegisterMainWindowClass(GetModuleHandleW(nullptr));
+    // Another case of this process may have registered the class already.
+    WNDCLASSEXW known{sizeof known};
+    static bool classRegistered = RegisterMainWindowClass(GetModuleHandleW(nullptr)) ||
+                                  GetClassInfoExW(GetModuleHandleW(nullptr), kMainWindowClass, &known);
     EXPECT_TRUE(classRegistered);
     PlayUserWithoutRights();
     ResetOsPredicateCache();

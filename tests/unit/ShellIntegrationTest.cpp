@@ -80,8 +80,12 @@ TEST_F(ShellIntegrationTest, RegistersTheExtensionAndRebuildsTheContainerType) {
   EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L"Quellsafe.Document\\Shell\\Open\\command", L""),
             L"\"" + MainProgram() + L"\" open \"%1\"");
 
-  // New keys are recorded for the uninstaller; the old container type was there before, so it is not.
-  for (const wchar_t* key : {kClassKey, L".tqc", L".kbb"}) EXPECT_TRUE(0 < CountLogRecords(LogPath(), kLogKindRegistryKey, key, true)) << key;
+  // New keys are recorded for the uninstaller; the old container type was there before, so it is not. A key
+  // made only on the way to one of them is a container, removed only when nothing else is in it.
+  for (const wchar_t* key : {kClassKey, L".tqc", L".kbb\\DefaultIcon"})
+    EXPECT_TRUE(0 < CountLogRecords(LogPath(), kLogKindRegistryKey, key, true)) << key;
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindRegistryKey, L".kbb", true), 0);
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindRegistryContainer, L".kbb", true), 1);
   EXPECT_EQ(CountLogRecords(LogPath(), kLogKindRegistryKey, L"Quellsafe.Document", true), 0);
 }
 

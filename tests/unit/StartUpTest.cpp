@@ -17,7 +17,10 @@ class EntryTest : public testing::Test {
  protected:
   void SetUp() override {
     saved_ = ActiveOsProbes();
-    static bool classRegistered = RegisterMainWindowClass(GetModuleHandleW(nullptr));
+    // Another case of this process may have registered the class already.
+    WNDCLASSEXW known{sizeof known};
+    static bool classRegistered = RegisterMainWindowClass(GetModuleHandleW(nullptr)) ||
+                                  GetClassInfoExW(GetModuleHandleW(nullptr), kMainWindowClass, &known);
     ASSERT_TRUE(classRegistered);
   }
   void TearDown() override {
@@ -104,10 +107,9 @@ TEST(PrepareApplication, IdentityDefaultsAndTitleSuffix) {
   EXPECT_STREQ(app.titleSuffix, L" - v 8.0.1");
   EXPECT_STREQ(app.programGroupName, L"Quellsafe");
   EXPECT_EQ(app.sourceFolder, dist.Path());
-  // A first installation keeps its log where only administrators write, not in the distribution folder.
-  wchar_t windows[MAX_PATH] = {};
-  GetWindowsDirectoryW(windows, MAX_PATH);
-  EXPECT_EQ(app.uninstallLogPath, std::wstring(windows) + L"\\QSSetupLog\\UnInstall.log");
+  // The log of a first installation is not placed yet: its folder is made only once the run goes on to record
+  // (where only administrators write, never in the distribution folder).
+  EXPECT_STREQ(app.uninstallLogPath, L"");
   EXPECT_EQ(app.languageIndex, -1);
   EXPECT_EQ(app.pageX, -1);
   EXPECT_EQ(app.agreementPageId, 104u);

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "LogTrust.h"
 #include "Robot.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
@@ -22,6 +21,7 @@
 #include "engine/UninstallLog.h"
 #include "foundation/FileTimeText.h"
 #include "foundation/OsVersion.h"
+#include "system/LogTrust.h"
 
 namespace {
 
@@ -601,7 +601,10 @@ class StartUpRecords : public testing::Test {
  protected:
   void SetUp() override {
     savedProbes_ = ActiveOsProbes();
-    static bool classRegistered = RegisterMainWindowClass(GetModuleHandleW(nullptr));
+    // Another case of this process may have registered the class already.
+    WNDCLASSEXW known{sizeof known};
+    static bool classRegistered = RegisterMainWindowClass(GetModuleHandleW(nullptr)) ||
+                                  GetClassInfoExW(GetModuleHandleW(nullptr), kMainWindowClass, &known);
     ASSERT_TRUE(classRegistered);
   }
   void TearDown() override {
@@ -615,13 +618,14 @@ class StartUpRecords : public testing::Test {
     EXPECT_TRUE(MakeDistribution(dist.Path(), true, false));
     // The install folder cannot be made: the log where a running installation keeps it is read while the error
     // is shown, and is gone once the run, which never began its installation, ends.
-    wchar_t runningLog[MAX_PATH];
-    EXPECT_TRUE(PrepareRunningLog(runningLog));
-    DeleteFileW(runningLog);
     Bytes bytes;
+    std::wstring runningLog;
     Robot robot;
     robot.onShown = [&](const ShownWindow&) {
-      if (bytes.empty()) bytes = ReadWholeFile(runningLog);
+      if (bytes.empty()) {
+        runningLog = App().uninstallLogPath;
+        bytes = ReadWholeFile(runningLog);
+      }
     };
     robot.StartInProcess();
     const HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -629,6 +633,7 @@ class StartUpRecords : public testing::Test {
     RunSetup(instance, instance, line.c_str(), (dist.Path() + L"setup.exe").c_str());
     robot.Stop();
     EXPECT_FALSE(FileExists(dist.Path() + L"UnInstall.log"));
+    EXPECT_TRUE(IsRunningLog(runningLog.c_str())) << runningLog.c_str();
     EXPECT_FALSE(FileExists(runningLog));
     if (bytes.size() < 2) return L"";
     return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);

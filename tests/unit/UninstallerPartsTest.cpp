@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "LinkFreePath.h"
+#include "TestSupport.h"
 #include "LogRecords.h"
-#include "LogTrust.h"
+#include "system/LogTrust.h"
 #include "PathGuard.h"
 #include "RegistryScope.h"
 #include "UndoRegistry.h"
@@ -25,6 +27,7 @@ struct CommandLineCase {
   bool silent;
   bool zeroSuccess;
   bool rollback = false;
+  const wchar_t* diagnosticLogPath = L"";
 };
 
 TEST(UninstallCommandLine, Table) {
@@ -41,6 +44,13 @@ TEST(UninstallCommandLine, Table) {
        true},
       // A token longer than one letter is part of the path, not a switch.
       {L" C:\\Q -Silent\\UnInstall.log", true, L"C:\\Q -Silent\\UnInstall.log", false, false},
+      // A rollback of a setup whose diagnostic log was moved by -L goes on in that file.
+      {L" -L \"\\\\srv\\logs\\pc 1.log\" C:\\Windows\\QSSetupLog\\UnInstall.log -R -S", true,
+       L"C:\\Windows\\QSSetupLog\\UnInstall.log", true, false, true, L"\\\\srv\\logs\\pc 1.log"},
+      {L" -L \"C:\\d.log\" \"C:\\Q\\UnInstall.log\"", true, L"C:\\Q\\UnInstall.log", false, false, false, L"C:\\d.log"},
+      {L" -L C:\\d.log C:\\Q\\UnInstall.log", false, L"", false, false},  // the file must be quoted
+      {L" -L \"C:\\d.log C:\\Q\\UnInstall.log", false, L"", false, false},  // quote not closed
+      {L" -L \"C:\\d.log\"", false, L"", false, false},                    // no log after it
       {L"", false, L"", false, false},
       {L"   -S", false, L"", true, false},
       {L" \"C:\\Q\\UnInstall.log", false, L"", false, false},          // quote not closed
@@ -54,6 +64,7 @@ TEST(UninstallCommandLine, Table) {
     EXPECT_EQ(options.silent, c.silent) << c.arguments;
     EXPECT_EQ(options.zeroSuccess, c.zeroSuccess) << c.arguments;
     EXPECT_EQ(options.rollback, c.rollback) << c.arguments;
+    EXPECT_STREQ(options.diagnosticLogPath, c.diagnosticLogPath) << c.arguments;
   }
   // A path that does not fit is refused, not cut.
   UninstallOptions options;
@@ -90,6 +101,14 @@ TEST(PathGuard, LoggedPathsMustBePlainAndFullyQualified) {
       {L"C:\\Tarvel\\\\Quellsafe", nullptr},
       {L"C:\\Tarvel\\*", nullptr},
       {L"C:\\Tarvel\\file.txt:stream", nullptr},
+      {L"C:\\Tarvel\\file.txt::$DATA", nullptr},
+      // Names the system reads as another name or as a device.
+      {L"C:\\Windows\\System32\\drivers\\disk.sys.", nullptr},
+      {L"C:\\Tarvel\\Quellsafe \\x.dll", nullptr},
+      {L"C:\\Tarvel\\CON", nullptr},
+      {L"C:\\Tarvel\\nul.txt", nullptr},
+      {L"C:\\Tarvel\\com1.log", nullptr},
+      {L"C:\\Tarvel\\Console.txt", L"C:\\Tarvel\\Console.txt"},
       {L"\\\\?\\C:\\Tarvel", nullptr},
       {L"\\\\.\\PhysicalDrive0", nullptr},
       {L"", nullptr},
@@ -181,6 +200,86 @@ TEST(PathGuard, TreesAndProgramsOnlyWhereTheInstallationPutsThem) {
       {L"\\\\server\\share\\QSWipeTM.exe", false},
   };
   for (const auto& c : programsRun) EXPECT_EQ(MayRunProgramAt(c.program.c_str()), c.run) << c.program;
+}
+
+// Files of kinds 1 and 2 only at or below the install and shared folders, and in the system's folders only under
+// the product's names; shortcuts only below a Programs or Startup folder.
+TEST(PathGuard, FilesOnlyWhereAndAsTheInstallationPutsThem) {
+  wchar_t windows[MAX_PATH], system[MAX_PATH], programFiles[MAX_PATH], programs[MAX_PATH], startup[MAX_PATH],
+      documents[MAX_PATH];
+  ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  ASSERT_GT(GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH), 0u);
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, 0, programs), S_OK);
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_STARTUP | CSIDL_FLAG_CREATE, nullptr, 0, startup), S_OK);
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, 0, documents), S_OK);
+  const std::wstring maker = std::wstring(programFiles) + L"\\Tarvel";
+  const std::wstring install = maker + L"\\Quellsafe";
+  const std::wstring drivers = std::wstring(system) + L"\\drivers";
+  ASSERT_TRUE(PreparePathGuard((install + L"\\").c_str()));
+  struct {
+    DWORD kind;
+    std::wstring file;
+    bool deleted;
+  } cases[] = {
+      {2, install + L"\\Help\\de\\index.htm", true},
+      {1, maker + L"\\Shared\\QSShExt.dll", true},
+      {1, maker + L"\\Shared64\\QSShExt.dll", true},
+      {1, std::wstring(system) + L"\\zavud.dll", true},
+      {1, drivers + L"\\qsfnt.sys", true},
+      {1, drivers + L"\\MftWipeFilter.sys", true},
+      {1, drivers + L"\\qsdrivers.cat", true},
+      {2, drivers + L"\\ZAVUD.DLL", false},                 // a name of the system folder, not of drivers
+      {1, std::wstring(system) + L"\\kernel32.dll", false},
+      {2, drivers + L"\\disk.sys", false},                  // no cipher header names it
+      {2, drivers + L"\\sub\\qsfnt.sys", false},           // straight into the folder only
+      {1, std::wstring(windows) + L"\\zavud.dll", false},
+      {2, maker + L"\\other.dll", false},                   // beside the install folder, not in it
+      {2, std::wstring(documents) + L"\\letter.doc", false},
+      {2, L"\\\\server\\share\\Tarvel\\Quellsafe\\x.dll", false},
+      {3, std::wstring(programs) + L"\\Quellsafe\\Quellsafe.lnk", true},
+      {3, std::wstring(startup) + L"\\Quellsafe Resident.lnk", true},
+      {3, std::wstring(programs) + L"\\Quellsafe\\Quellsafe.exe", false},  // a shortcut is a ".lnk"
+      {3, install + L"\\Quellsafe.lnk", false},
+      {3, std::wstring(documents) + L"\\Quellsafe.lnk", false},
+  };
+  for (const auto& c : cases) {
+    wchar_t root[MAX_PATH];
+    EXPECT_EQ(MayDeleteLoggedFile(c.kind, c.file.c_str(), root), c.deleted) << c.kind << L" " << c.file;
+  }
+}
+
+// Wine 8 makes neither junctions nor directory links (FSCTL_SET_REPARSE_POINT is not supported, and
+// CreateSymbolicLinkW succeeds without making anything), so the walk is shown here through its attribute look-up:
+// "C:\I\Link" stands for a junction below the install folder "C:\I", "C:\I\Gone" for a missing folder.
+DWORD FakeAttributes(const wchar_t* path) {
+  const std::wstring text = path;
+  if (text == L"C:\\I\\Link") return FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  if (text.rfind(L"C:\\I\\Gone", 0) == 0 || text.rfind(L"C:\\I\\Link\\", 0) == 0) {
+    SetLastError(ERROR_PATH_NOT_FOUND);  // what lies behind a junction is never looked at
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (text == L"C:\\I\\Locked") {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return FILE_ATTRIBUTE_DIRECTORY;
+}
+
+TEST(HasLinkBelow, AJunctionAnywhereOnTheWayDownIsFound) {
+  const struct {
+    const wchar_t* path;
+    bool link;
+  } cases[] = {
+      {L"C:\\I", false},
+      {L"C:\\I\\Help\\de\\index.htm", false},
+      {L"C:\\I\\Link", true},
+      {L"C:\\I\\Link\\Sub\\precious.txt", true},  // the junction in the middle of the path
+      {L"C:\\I\\Gone\\file.dll", false},            // nothing there, nothing to delete
+      {L"C:\\I\\Locked\\file.dll", true},           // cannot be looked at: not known to be free of links
+      {L"C:\\Other\\file.dll", true},                 // not below the root at all
+  };
+  for (const auto& c : cases) EXPECT_EQ(HasLinkBelow(L"C:\\I", c.path, FakeAttributes), c.link) << c.path;
 }
 
 TEST(PathGuard, FolderReachedThroughALinkIsJudgedWhereItLeads) {
@@ -307,17 +406,9 @@ TEST(LogTrust, OnlyAdministratorsOwnAndChangeTheLog) {
       {L"O:BA", false},                                        // no access list: every right for everyone
   };
   for (const auto& c : cases) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.descriptor, SDDL_REVISION_1, &descriptor,
-                                                                     nullptr))
-        << c.descriptor;
-    PSID owner = nullptr;
-    BOOL defaulted = FALSE, present = FALSE;
-    PACL access = nullptr;
-    GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
-    GetSecurityDescriptorDacl(descriptor, &present, &access, &defaulted);
-    EXPECT_EQ(IsProtectedSecurity(owner, present ? access : nullptr), c.protectedLog) << c.descriptor;
-    LocalFree(descriptor);
+    const DescriptorFromText descriptor(c.descriptor);
+    ASSERT_TRUE(descriptor.Parsed()) << c.descriptor;
+    EXPECT_EQ(IsProtectedSecurity(descriptor.Owner(), descriptor.Access()), c.protectedLog) << c.descriptor;
   }
 }
 
@@ -329,11 +420,12 @@ TEST(RegistryScope, OnlyThePlacesTheSetupWritesAreDeleted) {
     bool deleted;
   } cases[] = {
       // The product's own places.
-      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel", nullptr, true},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel\\Quellsafe", nullptr, true},
       {HKEY_CURRENT_USER, L"Software\\Tarvel\\QSWipe\\", nullptr, true},
       {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quellsafe", nullptr, true},
       {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Quellsafe.exe", nullptr, true},
       {HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\qsfnt", nullptr, true},
+      {HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Services\\VxD\\QSSWAP", nullptr, true},
       {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\Notify\\QSWipe", nullptr, true},
       {HKEY_CLASSES_ROOT, L".tqc", nullptr, true},
       {HKEY_CLASSES_ROOT, L"CLSID\\{5e1f0c3a-9b27-4d6e-8a41-2c7d93b0f615}", nullptr, true},
@@ -342,6 +434,20 @@ TEST(RegistryScope, OnlyThePlacesTheSetupWritesAreDeleted) {
       {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\Applications\\Quellsafe.exe", nullptr, true},
       {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Wow6432Node\\Classes\\.qsa", nullptr, true},
       {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", L"QSWipeTM Startup", true},
+      // Other products' keys in the lists the product writes to, and the maker's key that holds the family.
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel", nullptr, false},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OtherProduct", nullptr, false},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\winword.exe", nullptr, false},
+      {HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\disk", nullptr, false},
+      {HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\VxD", nullptr, false},
+      {HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\VxD\\VNETSUP", nullptr, false},
+      {HKEY_LOCAL_MACHINE, L"SYSTEM\\ControlSet001\\Services\\Tcpip\\Parameters", nullptr, false},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\Notify\\Other", nullptr, false},
+      {HKEY_CLASSES_ROOT, L"Applications\\notepad.exe", nullptr, false},
+      {HKEY_CLASSES_ROOT, L"Drive", nullptr, false},
+      {HKEY_CLASSES_ROOT, L"Drive\\shellex\\ContextMenuHandlers", nullptr, false},
+      {HKEY_CLASSES_ROOT, L"CLSID\\{645FF040-5081-101B-9F08-00AA002F954E}\\Shell", nullptr, false},
+      {HKEY_CLASSES_ROOT, L"CLSID\\{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\Shell\\YQSWipe", nullptr, false},
       // Whole subtrees of the system, in every spelling.
       {HKEY_LOCAL_MACHINE, L"SOFTWARE", nullptr, false},
       {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", nullptr, false},
@@ -370,6 +476,57 @@ TEST(RegistryScope, OnlyThePlacesTheSetupWritesAreDeleted) {
         c.value ? MayDeleteRegistryValue(c.root, c.key, c.value) : MayDeleteRegistryKey(c.root, c.key);
     EXPECT_EQ(deleted, c.deleted) << c.key << (c.value ? L" value " : L"") << (c.value ? c.value : L"");
   }
+}
+
+// The keys the setup may have made on the way to its own: removed only when empty, never as a tree.
+TEST(RegistryScope, ContainersOnTheWayAreRemovedOnlyWhenEmpty) {
+  struct {
+    HKEY root;
+    const wchar_t* key;
+    bool container;
+  } cases[] = {
+      {HKEY_CLASSES_ROOT, L"Drive", true},
+      {HKEY_CLASSES_ROOT, L"Drive\\shellex", true},
+      {HKEY_CLASSES_ROOT, L"Drive\\shellex\\DragDropHandlers", true},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\Directory\\shellex\\DragDropHandlers", true},
+      {HKEY_CLASSES_ROOT, L"CLSID\\{645FF040-5081-101B-9F08-00AA002F954E}\\Shell", true},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel", true},
+      {HKEY_CURRENT_USER, L"Software\\Tarvel", true},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\Notify", true},
+      {HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Services\\VxD", true},
+      {HKEY_CLASSES_ROOT, L"Drive\\shellex\\DragDropHandlers\\OtherVendor", false},
+      {HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services", false},
+      {HKEY_CLASSES_ROOT, L"Drive\\shell\\open", false},
+      {HKEY_CLASSES_ROOT, L"CLSID", false},
+      {HKEY_CLASSES_ROOT, L"CLSID\\{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\Shell", false},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", false},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\OtherMaker", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MayRemoveEmptyRegistryKey(c.root, c.key), c.container) << c.key;
+    EXPECT_FALSE(MayDeleteRegistryKey(c.root, c.key)) << c.key;
+  }
+}
+
+// Links on the way to a key are refused, but for those the system keeps among the machine's keys above the
+// product's places (Wine, as Windows, shares "App Paths" and the 32-bit view's classes through links).
+TEST(RegistryScope, OnlyTheSystemsOwnLinksAboveTheProductsPlacesAreGoneThrough) {
+  struct {
+    HKEY root;
+    const wchar_t* key;
+    bool passed;
+  } cases[] = {
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths", true},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Wow6432Node\\Classes", true},
+      {HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet", true},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Quellsafe.exe", false},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel", false},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel\\Quellsafe\\Link", false},
+      {HKEY_CLASSES_ROOT, L"Drive\\shellex", false},
+      {HKEY_CURRENT_USER, L"Software\\Classes", false},
+      {HKEY_CURRENT_USER, L"Software", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSystemRegistryLink(c.root, c.key), c.passed) << c.key;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ TEST(UsageFile, Utf16WithByteOrderMarkAndCrLf) {
   wchar_t folder[MAX_PATH], path[MAX_PATH];
   GetTempPathW(MAX_PATH, folder);
   GetTempFileNameW(folder, L"qsu", 0, path);
+  DeleteFileW(path);
   ASSERT_TRUE(WriteUsageFile(path, L"Usage :\n\n  \x44F \"x\"\n"));
   const std::vector<BYTE> bytes = ReadWholeFile(path);
   DeleteFileW(path);
@@ -23,6 +24,15 @@ TEST(UsageFile, Utf16WithByteOrderMarkAndCrLf) {
 
 TEST(UsageFile, FailsWhenTheFileCannotBeCreated) {
   EXPECT_FALSE(WriteUsageFile(L"C:\\no such folder\\x\\usage", L"text\n"));
+}
+
+// A file someone put under the name first is not written through.
+TEST(UsageFile, AFileThatIsThereAlreadyIsLeftAlone) {
+  ScratchFolder folder;
+  const std::wstring path = folder.Path() + L"Quellsafe Usage";
+  ASSERT_TRUE(WriteWholeFile(path, "planted", 7));
+  EXPECT_FALSE(WriteUsageFile(path.c_str(), L"text\n"));
+  EXPECT_EQ(ReadWholeFile(path).size(), 7u);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "components/SharedFileMap.h"
@@ -199,6 +201,36 @@ TEST_F(CatalogueTest, ASeparatelyInstalledUtilityKeepsItsFiles) {
   EXPECT_TRUE(FileExists(Install() + L"QSArchive\\QSArchive.exe"));
 }
 
+BOOL CALLBACK FindUtilityList(HWND window, LPARAM param) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != GetCurrentProcessId()) return TRUE;
+  if (HWND list = GetDlgItem(window, IDC_UTILITY_LIST)) *reinterpret_cast<HWND*>(param) = list;
+  return TRUE;
+}
+
+// The texts of the list's items on this process's utilities page now on screen, in sorted order.
+std::vector<std::wstring> ListedUtilities() {
+  struct Found {
+    HWND list = nullptr;
+  } found;
+  EnumWindows(FindUtilityList, reinterpret_cast<LPARAM>(&found.list));
+  std::vector<std::wstring> names;
+  if (!found.list) return {L"<no list>"};
+  const int count = static_cast<int>(SendMessageW(found.list, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[128] = {};
+    LVITEMW item{};
+    item.iSubItem = 0;
+    item.pszText = text;
+    item.cchTextMax = 128;
+    SendMessageW(found.list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
+    names.push_back(text);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // The page as the user meets it: the robot clicks "Select All" and ends the page with Next.
 class UtilitiesPageTest : public CatalogueTest {
  protected:
@@ -207,32 +239,52 @@ class UtilitiesPageTest : public CatalogueTest {
     lstrcpyW(app_->setupTitle, L"Quellsafe Setup");
     InitCommonControlsFor(ICC_LISTVIEW_CLASSES);
   }
-  // Shows the page with `clicks` clicks on "Select All"; the shown state of the page is in the transcript.
+  // Shows the page with `clicks` clicks on "Select All"; the page as first shown is in shown_, its state after
+  // the clicks (as Next was pressed) in clicked_, the items it listed in listed_.
   int RunWithClicks(int clicks) {
     Robot robot;
     Step step = Step::Dialog(IDC_UTILITY_LIST);
     for (int i = 0; i < clicks; ++i) step.Click(IDC_SELECT_ALL);
     robot.Then(step.Press(IDC_NEXT));
+    listed_.clear();
+    robot.onShown = [this](const ShownWindow& window) {
+      if (window.kind == L"DIALOG") listed_ = ListedUtilities();
+    };
     robot.StartInProcess();
     const int result = RunUtilitiesPage();
     robot.Stop();
-    transcript_.clear();
-    for (const ShownWindow& window : robot.Shown()) transcript_ += window.Describe() + L"\n";
+    shown_.clear();
+    clicked_.clear();
+    for (const ShownWindow& window : robot.Shown()) shown_ += window.Describe() + L"\n";
+    const std::wstring statePrefix = L"step: dialog " + std::to_wstring(IDC_UTILITY_LIST) + L": state ";
+    for (const std::wstring& line : robot.Transcript())
+      if (line.rfind(statePrefix, 0) == 0) clicked_ = line.substr(statePrefix.size());
     return result;
   }
-  std::wstring transcript_;
+  // The check box of "Select All" in a state text: "[x]", "[-]" or "[ ]".
+  static std::wstring SelectAllBox(const std::wstring& state) {
+    const std::wstring id = std::to_wstring(IDC_SELECT_ALL);
+    const size_t at = state.find(id + L"[");
+    return at == std::wstring::npos ? L"<none>" : state.substr(at + id.size(), 3);
+  }
+  std::wstring shown_, clicked_;
+  std::vector<std::wstring> listed_;
 };
 
 TEST_F(UtilitiesPageTest, SelectAllChecksEveryItemThenAllButTheLockedProduct) {
   struct Case {
     int clicks;
     BYTE chosen[kUtilityCount];
+    const wchar_t* box;  // "Select All" after the clicks
   };
-  // Opened with only the product checked (indeterminate): a click checks all, a second one unchecks all but it.
-  for (const Case& c : {Case{1, {1, 1, 1, 1, 1}}, Case{2, {1, 0, 0, 0, 0}}, Case{3, {1, 1, 1, 1, 1}}}) {
+  // Opened with only the product checked (indeterminate): a click checks all, a second one unchecks all but the
+  // locked product, which leaves the box indeterminate.
+  for (const Case& c : {Case{1, {1, 1, 1, 1, 1}, L"[x]"}, Case{2, {1, 0, 0, 0, 0}, L"[-]"},
+                        Case{3, {1, 1, 1, 1, 1}, L"[x]"}}) {
     for (int row = 1; row < kUtilityCount; ++row) Check(row, false);
-    ASSERT_EQ(RunWithClicks(c.clicks), IDC_NEXT) << transcript_;
-    EXPECT_NE(transcript_.find(L"1027[-]"), std::wstring::npos) << transcript_;
+    ASSERT_EQ(RunWithClicks(c.clicks), IDC_NEXT) << shown_;
+    EXPECT_EQ(SelectAllBox(shown_), L"[-]") << shown_;
+    EXPECT_EQ(SelectAllBox(clicked_), c.box) << c.clicks << ": " << clicked_;
     for (int row = 0; row < kUtilityCount; ++row) EXPECT_EQ(Row(row).isChecked, c.chosen[row]) << c.clicks << " " << row;
     for (int row = 0; row < kUtilityCount; ++row) EXPECT_EQ(Row(row).descriptionWindow, nullptr);
   }
@@ -241,7 +293,11 @@ TEST_F(UtilitiesPageTest, SelectAllChecksEveryItemThenAllButTheLockedProduct) {
 TEST_F(UtilitiesPageTest, UtilitiesThatAreNotEnabledAreNotListedAndKeepTheirState) {
   DeleteFileW((Source() + L"Program Files\\QSWipeTM.exe").c_str());
   app_->isWin2000OrLater = false;
-  ASSERT_EQ(RunWithClicks(1), IDC_NEXT) << transcript_;
+  ASSERT_EQ(RunWithClicks(1), IDC_NEXT) << shown_;
+  // The wipe utilities (installed on their own) and volume encryption (not on this system) have no item.
+  std::vector<std::wstring> offered = {UtilityName(kProduct), kSwapEncryptionName, kEncryptedArchiveName};
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ(listed_, offered);
   EXPECT_TRUE(Row(kWipe).isChecked);     // separately installed: set by the catalogue, never by the list
   EXPECT_FALSE(Row(kVolume).isChecked);  // not offered on this system
   EXPECT_TRUE(Row(kArchive).isChecked);

@@ -168,4 +168,21 @@ TEST_F(WipeRegistryTest, ChosenUtilitiesGetTheirCommandsAndLoseThemWhenLeftOut) 
   EXPECT_TRUE(HasKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel\\QSWipe"));  // the settings stay either way
 }
 
+// Installed by a setup of its own: its start-up entry and Recycle Bin verb are its own, left as they are, and the
+// installation records nothing of it.
+TEST_F(WipeRegistryTest, ASeparatelyInstalledWipeUtilityIsLeftAlone) {
+  UtilityTable()[FindUtility(kWipeUtilitiesName)].wasSeparatelyInstalled = 1;
+  ChooseWipe(false);
+  const std::wstring verb = std::wstring(kRecycleBin) + L"\\Shell\\YQSWipe";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, verb.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kRunKey, L"QSWipeTM Startup", REG_SZ, L"its own", 16), ERROR_SUCCESS);
+  ASSERT_TRUE(WipeUtilitiesAction());
+  EXPECT_TRUE(HasKey(HKEY_CLASSES_ROOT, verb));
+  EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, kRunKey, L"QSWipeTM Startup"), L"its own");
+  EXPECT_FALSE(FileExists(LogPath()));  // nothing recorded
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include "EngineFixture.h"
 #include "components/WipeService.h"
 #include "engine/UninstallLog.h"
+#include "system/ServicePresence.h"
+#include "system/Wow64.h"
 
 namespace {
 
@@ -91,6 +93,14 @@ TEST_F(WipeServiceTest, TaskKeysFollowTheSystemAndTheTaskManagerVersion) {
   const std::wstring base(kServiceKey);
   for (const Case& c : cases) {
     app_->isWin2000OrLater = c.win2000OrLater;
+    // Both start-up tasks of an earlier installation are there: the one that does not apply must go.
+    for (const wchar_t* stale : {L"\\Startup1\\Old", L"\\LogOn"}) {
+      HKEY key = nullptr;
+      ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (base + stale).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                nullptr),
+                ERROR_SUCCESS);
+      RegCloseKey(key);
+    }
     ASSERT_TRUE(WriteWipeTaskKeys(c.version)) << c.label;
     EXPECT_TRUE(HasKey(base + L"\\LogOff")) << c.label;
     EXPECT_EQ(HasKey(base + L"\\Startup"), c.startup) << c.label;
@@ -115,8 +125,10 @@ TEST_F(WipeServiceTest, TaskKeysFollowTheSystemAndTheTaskManagerVersion) {
   EXPECT_FALSE(HasKey(base + L"\\LogOn"));
   EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, base + L"\\Startup1", L"Param"), L"TaskProcessing");
   EXPECT_EQ(ReadNumber(base + L"\\Startup1", L"Timeout"), 0u);
-  // Recorded from the first key the set-up made.
-  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindRegistryKey, base, true), 1);
+  // The key the set-up made on the way is a container; each task key is the product's own.
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindRegistryContainer, base, true), 1);
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindRegistryKey, base, true), 0);
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindRegistryKey, base + L"\\LogOff", true), 1);
 }
 
 TEST_F(WipeServiceTest, RegistersAndStartsTheServiceAndAddsThePolicy) {
@@ -181,6 +193,50 @@ TEST_F(WipeServiceTest, AMissingServiceProgramFailsWithItsMessageOnlyWhenInterac
       EXPECT_EQ(robot_.Shown()[0].icon, L"stop");
     }
   }
+}
+
+// A wipe service that was there before the installation (another installation's) is recorded as such and its
+// removal command is not recorded: the uninstaller keeps it. One marked for deletion (an earlier removal that could
+// not stop it) is going: the setup records it as its own, with the command.
+TEST_F(WipeServiceTest, ServiceThereBeforeIsKeptAndOneBeingDeletedIsNot) {
+  PlaceServiceFiles();
+  app_->isWinXPOrLater = true;
+  const std::wstring removal = L"\"" + Install() + L"QSWipeSvc.exe\" -remove";
+  const DWORD made = 0, existed = kServiceRecordExisted;
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(FindService(L"QSWipeSvc"), ServicePresence::Absent);
+  const DWORD kind = kLogKindService | (IsWow64() ? kLogKind64BitSide : 0);
+  for (bool beingDeleted : {true, false}) {
+    DeleteFileW(LogPath().c_str());
+    SC_HANDLE other = CreateServiceW(manager, L"QSWipeSvc", L"Other wipe service", SERVICE_ALL_ACCESS,
+                                     SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                                     L"C:\\Other\\wipesvc.exe", nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr) << GetLastError();
+    // Deleted while a handle to it is open, it stays marked for deletion until the handle closes.
+    if (beingDeleted) ASSERT_TRUE(DeleteService(other));
+    EXPECT_EQ(FindService(L"QSWipeSvc"), beingDeleted ? ServicePresence::BeingDeleted : ServicePresence::Present);
+    SetUpWipeService();  // the service program cannot register a service that is being deleted: that may fail
+    EXPECT_TRUE(LogFindRecord(kind, L"QSWipeSvc", beingDeleted ? &made : &existed, false)) << beingDeleted;
+    EXPECT_FALSE(LogFindRecord(kind, L"QSWipeSvc", beingDeleted ? &existed : &made, false)) << beingDeleted;
+    EXPECT_EQ(CountLogRecords(LogPath(), kLogKindUninstallCommand, removal, true), beingDeleted ? 1 : 0);
+    CloseServiceHandle(other);  // the one being deleted goes now; the other the tear-down's removal takes
+  }
+  CloseServiceHandle(manager);
+}
+
+// An upgrade over an installation that made the service finds it there: it stays the installation's.
+TEST_F(WipeServiceTest, ServiceAnEarlierRunMadeStaysTheInstallations) {
+  PlaceServiceFiles();
+  app_->isWinXPOrLater = true;
+  ASSERT_TRUE(SetUpWipeService()) << Transcript();
+  ASSERT_EQ(FindService(L"QSWipeSvc"), ServicePresence::Present);
+  ASSERT_TRUE(SetUpWipeService()) << Transcript();
+  const DWORD existed = kServiceRecordExisted;
+  const DWORD kind = kLogKindService | (IsWow64() ? kLogKind64BitSide : 0);
+  EXPECT_FALSE(LogFindRecord(kind, L"QSWipeSvc", &existed, false));
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindService, L"QSWipeSvc", true), 1);
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindUninstallCommand, L"\"" + Install() + L"QSWipeSvc.exe\" -remove", true), 1);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <cwchar>
 
 #include "../app/SetupApp.h"
-#include "../components/UtilityCatalogue.h"
-#include "../components/UtilityStepGuard.h"
 #include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../engine/UninstallLog.h"
@@ -14,9 +12,11 @@
 #include "../resources/resource.h"
 #include "../ui/MessageBox.h"
 #include "../ui/ResourceStrings.h"
-#include "ClassFilters.h"
-#include "DriverService.h"
-#include "Wow64.h"
+#include "../system/ClassFilters.h"
+#include "../system/DriverService.h"
+#include "../system/Wow64.h"
+#include "UtilityCatalogue.h"
+#include "UtilityStepGuard.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ bool VolumeProgramPath(const wchar_t* destination, const wchar_t* program, wchar
   wchar_t* name = wcsrchr(relative, L'\\');
   name = name ? name + 1 : relative;
   *name = L'\0';
-  return FormatToBufferF(path, kPathChars, L"%s%s%s", destination, relative, program) < kPathChars - 1;
+  return FormatFits(path, kPathChars, L"%s%s%s", destination, relative, program);
 }
 
 bool DiskFilterAvailable() {
@@ -104,7 +104,10 @@ bool VolumeEncryptionAction(const wchar_t* destination) {
     return true;
   }
   // The disk filter follows the system's support for it, whether or not the utility is chosen.
-  if (AddQsfntFilter()) LogAddRecord(kLogKindVolumeFilter, L"", 0, true);
+  // Recorded before the filter's service key and list entry are written, so that a setup stopped in between leaves
+  // nothing the log does not name; a filter that could not be added is simply not there at removal.
+  LogAddRecord(kLogKindVolumeFilter, L"", 0, true);
+  AddQsfntFilter();
   if (unchanged) return true;
 
   wchar_t manager[kPathChars];
@@ -118,9 +121,12 @@ bool VolumeEncryptionAction(const wchar_t* destination) {
   FormatToBufferF(allowUninstall, kCommandChars, L"\"%s\" -AllowUninstall", manager);
   if (!install) {
     // The manager refuses while volumes are still encrypted: the utility then keeps its files and its filter,
-    // or those volumes could no longer be read.
+    // or those volumes could no longer be read. Where the installation has the utility (its log holds the
+    // manager's question), a manager that cannot be asked, missing or failing to start, has not said yes either.
+    const bool installed = LogFindRecord(kLogKindFirstCommand, allowUninstall, nullptr, false);
     DWORD exitCode = 0;
-    if (RunAndWait(allowUninstall, false, nullptr, &exitCode) && exitCode != kAllowUninstallGranted) {
+    const bool asked = RunAndWait(allowUninstall, false, nullptr, &exitCode);
+    if ((asked && exitCode != kAllowUninstallGranted) || (!asked && installed)) {
       guard.MarkFailed();
       return false;
     }
@@ -143,13 +149,12 @@ bool VolumeEncryptionAction(const wchar_t* destination) {
   bool ok = true;
   DWORD exitCode = 0;
   wchar_t command[kCommandChars];
-  if (install) {
-    FormatToBufferF(command, kCommandChars, L"\"%s\" %s", service, L"-install");
-    ok = RunAndWait(command, true, destination, &exitCode);
-  }
   FormatToBufferF(command, kCommandChars, L"\"%s\" %s", service, L"-remove");
   if (install) {
+    // Its removal is recorded before the service program registers anything.
     LogAddRecord(kLogKindUninstallCommand, command, 0, true);
+    FormatToBufferF(command, kCommandChars, L"\"%s\" %s", service, L"-install");
+    ok = RunAndWait(command, true, destination, &exitCode);
   } else {
     ok = RunAndWait(command, true, destination, &exitCode);
   }

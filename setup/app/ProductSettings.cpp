@@ -1,6 +1,5 @@
 #include "ProductSettings.h"
 
-#include "../app/SetupApp.h"
 #include "../components/ComponentRegistryStep.h"
 #include "../components/ShellIntegration.h"
 #include "../engine/AppPaths.h"
@@ -10,8 +9,9 @@
 #include "../foundation/FormatW.h"
 #include "../resources/resource.h"
 #include "../ui/ResourceStrings.h"
-#include "ModuleRegistration.h"
-#include "Wow64.h"
+#include "../system/ModuleRegistration.h"
+#include "../system/Wow64.h"
+#include "SetupApp.h"
 
 const wchar_t kProductKey[] = L"SOFTWARE\\Tarvel\\Quellsafe";
 
@@ -23,8 +23,9 @@ constexpr int kRegistryPhaseDone = 21;
 
 // Setting the maker key's unnamed value marks it as the product's for the uninstaller.
 bool MarkMakerKey() {
-  if (!Setup::SetValue(HKEY_LOCAL_MACHINE, kMakerKey, L"", L"", true, false)) return false;
+  // Recorded before the value is set, so that a setup stopped in between leaves nothing the log does not name.
   LogAddRecord(kLogKindProductKeyDefault, kMakerKey, GetRootIndex(HKEY_LOCAL_MACHINE), true);
+  if (!Setup::SetValue(HKEY_LOCAL_MACHINE, kMakerKey, L"", L"", true, false)) return false;
   return !IsWow64() || Setup::SetValue(HKEY_LOCAL_MACHINE, kRegView64, kMakerKey, L"", L"", true, false);
 }
 
@@ -84,7 +85,7 @@ const wchar_t* PlatformDriverFolder(bool isNT, bool win2000OrLater, DWORD proces
 bool RegisterProductSettings(const wchar_t* destination) {
   const CSetupApp& app = App();
   wchar_t mainProgram[kPathChars];
-  if (FormatToBufferF(mainProgram, kPathChars, L"%s%s", destination, app.mainProgramName) >= kPathChars - 1)
+  if (!FormatFits(mainProgram, kPathChars, L"%s%s", destination, app.mainProgramName))
     return false;
   // In this order; the first step that fails ends the phase. The container extension is read where it is written.
   const bool done = RegisterAppPath(mainProgram, true) && MarkMakerKey() && CreateProductKey() &&

@@ -7,8 +7,8 @@
 #include <memory>
 #include <new>
 
-#include "foundation/SystemLibrary.h"
-#include "foundation/TextLayer.h"
+#include "../foundation/SystemLibrary.h"
+#include "../foundation/TextLayer.h"
 
 namespace {
 
@@ -20,6 +20,7 @@ constexpr DWORD kChangingRights =
 constexpr const wchar_t* kAdministratorSids[] = {
     L"S-1-5-32-544", L"S-1-5-18", L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"};
 constexpr wchar_t kAdministratorsGroupSid[] = L"S-1-5-32-544";
+constexpr wchar_t kCreatorOwnerSid[] = L"S-1-3-0";
 
 // The security calls are looked up at run time: the 95/98/Me family lacks them, and a program that imported them
 // would not start there.
@@ -136,22 +137,26 @@ UniqueHandle HoldLogFile(const wchar_t* path) {
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool IsLogProtected(HANDLE file) {
+bool IsLogProtected(HANDLE file) { return IsHandleGuarded(file, kChangingRights, 0); }
+
+bool IsProtectedSecurity(PSID owner, PACL access) { return IsGuardedSecurity(owner, access, kChangingRights, 0); }
+
+bool IsHandleGuarded(HANDLE object, DWORD ownRights, DWORD passedOnRights) {
   if (Sys::IsNarrowPlatform()) return true;
   const SecurityCalls calls;
   if (!calls.Complete()) return false;
   PSID owner = nullptr;
   PACL access = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (calls.getSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+  if (calls.getSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
                             nullptr, &access, nullptr, &descriptor) != ERROR_SUCCESS) {
     return false;
   }
   UniqueLocalMemory ownedDescriptor(descriptor);
-  return IsProtectedSecurity(owner, access);
+  return IsGuardedSecurity(owner, access, ownRights, passedOnRights);
 }
 
-bool IsProtectedSecurity(PSID owner, PACL access) {
+bool IsGuardedSecurity(PSID owner, PACL access, DWORD ownRights, DWORD passedOnRights) {
   if (Sys::IsNarrowPlatform()) return true;
   const SecurityCalls calls;
   if (!calls.Complete()) return false;
@@ -161,15 +166,23 @@ bool IsProtectedSecurity(PSID owner, PACL access) {
     void* entry = nullptr;
     if (!calls.getAce(access, i, &entry)) return false;
     const auto* header = static_cast<const ACE_HEADER*>(entry);
-    if (header->AceFlags & INHERIT_ONLY_ACE) continue;  // passed on only, never applied to the log itself
     if (header->AceType == ACCESS_DENIED_ACE_TYPE || header->AceType == SYSTEM_AUDIT_ACE_TYPE ||
         header->AceType == SYSTEM_ALARM_ACE_TYPE) {
       continue;
     }
+    const bool applied = !(header->AceFlags & INHERIT_ONLY_ACE);
+    const bool passedOn = (header->AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)) != 0;
+    const DWORD rights = (applied ? ownRights : 0) | (passedOn ? passedOnRights : 0);
+    if (!rights) continue;
     if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) return false;  // a kind of entry not judged here
     const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-    if (!(allowed->Mask & kChangingRights)) continue;
-    if (!IsAdministratorAccount(calls, const_cast<DWORD*>(&allowed->SidStart))) return false;
+    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    if (applied && (allowed->Mask & ownRights) && !IsAdministratorAccount(calls, sid)) return false;
+    // What the maker of a file gets: here an administrator, the setup.
+    if (passedOn && (allowed->Mask & passedOnRights) && !IsAdministratorAccount(calls, sid) &&
+        !IsSid(calls, sid, kCreatorOwnerSid)) {
+      return false;
+    }
   }
   return true;
 }

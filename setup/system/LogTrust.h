@@ -4,7 +4,7 @@
 // able to change it: a log that a standard user could have edited would make the administrator do the user's bidding.
 #include <windows.h>
 
-#include "foundation/Handles.h"
+#include "../foundation/Handles.h"
 
 // Opens the log for reading and holds it open, so that nobody can replace, rename or change it while it is checked
 // and read (the log reader's own opening shares reading only).
@@ -17,3 +17,10 @@ bool IsLogProtected(HANDLE file);
 // The judgement itself, on an owner and an access list: the owner is an administrator, and no entry that applies
 // to the object lets anyone else write it, change its access list or take it over.
 bool IsProtectedSecurity(PSID owner, PACL access);
+
+// The same judgement with the rights that matter for the object: no entry that applies to the object gives anyone
+// but an administrator one of `ownRights`, and no entry that it passes on to what is made in it (a folder's) gives
+// one of `passedOnRights` to anyone but an administrator or the maker of that object ("CREATOR OWNER").
+bool IsGuardedSecurity(PSID owner, PACL access, DWORD ownRights, DWORD passedOnRights);
+// Reads the owner and access list of an open file or folder and judges them so. Always true on the 95/98/Me family.
+bool IsHandleGuarded(HANDLE object, DWORD ownRights, DWORD passedOnRights);

@@ -1,0 +1,60 @@
+# Included by CTest (through qs_batched_gtests): lists the cases of one GoogleTest program and adds the shared run
+# and one test a case. The QS_BATCH_* variables are set by the including file.
+if(NOT EXISTS "${QS_BATCH_EXE}")
+  add_test(${QS_BATCH_TARGET}_NOT_BUILT ${QS_BATCH_TARGET}_NOT_BUILT)
+  return()
+endif()
+if(NOT EXISTS "${QS_BATCH_LIST}" OR "${QS_BATCH_EXE}" IS_NEWER_THAN "${QS_BATCH_LIST}")
+  execute_process(COMMAND "${QS_BATCH_EMULATOR}" "${QS_BATCH_EXE}" --gtest_list_tests
+    WORKING_DIRECTORY "${QS_BATCH_WORKING_DIR}" TIMEOUT 120
+    OUTPUT_VARIABLE listing RESULT_VARIABLE listed)
+  if(NOT listed EQUAL 0)
+    message(WARNING "${QS_BATCH_TARGET}: its cases could not be listed (${listed})")
+    add_test(${QS_BATCH_TARGET}_NOT_LISTED ${QS_BATCH_TARGET}_NOT_LISTED)
+    return()
+  endif()
+  # One "Suite.Name" a line: parameter comments and the program's own lines dropped.
+  string(REPLACE "\r" "" listing "${listing}")
+  string(REPLACE ";" "\\;" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(cases "")
+  set(suite "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE " +#.*" "" line "${line}")
+    if(line MATCHES "^  +([^ ].*)$")
+      if(suite)
+        string(APPEND cases "${suite}.${CMAKE_MATCH_1}\n")
+      endif()
+    elseif(line MATCHES "^([^ ].*)\\.$")
+      set(suite "${CMAKE_MATCH_1}")
+    else()
+      set(suite "")
+    endif()
+  endforeach()
+  file(WRITE "${QS_BATCH_LIST}" "${cases}")
+endif()
+
+set(fixture "qs_batch_${QS_BATCH_TARGET}")
+set(shared_run "${QS_BATCH_PREFIX}${QS_BATCH_TARGET}.shared-run")
+set(leave_out "")
+if(QS_BATCH_OWN_PROCESS)
+  set(leave_out "--gtest_filter=-${QS_BATCH_OWN_PROCESS}")
+endif()
+add_test("${shared_run}" "${QS_BATCH_RUNNER}" "${QS_BATCH_RESULTS}" "${QS_BATCH_CASE_LIMIT}"
+  "${QS_BATCH_EMULATOR}" "${QS_BATCH_EXE}" ${leave_out})
+# The shared run takes as long as its cases together; its own limit is only a net under the per-case one.
+set_tests_properties("${shared_run}" PROPERTIES ${QS_BATCH_PROPERTIES})
+set_tests_properties("${shared_run}" PROPERTIES WORKING_DIRECTORY "${QS_BATCH_WORKING_DIR}" TIMEOUT 3600
+  FIXTURES_SETUP "${fixture}" LABELS "${QS_BATCH_LABELS}")
+
+file(STRINGS "${QS_BATCH_LIST}" cases)
+foreach(case IN LISTS cases)
+  set(name "${QS_BATCH_PREFIX}${case}")
+  add_test("${name}" "${QS_BATCH_CASE}" "${QS_BATCH_RESULTS}" "${case}" "${QS_BATCH_EMULATOR}" "${QS_BATCH_EXE}")
+  set_tests_properties("${name}" PROPERTIES ${QS_BATCH_PROPERTIES})
+  set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${QS_BATCH_WORKING_DIR}"
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" FIXTURES_REQUIRED "${fixture}" LABELS "${QS_BATCH_LABELS}")
+  if(case MATCHES "(^|\\.|/)DISABLED_")
+    set_tests_properties("${name}" PROPERTIES DISABLED TRUE)
+  endif()
+endforeach()

@@ -1,0 +1,26 @@
+# cmake -DDIST=<distribution folder> -DOUT=<manifest file> -P WriteManifest.cmake
+# Writes the manifest of a distribution: one line per file, sorted by path, "<SHA-256> <size> <relative path>"
+# (lower-case hex, decimal bytes, backslashes, UTF-8), every file but setup.exe at the root, which carries the
+# manifest. The file is rewritten only when its contents change, so that setup.exe is relinked only then.
+if(NOT DIST OR NOT OUT)
+  message(FATAL_ERROR "WriteManifest.cmake needs -DDIST and -DOUT")
+endif()
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${DIST}" "${DIST}/*")
+list(SORT files)
+set(text "")
+foreach(relative IN LISTS files)
+  if(relative STREQUAL "setup.exe")
+    continue()
+  endif()
+  file(SHA256 "${DIST}/${relative}" digest)
+  file(SIZE "${DIST}/${relative}" size)
+  string(REPLACE "/" "\\" windows_path "${relative}")
+  string(APPEND text "${digest} ${size} ${windows_path}\n")
+endforeach()
+set(old "")
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+endif()
+if(NOT old STREQUAL text)
+  file(WRITE "${OUT}" "${text}")
+endif()

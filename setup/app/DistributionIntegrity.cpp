@@ -1,0 +1,51 @@
+#include "DistributionIntegrity.h"
+
+#include "../engine/DistributionCheck.h"
+#include "../foundation/DiagnosticLog.h"
+#include "../foundation/FormatW.h"
+#include "../resources/resource.h"
+#include "../ui/MessageBox.h"
+#include "../ui/ResourceStrings.h"
+
+namespace {
+
+void ShowFault(const wchar_t* text) {
+  SetupMessageBox(g_setup.wizardOwner, text, LoadResourceString(g_setup.languageInstance, IDS_DIST_DAMAGED_TITLE, 1),
+                  kErrorBoxFlags);
+}
+
+}  // namespace
+
+bool CheckDistributionIntegrity(const CSetupApp& app) {
+  ManifestSource source;
+  int badLine = 0;
+  const std::vector<ManifestEntry>& manifest = RunManifest(&source, &badLine);
+  if (source == ManifestSource::Absent) {
+    Diag::Line(L"Distribution: setup.exe carries no manifest; the files are not checked");
+    return true;
+  }
+  if (source == ManifestSource::Damaged) {
+    Diag::Line(L"FAILED: the manifest setup.exe carries is damaged at line %d", badLine);
+    ShowFault(FormatResourceString(IDS_DIST_MANIFEST_DAMAGED, badLine, app.productName));
+    return false;
+  }
+  const DWORD start = GetTickCount();
+  const DistributionVerdict verdict = VerifyDistribution(app.sourceFolder, manifest);
+  const DWORD elapsed = GetTickCount() - start;
+  if (verdict.fault == DistributionFault::None) {
+    Diag::Line(L"Distribution: %d files match the manifest, %d other files (%lu ms)", static_cast<int>(manifest.size()),
+               verdict.unnamedFiles, static_cast<unsigned long>(elapsed));
+    return true;
+  }
+  wchar_t path[kPathChars];
+  FormatToBufferF(path, kPathChars, L"%s%s", app.sourceFolder, verdict.file);
+  const wchar_t* what = verdict.fault == DistributionFault::Differs  ? L"differs from the manifest"
+                        : verdict.fault == DistributionFault::Missing ? L"is missing"
+                                                                      : L"is a program the manifest does not name";
+  Diag::Line(L"FAILED: the distribution's file %s %s; nothing was changed", path, what);
+  const UINT id = verdict.fault == DistributionFault::Differs  ? IDS_DIST_FILE_DIFFERS
+                  : verdict.fault == DistributionFault::Missing ? IDS_DIST_FILE_MISSING
+                                                                : IDS_DIST_FILE_FOREIGN;
+  ShowFault(FormatResourceString(id, path, app.productName));
+  return false;
+}

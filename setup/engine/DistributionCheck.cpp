@@ -1,0 +1,222 @@
+#include "DistributionCheck.h"
+
+#include "../foundation/DiagnosticLog.h"
+#include "../foundation/Handles.h"
+#include "../foundation/TextLayer.h"
+#include "Folders.h"
+
+namespace {
+
+constexpr DWORD kHashBlockBytes = 64 * 1024;
+// On 95/98/Me the setup renames the 95 family's main program into place at its start (the copy plan installs
+// the main program under the NT name), so that one is found under the other name.
+const wchar_t kWin9xProgram[] = L"Program Files\\QS8_W95.exe";
+const wchar_t kMainProgram[] = L"Program Files\\Quellsafe.exe";
+
+enum class FileCheck { NotChecked, Matches, Differs, Missing };
+
+FileCheck CheckFile(const wchar_t* path, const ManifestEntry& entry, BYTE* buffer) {
+  UniqueHandle file(Sys::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) {
+    Diag::Failure(L"opening the distribution's file", path, GetLastError());
+    return FileCheck::Missing;
+  }
+  DWORD high = 0;
+  const DWORD low = GetFileSize(file.Get(), &high);
+  if (((static_cast<ULONGLONG>(high) << 32) | low) != entry.size) return FileCheck::Differs;
+  Sha256 hash;
+  ULONGLONG total = 0;
+  DWORD read = 0;
+  for (;;) {
+    if (!ReadFile(file.Get(), buffer, kHashBlockBytes, &read, nullptr)) {
+      Diag::Failure(L"reading the distribution's file", path, GetLastError());
+      return FileCheck::Missing;
+    }
+    if (read == 0) break;
+    hash.Update(buffer, read);
+    total += read;
+  }
+  BYTE digest[kSha256Bytes];
+  hash.Final(digest);
+  return total == entry.size && memcmp(digest, entry.digest, kSha256Bytes) == 0 ? FileCheck::Matches
+                                                                              : FileCheck::Differs;
+}
+
+// The named files are hashed ahead on up to four processors at once, each taking the next file not yet taken:
+// hashing is what the check costs. A fault stops the others from taking more; the ordered pass that follows
+// judges the files in manifest order and checks itself any the workers left.
+constexpr DWORD kMostCheckThreads = 4;
+
+struct AheadChecks {
+  const wchar_t* sourceFolder;
+  const std::vector<ManifestEntry>* manifest;
+  std::vector<FileCheck> results;
+  volatile LONG next = 0;
+  volatile LONG stop = 0;
+};
+
+void CheckAhead(AheadChecks& checks) {
+  BYTE* buffer = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, kHashBlockBytes));
+  if (!buffer) return;
+  const LONG count = static_cast<LONG>(checks.manifest->size());
+  wchar_t path[MAX_PATH];
+  while (!checks.stop) {
+    const LONG index = InterlockedIncrement(&checks.next) - 1;
+    if (index >= count) break;
+    const ManifestEntry& entry = (*checks.manifest)[index];
+    if (lstrlenW(checks.sourceFolder) + lstrlenW(entry.path) >= MAX_PATH) break;  // the ordered pass reports it
+    lstrcpyW(path, checks.sourceFolder);
+    lstrcatW(path, entry.path);
+    const FileCheck check = CheckFile(path, entry, buffer);
+    checks.results[index] = check;
+    // The main program differs where the 95 family's took its place: the ordered pass tells.
+    if (check != FileCheck::Matches && lstrcmpiW(entry.path, kMainProgram) != 0) InterlockedExchange(&checks.stop, 1);
+  }
+  HeapFree(GetProcessHeap(), 0, buffer);
+}
+
+DWORD WINAPI CheckAheadThread(void* parameter) {
+  CheckAhead(*static_cast<AheadChecks*>(parameter));
+  return 0;
+}
+
+void CheckAllAhead(AheadChecks& checks) {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  DWORD threads = system.dwNumberOfProcessors < kMostCheckThreads ? system.dwNumberOfProcessors : kMostCheckThreads;
+  if (threads > checks.manifest->size()) threads = static_cast<DWORD>(checks.manifest->size());
+  UniqueHandle helpers[kMostCheckThreads];
+  HANDLE waitFor[kMostCheckThreads];
+  DWORD started = 0;
+  for (DWORD i = 1; i < threads; ++i) {
+    helpers[started].Reset(CreateThread(nullptr, 0, CheckAheadThread, &checks, 0, nullptr));
+    if (helpers[started]) waitFor[started] = helpers[started].Get(), ++started;
+  }
+  CheckAhead(checks);
+  if (started) WaitForMultipleObjects(started, waitFor, TRUE, INFINITE);
+}
+
+bool Fail(DistributionVerdict* verdict, DistributionFault fault, const wchar_t* relativePath) {
+  verdict->fault = fault;
+  lstrcpynW(verdict->file, relativePath, MAX_PATH);
+  return false;
+}
+
+bool CheckNamedFiles(const wchar_t* sourceFolder, const std::vector<ManifestEntry>& manifest,
+                     DistributionVerdict* verdict, BYTE* buffer) {
+  const ManifestEntry* win9xProgram = FindManifestEntry(manifest, kWin9xProgram);
+  bool win9xProgramRenamed = false;
+  AheadChecks ahead;
+  ahead.sourceFolder = sourceFolder;
+  ahead.manifest = &manifest;
+  ahead.results.assign(manifest.size(), FileCheck::NotChecked);
+  CheckAllAhead(ahead);
+  wchar_t path[MAX_PATH];
+  for (size_t index = 0; index < manifest.size(); ++index) {
+    const ManifestEntry& entry = manifest[index];
+    if (lstrlenW(sourceFolder) + lstrlenW(entry.path) >= MAX_PATH) return Fail(verdict, DistributionFault::Missing, entry.path);
+    lstrcpyW(path, sourceFolder);
+    lstrcatW(path, entry.path);
+    FileCheck check = ahead.results[index];
+    if (check == FileCheck::NotChecked) check = CheckFile(path, entry, buffer);
+    if (check == FileCheck::Differs && win9xProgram && lstrcmpiW(entry.path, kMainProgram) == 0 &&
+        CheckFile(path, *win9xProgram, buffer) == FileCheck::Matches) {
+      win9xProgramRenamed = true;
+      check = FileCheck::Matches;
+    }
+    if (check == FileCheck::Matches) continue;
+    if (check == FileCheck::Missing && &entry == win9xProgram) continue;  // judged with the main program
+    return Fail(verdict, check == FileCheck::Differs ? DistributionFault::Differs : DistributionFault::Missing,
+                entry.path);
+  }
+  // The 95 family's program may be absent only when it is the main program now.
+  if (win9xProgram && !win9xProgramRenamed) {
+    lstrcpyW(path, sourceFolder);
+    lstrcatW(path, kWin9xProgram);
+    if (Sys::GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return Fail(verdict, DistributionFault::Missing, kWin9xProgram);
+  }
+  return true;
+}
+
+// Walks the distribution for files the manifest does not name; `relative` is the folder below the root ("" or
+// ending in a backslash).
+bool CheckUnnamedFiles(const wchar_t* sourceFolder, const wchar_t* relative,
+                       const std::vector<ManifestEntry>& manifest, DistributionVerdict* verdict) {
+  wchar_t pattern[MAX_PATH];
+  if (lstrlenW(sourceFolder) + lstrlenW(relative) + 1 >= MAX_PATH) return true;
+  lstrcpyW(pattern, sourceFolder);
+  lstrcatW(pattern, relative);
+  lstrcatW(pattern, L"*");
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(Sys::FindFirstFileW(pattern, &entry));
+  if (!find) return true;
+  do {
+    const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (isFolder && IsDotEntry(entry.cFileName)) continue;
+    wchar_t path[MAX_PATH];
+    if (lstrlenW(relative) + lstrlenW(entry.cFileName) + 2 >= MAX_PATH) {
+      // Too long to be named: code is refused, anything else is left to the copy, which reports it.
+      if (!isFolder && IsCodeFile(entry.cFileName)) return Fail(verdict, DistributionFault::ForeignProgram, entry.cFileName);
+      continue;
+    }
+    lstrcpyW(path, relative);
+    lstrcatW(path, entry.cFileName);
+    if (isFolder) {
+      lstrcatW(path, L"\\");
+      if (!CheckUnnamedFiles(sourceFolder, path, manifest, verdict)) return false;
+      continue;
+    }
+    if (!relative[0] && lstrcmpiW(entry.cFileName, L"setup.exe") == 0) continue;  // carries the manifest
+    if (FindManifestEntry(manifest, path)) continue;
+    if (IsCodeFile(entry.cFileName)) return Fail(verdict, DistributionFault::ForeignProgram, path);
+    ++verdict->unnamedFiles;
+    Diag::Line(L"Distribution: %s is not in the manifest; it is copied unchecked", path);
+  } while (Sys::FindNextFileW(find.Get(), &entry));
+  return true;
+}
+
+}  // namespace
+
+bool IsCodeFile(const wchar_t* name) {
+  static const wchar_t* const kCodeExtensions[] = {L".exe", L".dll", L".sys", L".vxd", L".drv", L".ocx", L".cpl",
+                                                   L".scr", L".com", L".386", L".cat", L".inf", L".msi", L".bat",
+                                                   L".cmd", L".pif", L".lnk"};
+  const wchar_t* dot = nullptr;
+  for (const wchar_t* p = name; *p; ++p)
+    if (*p == L'.') dot = p;
+  // A name the system cuts (trailing dots or blanks) could be code under another name: counted as code.
+  const int length = lstrlenW(name);
+  if (length > 0 && (name[length - 1] == L'.' || name[length - 1] == L' ')) return true;
+  if (!dot) return false;
+  for (const wchar_t* extension : kCodeExtensions)
+    if (lstrcmpiW(dot, extension) == 0) return true;
+  return false;
+}
+
+DistributionVerdict VerifyDistribution(const wchar_t* sourceFolder, const std::vector<ManifestEntry>& manifest) {
+  DistributionVerdict verdict;
+  BYTE* buffer = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, kHashBlockBytes));
+  if (!buffer) {
+    Fail(&verdict, DistributionFault::Missing, L"");
+    return verdict;
+  }
+  if (CheckNamedFiles(sourceFolder, manifest, &verdict, buffer)) CheckUnnamedFiles(sourceFolder, L"", manifest, &verdict);
+  HeapFree(GetProcessHeap(), 0, buffer);
+  return verdict;
+}
+
+bool MatchesManifest(const wchar_t* sourceFolder, const wchar_t* relativePath,
+                     const std::vector<ManifestEntry>& manifest) {
+  const ManifestEntry* entry = FindManifestEntry(manifest, relativePath);
+  if (!entry) return true;
+  wchar_t path[MAX_PATH];
+  if (lstrlenW(sourceFolder) + lstrlenW(relativePath) >= MAX_PATH) return false;
+  lstrcpyW(path, sourceFolder);
+  lstrcatW(path, relativePath);
+  BYTE* buffer = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, kHashBlockBytes));
+  if (!buffer) return false;
+  const bool matches = CheckFile(path, *entry, buffer) == FileCheck::Matches;
+  HeapFree(GetProcessHeap(), 0, buffer);
+  return matches;
+}

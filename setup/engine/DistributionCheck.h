@@ -1,0 +1,31 @@
+#pragma once
+// Checks the distribution against the manifest embedded in setup.exe before any of its files is used.
+#include <windows.h>
+
+#include <vector>
+
+#include "DistributionManifest.h"
+
+enum class DistributionFault {
+  None,
+  Differs,        // a named file has another size or other contents
+  Missing,        // a named file is not there (or cannot be read)
+  ForeignProgram  // a program, library or driver the manifest does not name
+};
+
+struct DistributionVerdict {
+  DistributionFault fault = DistributionFault::None;
+  wchar_t file[MAX_PATH] = {};  // relative path of the file at fault
+  int unnamedFiles = 0;         // other files the manifest does not name (copied, and logged one by one)
+};
+
+// Hashes every named file below `sourceFolder` (ending in a backslash) and compares it with its entry; then looks
+// for files the manifest does not name. Stops at the first fault.
+DistributionVerdict VerifyDistribution(const wchar_t* sourceFolder, const std::vector<ManifestEntry>& manifest);
+
+// One named file, checked before it is loaded: true when it matches its entry or the manifest does not name it.
+bool MatchesManifest(const wchar_t* sourceFolder, const wchar_t* relativePath,
+                     const std::vector<ManifestEntry>& manifest);
+
+// Programs, libraries and drivers by their extension: what runs or loads code.
+bool IsCodeFile(const wchar_t* name);

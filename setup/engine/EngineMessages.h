@@ -1,0 +1,30 @@
+#pragma once
+// What the engine says to a person: messages, questions and the texts they are made of. The setup answers
+// through its dialogs and translated string table, the uninstaller through its own.
+#include <windows.h>
+
+#include <cstdarg>
+
+// Flag sets of the messages and questions.
+constexpr UINT kErrorBoxFlags = MB_OK | MB_ICONHAND | MB_TOPMOST;             // 0x40010
+constexpr UINT kQuestionBoxFlags = MB_YESNO | MB_ICONQUESTION | MB_TOPMOST;   // 0x40024
+constexpr UINT kAbortQuestionFlags = kQuestionBoxFlags | MB_DEFBUTTON2;       // 0x40124
+constexpr UINT kFinishQuestionFlags = MB_YESNO | MB_ICONEXCLAMATION;          // 0x34
+constexpr UINT kPlainErrorFlags = MB_OK | MB_ICONHAND;                        // 0x10
+constexpr UINT kOkCancelQuestionFlags = MB_OKCANCEL | MB_ICONQUESTION | MB_TOPMOST;  // 0x40021
+
+class EngineMessages {
+ public:
+  virtual ~EngineMessages() = default;
+  // Shows a message or asks a question; returns the pressed button's id.
+  virtual int Show(HWND owner, const wchar_t* text, const wchar_t* title, UINT flags) = 0;
+  // Text `id` of the string table into slot 0 or 1 (each holds one text until loaded again); "<NULL>" on failure.
+  virtual const wchar_t* Text(UINT id, int slot) = 0;
+  // Text `id` formatted with printf-style arguments into a buffer the next call reuses; "<NULL>" on failure.
+  virtual const wchar_t* FormatText(UINT id, va_list args) = 0;
+};
+
+// The bound messages of the process.
+int ShowMessage(HWND owner, const wchar_t* text, const wchar_t* title, UINT flags);
+const wchar_t* MessageText(UINT id, int slot);
+const wchar_t* FormatMessageText(UINT id, ...);

@@ -1,0 +1,44 @@
+#include "InstallPlaceCheck.h"
+
+#include "../app/SetupApp.h"
+#include "../foundation/DiagnosticLog.h"
+#include "../foundation/FormatW.h"
+#include "../system/FolderTrust.h"
+#include "MessageBox.h"
+#include "ResourceStrings.h"
+
+namespace {
+
+// "<folder above the install folder>\<name>", where the copy puts the shared files.
+bool SharedFolderBeside(const wchar_t* installFolder, const wchar_t* name, wchar_t (&path)[MAX_PATH]) {
+  int end = lstrlenW(installFolder);
+  if (end >= MAX_PATH) return false;
+  while (end > 0 && installFolder[end - 1] == L'\\') --end;
+  while (end > 0 && installFolder[end - 1] != L'\\') --end;
+  if (end == 0) return false;
+  return FormatFits(path, MAX_PATH, L"%.*s%s", end, installFolder, name);
+}
+
+}  // namespace
+
+bool AcceptInstallPlace(const wchar_t* installFolder, unsigned messageId) {
+  wchar_t refused[MAX_PATH] = {};
+  bool accepted = IsFolderPathGuarded(installFolder, refused);
+  static const wchar_t* const kSharedFolders[] = {L"Shared", L"Shared64"};
+  for (const wchar_t* name : kSharedFolders) {
+    wchar_t shared[MAX_PATH];
+    if (accepted && SharedFolderBeside(installFolder, name, shared) && !IsExistingFolderGuarded(shared)) {
+      lstrcpyW(refused, shared);
+      accepted = false;
+    }
+  }
+  if (accepted) return true;
+  const CSetupApp& app = App();
+  Diag::Line(L"Install folder %s refused: users without administrator rights can change %s (its owner is not an "
+             L"administrator, or its access list lets others write, delete or change it)",
+             installFolder, refused[0] ? refused : installFolder);
+  if (!app.silent)
+    SetupMessageBox(g_setup.wizardOwner, FormatResourceString(messageId, refused, app.productName, app.productName),
+                    app.setupTitle, kErrorBoxFlags);
+  return false;
+}

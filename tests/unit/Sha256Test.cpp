@@ -1,0 +1,47 @@
+// Our SHA-256 against the published test vectors (FIPS 180-4 examples and NIST's byte-oriented vectors).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "foundation/Sha256.h"
+
+namespace {
+
+std::wstring HexOf(const std::string& data, size_t chunk) {
+  Sha256 hash;
+  for (size_t at = 0; at < data.size(); at += chunk) hash.Update(data.data() + at, std::min(chunk, data.size() - at));
+  BYTE digest[kSha256Bytes];
+  hash.Final(digest);
+  wchar_t hex[2 * kSha256Bytes + 1];
+  Sha256Hex(digest, hex);
+  return hex;
+}
+
+}  // namespace
+
+TEST(Sha256, PublishedVectors) {
+  const struct {
+    std::string message;
+    const wchar_t* digest;
+  } vectors[] = {
+      {"", L"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", L"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      // 448 bits: the padding needs a block of its own.
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       L"248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+       L"cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+      {std::string(1000000, 'a'), L"cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      // NIST byte-oriented short messages.
+      {"\xd3", L"28969cdfa74a12c82f3bad960b0b000aca2ac329deea5c2328ebc6f2ba9802c1"},
+      {"\x11\xaf", L"5ca7133fa735326081558ac312c620eeca9970d1e70a4b95533d956f072d1f98"},
+  };
+  for (const auto& v : vectors) {
+    // Whole, and fed in pieces that straddle the 64-byte blocks.
+    for (const size_t chunk : {v.message.size() + 1, size_t{1}, size_t{63}, size_t{65}}) {
+      if (v.message.size() > 1000 && chunk == 1) continue;
+      EXPECT_EQ(HexOf(v.message, chunk), v.digest) << v.message.size() << " bytes in pieces of " << chunk;
+    }
+  }
+}

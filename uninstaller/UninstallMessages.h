@@ -1,0 +1,6 @@
+#pragma once
+// The uninstaller's answer to what the engine says to a person: a plain message box and the uninstaller's own
+// string table (it carries no translations).
+#include "engine/EngineMessages.h"
+
+EngineMessages& UninstallMessages();
