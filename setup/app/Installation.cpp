@@ -23,11 +23,10 @@
 
 namespace {
 
-// The copy phase's dialog result as a run-loop result. A user who cancelled, or who confirmed the termination
-// question, gets "cancelled"; a copy that failed by itself is a failure.
+// The copy phase's dialog result as a run-loop result. A user who confirmed the termination question gets
+// "cancelled"; a copy that failed by itself is a failure.
 int CopyPhaseResult(INT_PTR dialogResult) {
   if (dialogResult == kDialogWorkerSucceeded) return 1;
-  if (dialogResult == kDialogCancelled) return 4;
   return g_setup.copyCancelRequested ? 4 : 0;
 }
 

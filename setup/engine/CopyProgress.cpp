@@ -66,7 +66,10 @@ bool AskTermination(bool force) {
   HWND owner = g_copy.dialog && IsWindow(g_copy.dialog) ? g_copy.dialog : nullptr;
   const wchar_t* caption = MessageText(IDS_TERMINATION, 1);
   const wchar_t* text = MessageText(IDS_TERMINATION_QUESTION, 0);
-  return ShowMessage(owner, text, caption, kQuestionBoxFlags) == IDYES;
+  if (ShowMessage(owner, text, caption, kQuestionBoxFlags) == IDYES) return true;
+  // No means go on: the copy dialog stays open, and the question is not asked again after every block.
+  if (!force) Shared().copyCancelRequested = 0;
+  return false;
 }
 
 int ShowCopyMessage(HWND owner, const wchar_t* text, UINT captionId, UINT flags) {

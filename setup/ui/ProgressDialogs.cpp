@@ -98,10 +98,11 @@ INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
       }
       return TRUE;
     case WM_COMMAND:
-      // Stop on the full page acts as Cancel does: a button that does nothing is a fault users notice.
+      // Stop on the full page acts as Cancel does: a button that does nothing is a fault users notice. The copy
+      // worker asks whether to terminate at its next poll; the dialog ends when the worker does, so a No lets the
+      // copy go on under it.
       if (context && context->copyDialog && (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDC_STOP)) {
         g_setup.copyCancelRequested = 1;
-        EndDialog(dialog, kDialogCancelled);
         return TRUE;
       }
       return FALSE;

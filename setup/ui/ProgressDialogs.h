@@ -4,7 +4,6 @@
 
 // Results of a progress dialog.
 constexpr INT_PTR kDialogWorkerSucceeded = 1;
-constexpr INT_PTR kDialogCancelled = 2;
 constexpr INT_PTR kDialogWorkerFailed = 8;
 
 // The message a worker ends its dialog with: WM_USER + 2, first parameter 170, second the success flag.

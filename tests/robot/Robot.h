@@ -43,6 +43,8 @@ class Robot {
 
   // Presses this button id on message boxes whose title contains the text; IDOK/IDYES/first button otherwise.
   void AnswerWith(const std::wstring& titleContains, int buttonId);
+  // Drops the answers given so far, so that the next AnswerWith decides alone.
+  void ForgetAnswers() { answers_.clear(); }
   // Presses button buttonId on each dialog (not a message box) that has a control markerId, once per dialog.
   void PressOnDialog(int markerId, int buttonId);
   // Queues a step; steps are taken in the order they were queued.

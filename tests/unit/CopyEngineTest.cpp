@@ -172,18 +172,26 @@ TEST_F(EngineTest, FailedWriteIsAnErrorNotACopy) {
   EXPECT_EQ(g_setup.rebootRequired, 0);
 }
 
-TEST_F(EngineTest, ConfirmedTerminationStopsTheCopy) {
+// Stop pressed during the copy: Yes ends it; No lets it go on to the end and is not asked again at every block.
+TEST_F(EngineTest, TheTerminationQuestionStopsTheCopyOnYesOnly) {
   const std::wstring source = Root() + L"source.bin";
-  ASSERT_TRUE(WriteTextFile(source, kNewContent));
-  g_setup.copyCancelRequested = 1;
-  robot_.AnswerWith(L"Termination", IDYES);
-  WatchMessages();
-  EXPECT_FALSE(CopyDistributionFile(source.c_str(), (Root() + L"out.bin").c_str(), false, false));
-  StopWatching();
-  ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
-  EXPECT_EQ(robot_.Shown()[0].text,
-            L"Process of copying files will be stopped.\nDo You really want to terminate installation?");
-  EXPECT_EQ(robot_.Shown()[0].icon, L"question");
+  ASSERT_TRUE(WriteTextFile(source, kNewContent));  // three blocks
+  size_t asked = 0;
+  for (const int answer : {IDYES, IDNO}) {
+    const std::wstring destination = Root() + (answer == IDYES ? L"yes.bin" : L"no.bin");
+    g_setup.copyCancelRequested = 1;
+    robot_.ForgetAnswers();
+    robot_.AnswerWith(L"Termination", answer);
+    WatchMessages();
+    EXPECT_EQ(CopyDistributionFile(source.c_str(), destination.c_str(), false, false), answer == IDNO) << answer;
+    StopWatching();
+    ASSERT_EQ(robot_.Shown().size(), ++asked) << Transcript();
+    EXPECT_EQ(robot_.Shown().back().text,
+              L"Process of copying files will be stopped.\nDo You really want to terminate installation?");
+    EXPECT_EQ(robot_.Shown().back().icon, L"question");
+    EXPECT_EQ(static_cast<LONG>(g_setup.copyCancelRequested), answer == IDYES ? 1 : 0) << answer;
+    if (answer == IDNO) EXPECT_EQ(ReadTextFile(destination), kNewContent);
+  }
 }
 
 // A small tree: two files at the top, a subfolder with one file and a nested one.
