@@ -1,5 +1,6 @@
 #include "UninstallMessages.h"
 
+#include "engine/CopyDisplay.h"
 #include "engine/EngineContext.h"
 #include "foundation/FormatW.h"
 #include "foundation/LoggedMessageBox.h"
@@ -33,7 +34,21 @@ class PlainMessages : public EngineMessages {
   wchar_t formatted_[kFormattedStringChars] = {};
 };
 
+// The uninstaller copies nothing: it has no copy dialog to show.
+class NoCopyDisplay : public CopyDisplay {
+ public:
+  bool Attach(HWND) override { return false; }
+  void ShowFile(const wchar_t*, const wchar_t*) override {}
+  void ShowTotalPercent(int) override {}
+  void ShowFilePercent(int) override {}
+};
+
 }  // namespace
+
+CopyDisplay& UninstallCopyDisplay() {
+  static NoCopyDisplay display;
+  return display;
+}
 
 EngineMessages& UninstallMessages() {
   static PlainMessages messages;

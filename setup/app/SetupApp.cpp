@@ -5,6 +5,7 @@
 #include "../foundation/SystemLibrary.h"
 #include "../foundation/TextLayer.h"
 #include "../localization/Localization.h"
+#include "../ui/CopyDialogDisplay.h"
 #include "SetupMessages.h"
 
 SetupState g_setup;
@@ -15,12 +16,14 @@ RunInputs* SetupRunInputs() { return g_setup.app; }
 LocalizedRun* SetupLocalizedRun() { return g_setup.app; }
 
 // The engine and the localization read the application object's settings; the engine shares the process-wide
-// state and speaks through the setup's dialogs, from before the first run on.
+// state and speaks through the setup's dialogs (the copy phase through its copy dialog), from before the first
+// run on.
 bool BindEngine() {
   EngineContext& context = Engine();
   context.inputs = SetupRunInputs;
   context.shared = &g_setup;
   context.messages = &SetupMessages();
+  context.copyDisplay = &CopyDialogDisplay();
   BindLocalizedRun(SetupLocalizedRun);
   return true;
 }

@@ -1,10 +1,8 @@
 #include "CopyProgress.h"
 
-#include <commctrl.h>
-
-#include "EngineContext.h"
-#include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
+#include "CopyDisplay.h"
+#include "EngineContext.h"
 #include "EngineMessages.h"
 
 CopyState g_copy;
@@ -29,36 +27,33 @@ bool DisplayDue(bool force = false) {
 
 void AttachCopyDialog(HWND dialog) {
   g_copy.dialog = dialog;
-  g_copy.fileBar = dialog ? GetDlgItem(dialog, kCopyFileBar) : nullptr;
-  g_copy.totalBar = dialog ? GetDlgItem(dialog, kCopyTotalBar) : nullptr;
+  g_copy.showsBars = Engine().copyDisplay->Attach(dialog);
   g_copy.shownFilePercent = -1;
   g_copy.shownTotalPercent = -1;
   g_copy.displayed = false;
 }
 
 void RefreshCopyProgress() {
-  if (!g_copy.fileBar || !g_copy.totalBar || g_copy.currentFileSize == 0) return;
+  if (!g_copy.showsBars || g_copy.currentFileSize == 0) return;
   const int total = g_copy.distributionSize ? static_cast<int>(g_copy.bytesDoneTotal * 100 / g_copy.distributionSize) : 0;
   const int file = static_cast<int>(g_copy.bytesDoneFile * 100 / g_copy.currentFileSize);
-  // Every 8 KB block lands here; a message to the dialog thread is sent only when a bar would move.
+  // Every 8 KB block lands here; the display (a message to the dialog thread) is told only when a bar would move.
   if (total == g_copy.shownTotalPercent && file == g_copy.shownFilePercent) return;
   if (!DisplayDue()) return;
   if (total != g_copy.shownTotalPercent) {
     g_copy.shownTotalPercent = total;
-    Sys::SendMessageW(g_copy.totalBar, PBM_SETPOS, total, 0);
+    Engine().copyDisplay->ShowTotalPercent(total);
   }
   if (file != g_copy.shownFilePercent) {
     g_copy.shownFilePercent = file;
-    Sys::SendMessageW(g_copy.fileBar, PBM_SETPOS, file, 0);
+    Engine().copyDisplay->ShowFilePercent(file);
   }
 }
 
 void ShowCopyFile(const wchar_t* source, const wchar_t* destination, bool immediately) {
   if (!g_copy.dialog) return;
   if (!DisplayDue(immediately)) return;
-  const wchar_t* name = wcsrchr(source, L'\\');
-  Sys::SetDlgItemTextW(g_copy.dialog, kCopyFileNameControl, name ? name + 1 : source);
-  Sys::SetDlgItemTextW(g_copy.dialog, kCopyDestinationControl, destination);
+  Engine().copyDisplay->ShowFile(source, destination);
 }
 
 bool AskTermination(bool force) {

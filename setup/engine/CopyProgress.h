@@ -2,23 +2,16 @@
 // State of the copy phase shared by its operations, the progress bars and the termination question.
 #include <windows.h>
 
-// Control ids of the copy-progress dialogs.
-constexpr int kCopyFileNameControl = 1003;
-constexpr int kCopyDestinationControl = 1002;
-constexpr int kCopyFileBar = 1004;
-constexpr int kCopyTotalBar = 1005;
-
 // One instance, written only by the copy worker.
 struct CopyState {
-  HWND dialog = nullptr;
-  HWND fileBar = nullptr;
-  HWND totalBar = nullptr;
+  HWND dialog = nullptr;  // owner of the copy phase's messages
+  bool showsBars = false;  // the dialog shows the progress bars
   ULONGLONG distributionSize = 0;
   ULONGLONG currentFileSize = 0;
   ULONGLONG bytesDoneTotal = 0;
   ULONGLONG bytesDoneFile = 0;
   bool mftWipeFilterPresent = false;
-  // Last positions sent to the bars, so a bar is only told about a change it shows.
+  // Last positions shown, so that the display is only told about a change it shows.
   int shownFilePercent = -1;
   int shownTotalPercent = -1;
   // When the dialog was last brought up to date (it follows at most every few tens of milliseconds).
@@ -27,9 +20,9 @@ struct CopyState {
 };
 extern CopyState g_copy;
 
-// Attaches the copy phase to its dialog (nullptr detaches it).
+// Attaches the copy phase to its dialog (nullptr detaches it): the bound copy display shows the file and progress.
 void AttachCopyDialog(HWND dialog);
-// Moves the bars to the done counters; only positions that changed are sent, and not more often than the
+// Moves the bars to the done counters; only positions that changed are shown, and not more often than the
 // dialog follows.
 void RefreshCopyProgress();
 // Shows the current file's name and destination in the dialog: at once for a file that may raise a question

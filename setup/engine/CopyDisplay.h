@@ -1,0 +1,18 @@
+#pragma once
+// What a person sees of the copy phase: the file being copied and how far the copy has come. The setup shows it
+// in its copy dialog; the uninstaller copies nothing and shows nothing.
+#include <windows.h>
+
+class CopyDisplay {
+ public:
+  virtual ~CopyDisplay() = default;
+  // The copy phase shows itself in `dialog` from now on (nullptr: it shows nothing more). True when the dialog
+  // has bars for the file's and the whole copy's progress.
+  virtual bool Attach(HWND dialog) = 0;
+  // The file being copied: its source path and its destination.
+  virtual void ShowFile(const wchar_t* source, const wchar_t* destination) = 0;
+  // How far the whole copy has come, in percent.
+  virtual void ShowTotalPercent(int percent) = 0;
+  // How far the current file's copy has come, in percent.
+  virtual void ShowFilePercent(int percent) = 0;
+};
