@@ -108,7 +108,7 @@ bool SourceFolder(wchar_t* out, const wchar_t* name) { return JoinPath(out, Inpu
 bool CopyFolderInto(const wchar_t* folderName, const wchar_t* destination, bool checkShared, bool wow64) {
   wchar_t source[kCopyPathChars];
   if (!SourceFolder(source, folderName)) return false;
-  return CopyTree(source, destination, checkShared, wow64, L"*", false);
+  return CopyTree(source, destination, checkShared, wow64, L"*", MessageRule::Always);
 }
 
 }  // namespace
@@ -133,14 +133,14 @@ ULONGLONG GetDistributionSize(const wchar_t* folder) {
 }
 
 bool CopyTree(const wchar_t* sourceFolder, const wchar_t* destinationFolder, bool checkShared, bool wow64,
-              const wchar_t* pattern, bool quiet) {
+              const wchar_t* pattern, MessageRule messages) {
   for (;;) {  // a Retry after a failed folder creation walks the folder again from its first entry
     wchar_t search[kCopyPathChars];
     WIN32_FIND_DATAW entry;
     UniqueFindHandle find;
     if (JoinPath(search, sourceFolder, pattern, false)) find.Reset(Sys::FindFirstFileW(search, &entry));
     if (!find) {
-      if (!quiet) {
+      if (MessageShown(messages)) {
         ShowMessage(Shared().wizardOwner, sourceFolder,
                         MessageText(IDS_INVALID_SOURCE_FOLDER, 1), kErrorBoxFlags);
       }
@@ -172,7 +172,7 @@ bool CopyTree(const wchar_t* sourceFolder, const wchar_t* destinationFolder, boo
         if (!FolderExists(destination)) LongPath::CreateDirectoryW(destination);
         result = FolderExists(destination);
       }
-      if (!result && !quiet) {
+      if (!result && MessageShown(messages)) {
         const int answer =
             ShowMessage(g_copy.dialog, destination,
                             MessageText(IDS_CREATE_DIRECTORY_ERROR, 1),
@@ -182,7 +182,7 @@ bool CopyTree(const wchar_t* sourceFolder, const wchar_t* destinationFolder, boo
           break;
         }
       }
-      if (result) result = CopyTree(source, destination, checkShared, wow64, L"*", false);
+      if (result) result = CopyTree(source, destination, checkShared, wow64, L"*", MessageRule::Always);
     } while (result && Sys::FindNextFileW(find.Get(), &entry));
     if (!retry) return result;
   }
@@ -217,7 +217,7 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
   if (!WriteFileCopy(source, destination, &outcome, wow64, knownSource)) {
     Diag::Failure(L"opening for writing", destination, GetLastError());
     if (!Shared().rebootRequired) {
-      if (!Inputs().silent) {
+      if (MessageShown(MessageRule::NotWhenSilent)) {
         ShowMessage(g_copy.dialog, FormatMessageText(IDS_COPY_AFTER_REBOOT, destination),
                         MessageText(IDS_WARNING, 1),
                         MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST);
@@ -260,7 +260,7 @@ bool CopySharedFolder(const wchar_t* installFolder, const wchar_t* sourceRoot) {
   if (end > 1) parentFolder[end - 1] = L'\0';
   bool result = LFCreateDirectory(parentFolder, kLogKindParentFolder) &&
                 LFCreateDirectory(destination32, kLogKindParentFolder);
-  if (result) result = CopyTree(source32, destination32, true, false, L"*", false);
+  if (result) result = CopyTree(source32, destination32, true, false, L"*", MessageRule::Always);
 
   const DWORD processor = GetNativeProcessorType();
   const wchar_t* folder64 = processor == kProcessorAmd64     ? L"Shared\\amd64\\"
@@ -272,7 +272,7 @@ bool CopySharedFolder(const wchar_t* installFolder, const wchar_t* sourceRoot) {
       return false;
     }
     if (!LFCreateDirectory(destination64, kLogKindParentFolder)) result = false;
-    if (result) result = CopyTree(source64, destination64, true, true, L"*", false);
+    if (result) result = CopyTree(source64, destination64, true, true, L"*", MessageRule::Always);
   }
   return result;
 }

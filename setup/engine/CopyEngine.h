@@ -2,6 +2,7 @@
 // The copy plan: moves the distribution's files to the machine, folder by folder, for the running system.
 #include <windows.h>
 
+#include "EngineMessages.h"
 #include "LongPath.h"
 
 // The copy phase, run once by the copy worker; `dialog` is the copy-progress dialog (may be nullptr).
@@ -9,9 +10,10 @@ bool CopyAllFiles(HWND dialog);
 // Bytes in all files below `folder` (which ends in a backslash); a folder that cannot be listed counts 0.
 ULONGLONG GetDistributionSize(const wchar_t* folder);
 // Copies every entry of sourceFolder matching `pattern` into destinationFolder, recursively. Both folders end in a
-// backslash. With `quiet` no message is shown.
+// backslash. A missing source folder and a folder that cannot be made are shown under `messages` (the copy of
+// the subfolders shows them always).
 bool CopyTree(const wchar_t* sourceFolder, const wchar_t* destinationFolder, bool checkShared, bool wow64,
-              const wchar_t* pattern, bool quiet);
+              const wchar_t* pattern, MessageRule messages);
 // Copies the maker's shared folders next to the install folder.
 bool CopySharedFolder(const wchar_t* installFolder, const wchar_t* sourceRoot);
 // One file of the plan. False stops the whole copy phase. `knownSource` (optional) is the source's entry from the

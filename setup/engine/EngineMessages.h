@@ -24,7 +24,22 @@ class EngineMessages {
   virtual const wchar_t* FormatText(UINT id, va_list args) = 0;
 };
 
-// The bound messages of the process.
+// When a message or question is shown. A run that asks nothing shows no window where the rule says so, and
+// takes the answer the call site names.
+enum class MessageRule {
+  Always,         // every run shows it
+  NotWhenSilent,  // an unattended run (-S) shows it not
+  NotWhenQuiet,   // a run whose file and registry steps ask nothing shows it not
+};
+
+// Whether a message under `rule` is shown in a run with these flags: the one place of that decision.
+bool RuleShows(MessageRule rule, bool silent, bool quietOperations);
+// Whether a message under `rule` is shown in the bound run (a run without settings yet is not silent).
+bool MessageShown(MessageRule rule);
+
+// The bound messages of the process. ShowMessage shows always; ShowMessageUnder shows under `rule`, and where the
+// rule hides the message returns `assumed` without a window.
 int ShowMessage(HWND owner, const wchar_t* text, const wchar_t* title, UINT flags);
+int ShowMessageUnder(MessageRule rule, int assumed, HWND owner, const wchar_t* text, const wchar_t* title, UINT flags);
 const wchar_t* MessageText(UINT id, int slot);
 const wchar_t* FormatMessageText(UINT id, ...);

@@ -47,7 +47,7 @@ const wchar_t* Shown(const wchar_t* text) { return text ? text : L""; }
 
 // True when the user chooses to skip the failure; without prompts a failure stays a failure.
 bool AskSkip(const wchar_t* format, ...) {
-  if (Shared().quietOperations) return false;
+  if (!MessageShown(MessageRule::NotWhenQuiet)) return false;
   wchar_t text[kQuestionChars];
   va_list args;
   va_start(args, format);

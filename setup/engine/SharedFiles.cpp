@@ -70,7 +70,8 @@ bool Describe(const wchar_t* path, bool wow64, FileDescription* description) {
 
 // The decision for a file already on the machine (count >= 1).
 bool DecideForExistingFile(const wchar_t* distributionFile, const wchar_t* existingFile, bool* terminate, bool wow64) {
-  if (g_sharedChoices.overwriteAll || Inputs().silent) return true;
+  // An unattended run is not asked: it replaces the file.
+  if (g_sharedChoices.overwriteAll || !MessageShown(MessageRule::NotWhenSilent)) return true;
   if (g_sharedChoices.skipAll) return false;
   Describe(existingFile, wow64, &g_comparison.existing);
   Describe(distributionFile, false, &g_comparison.distribution);

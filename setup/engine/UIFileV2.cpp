@@ -19,7 +19,7 @@ constexpr DWORD kVersion0TextBytes = 260;  // a version-0 text is shorter than t
 
 void ShowLogMessage(const wchar_t* text, const wchar_t* caption) {
   // An unattended run shows no window: a message box would wait for an answer nobody gives.
-  if (EngineRun() && EngineRun()->silent) return;
+  if (!MessageShown(MessageRule::NotWhenSilent)) return;
   if (ActiveUninstallLogSeams().showMessage) {
     ActiveUninstallLogSeams().showMessage(text, caption);
     return;

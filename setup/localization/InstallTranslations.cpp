@@ -36,14 +36,14 @@ bool CopyTranslationFolders(const LocalizedRun& app, const Localization& state) 
     return false;
   if (FolderExists(source)) {
     if (!LFCreateDirectory(installed, kLogKindFolderCreated) ||
-        !CopyTree(source, installed, false, false, L"*", Shared().quietOperations))
+        !CopyTree(source, installed, false, false, L"*", MessageRule::NotWhenQuiet))
       return false;
   }
   if (!state.downloads.languageDownloaded) return true;
   wchar_t productFolder[kPathChars];
   if (!FormatFits(productFolder, kPathChars, L"%s%s\\", installed, app.productName)) return false;
   return LFCreateDirectory(productFolder, kLogKindFolderCreated) &&
-         CopyTree(state.downloads.folder, productFolder, false, false, L"*", Shared().quietOperations);
+         CopyTree(state.downloads.folder, productFolder, false, false, L"*", MessageRule::NotWhenQuiet);
 }
 
 }  // namespace

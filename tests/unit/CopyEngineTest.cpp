@@ -212,7 +212,7 @@ TEST_F(EngineTest, CopyTreeCopiesRecursivelyAndTheFilterSkipsWholeFolders) {
     const size_t length = wcslen(destination);
     return !(length >= 5 && wcscmp(destination + length - 5, L"\\Skip") == 0);
   });
-  EXPECT_TRUE(CopyTree((Source() + L"Tree\\").c_str(), Install().c_str(), false, false, L"*", true));
+  EXPECT_TRUE(CopyTree((Source() + L"Tree\\").c_str(), Install().c_str(), false, false, L"*", MessageRule::NotWhenQuiet));
   EXPECT_EQ(ReadTextFile(Install() + L"Sub\\Deeper\\four.txt"), "4444");
   EXPECT_EQ(ReadTextFile(Install() + L"two.txt"), "22");
   EXPECT_EQ(Attributes(Install() + L"Skip"), INVALID_FILE_ATTRIBUTES);
@@ -222,8 +222,8 @@ TEST_F(EngineTest, CopyTreeCopiesRecursivelyAndTheFilterSkipsWholeFolders) {
 TEST_F(EngineTest, CopyTreeReportsAMissingSourceFolderUnlessQuiet) {
   const std::wstring missing = Source() + L"Program files XP\\";
   WatchMessages();
-  EXPECT_FALSE(CopyTree(missing.c_str(), Install().c_str(), false, false, L"*", true));
-  EXPECT_FALSE(CopyTree(missing.c_str(), Install().c_str(), false, false, L"*", false));
+  EXPECT_FALSE(CopyTree(missing.c_str(), Install().c_str(), false, false, L"*", MessageRule::NotWhenQuiet));
+  EXPECT_FALSE(CopyTree(missing.c_str(), Install().c_str(), false, false, L"*", MessageRule::Always));
   StopWatching();
   ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
   EXPECT_EQ(robot_.Shown()[0].title, L"Copy Files -> Invalid source folder");
@@ -239,7 +239,7 @@ TEST_F(EngineTest, FolderCreationFailureOffersRetryThatWalksTheFolderAgain) {
   robot_.AnswerWith(L"Error in creation directory", IDRETRY);
   robot_.onShown = [&](const ShownWindow&) { DeleteFileW(blocker.c_str()); };
   WatchMessages();
-  EXPECT_TRUE(CopyTree((Source() + L"Tree\\").c_str(), Install().c_str(), false, false, L"*", false));
+  EXPECT_TRUE(CopyTree((Source() + L"Tree\\").c_str(), Install().c_str(), false, false, L"*", MessageRule::Always));
   StopWatching();
   ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
   EXPECT_EQ(robot_.Shown()[0].text, Install() + L"Sub\\");
@@ -253,7 +253,7 @@ TEST_F(EngineTest, FolderCreationFailureCancelledFailsTheWalk) {
   ASSERT_TRUE(WriteTextFile(Install() + L"Sub", "in the way"));
   robot_.AnswerWith(L"Error in creation directory", IDCANCEL);
   WatchMessages();
-  EXPECT_FALSE(CopyTree((Source() + L"Tree\\").c_str(), Install().c_str(), false, false, L"*", false));
+  EXPECT_FALSE(CopyTree((Source() + L"Tree\\").c_str(), Install().c_str(), false, false, L"*", MessageRule::Always));
   StopWatching();
   EXPECT_EQ(robot_.Shown().size(), 1u) << Transcript();
 }
