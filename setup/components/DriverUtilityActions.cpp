@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "../app/SetupApp.h"
+#include "../engine/EngineMessages.h"
 #include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../engine/UninstallLog.h"
@@ -63,7 +64,7 @@ bool RunAndWait(const wchar_t* command, bool hidden, const wchar_t* workingFolde
 
 // With install the service program is needed: the user may go on without it, a silent run may not.
 bool AcceptMissingServiceProgram(const wchar_t* path) {
-  if (App().silent) return false;
+  if (!MessageShown(MessageRule::NotWhenSilent)) return false;
   WString text;
   FormatW(text, LoadResourceString(g_setup.languageInstance, IDS_FILE_NOT_ACCESSIBLE, 0), path);
   return SetupMessageBox(g_setup.wizardOwner, text.c_str(), LoadResourceString(g_setup.languageInstance,

@@ -1,6 +1,7 @@
 #include "PreviousInstallation.h"
 
 #include "../app/SetupApp.h"
+#include "../engine/EngineMessages.h"
 #include "../engine/RegistryLookups.h"
 #include "../engine/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"
@@ -159,7 +160,7 @@ void DetectPreviousInstallation(CSetupApp& app) {
 
 void ShowPreviousInstallationNotice() {
   const CSetupApp& app = App();
-  if (!g_missingLog[0] || app.silent) return;
+  if (!g_missingLog[0] || !MessageShown(MessageRule::NotWhenSilent)) return;
   SetupMessageBox(g_setup.wizardOwner,
                   FormatResourceString(IDS_UPGRADE_IMPOSSIBLE, app.productName, g_missingLog, app.productName),
                   app.setupTitle, MB_OK | MB_ICONINFORMATION | MB_TOPMOST);

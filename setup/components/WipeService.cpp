@@ -2,6 +2,7 @@
 
 #include "../app/SetupApp.h"
 #include "../engine/CopyProgress.h"
+#include "../engine/EngineMessages.h"
 #include "../engine/FileVersion.h"
 #include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
@@ -55,7 +56,9 @@ bool FileExists(const wchar_t* path) { return Sys::GetFileAttributesW(path) != I
 
 void ShowServiceError(const wchar_t* text) {
   const CSetupApp& app = App();
-  if (!app.silent) SetupMessageBox(g_setup.wizardOwner, text, app.setupTitle, kErrorBoxFlags);
+  if (MessageShown(MessageRule::NotWhenSilent)) {
+    SetupMessageBox(g_setup.wizardOwner, text, app.setupTitle, kErrorBoxFlags);
+  }
 }
 
 void RequestRestart() { InterlockedExchange(&g_setup.rebootRequired, 1); }

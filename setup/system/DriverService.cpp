@@ -1,6 +1,7 @@
 #include "DriverService.h"
 
 #include "../app/SetupApp.h"
+#include "../engine/EngineMessages.h"
 #include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../engine/UninstallLog.h"
@@ -95,7 +96,7 @@ bool InstallDriverService(const DriverServiceParams& params) {
   }
   // The failure asks whether to go on; a run that asks nothing (a silent one) goes on, with the failure in the
   // diagnostic log.
-  if (!created && error != ERROR_SERVICE_EXISTS && !params.quiet && !g_setup.quietOperations) {
+  if (!created && error != ERROR_SERVICE_EXISTS && !params.quiet && MessageShown(MessageRule::NotWhenQuiet)) {
     wchar_t text[kMessageChars];
     result = SetupMessageBox(g_setup.mainWindow, FormatServiceFailure(text, kMessageChars, params.name, error),
                              kStartFailureTitle, kStartFailureFlags) == IDOK;

@@ -135,7 +135,7 @@ bool RegisterAlgorithmModule(const wchar_t* file, const wchar_t* keyPath) {
   bool serviceInstalled = true;
   if (app.isNT) {
     serviceInstalled = InstallDriverService(DriverServiceParams{driverName, L"Primary disk", nullptr, kStartSystem,
-                                                                nullptr, nullptr, g_setup.quietOperations, true,
+                                                                nullptr, nullptr, false, true,
                                                                 kServiceKernelDriver});
   }
   return registered && copied && serviceInstalled;

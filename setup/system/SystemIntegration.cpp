@@ -1,6 +1,7 @@
 #include "SystemIntegration.h"
 
 #include "../app/SetupApp.h"
+#include "../engine/EngineMessages.h"
 #include "../engine/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
@@ -114,7 +115,7 @@ int FinishSystemIntegration(HWND owner, HWND statusWindow) {
 
   const bool restartPending = g_setup.rebootRequired > 0;
   if (!restartPending) StartInstalledProgram(kResidentProgram);
-  if (app.silent || restartPending) return 1;
+  if (restartPending || !MessageShown(MessageRule::NotWhenSilent)) return 1;
 
   const wchar_t* title = LoadResourceString(g_setup.languageInstance, IDS_SETUP_TITLE, 1);
   if (SetupMessageBox(owner, LoadResourceString(g_setup.languageInstance, IDS_LAUNCH_QUESTION, 0), title,
