@@ -48,7 +48,9 @@ const wchar_t* Text(HINSTANCE instance, UINT id, int slot) {
   return slots[slot];
 }
 
-int Ask(const Run& run, UINT textId, UINT flags) {
+// Shows a message or asks a question under `rule`; where the rule hides it, the run takes `assumed`.
+int Ask(const Run& run, MessageRule rule, int assumed, UINT textId, UINT flags) {
+  if (!MessageShown(rule)) return assumed;
   WString text;
   FormatW(text, Text(run.instance, textId, 0), Text(run.instance, IDS_PRODUCT_NAME, 1));
   return UninstallMessages().Show(nullptr, text.c_str(), Text(run.instance, IDS_UNINSTALL_TITLE, 1), flags);
@@ -59,7 +61,7 @@ void ShowLogError(const Run& run, UINT textId) {
   WString text;
   FormatW(text, Text(run.instance, textId, 0), run.options.logPath, Text(run.instance, IDS_PRODUCT_NAME, 1));
   Diag::Line(L"The log is refused: %s", text.c_str());
-  if (run.options.silent) return;
+  if (!MessageShown(MessageRule::NotWhenSilent)) return;
   UninstallMessages().Show(nullptr, text.c_str(), Text(run.instance, IDS_UNINSTALL_TITLE, 1), kErrorBoxFlags);
 }
 
@@ -247,7 +249,8 @@ int RunUninstallerSteps(Run& run, const wchar_t* arguments) {
   Diag::Line(L"Uninstaller started: %s", module);
   Diag::Line(L"Command line: %s", arguments && *arguments ? arguments : L"(none)");
   if (!parsed) {
-    if (!run.options.silent) {
+    // The run is not bound yet: its rule is judged on the switches read so far.
+    if (RuleShows(MessageRule::NotWhenSilent, run.options.silent, false)) {
       UninstallMessages().Show(nullptr, Text(instance, IDS_USAGE, 0), Text(instance, IDS_UNINSTALL_TITLE, 1),
                                kErrorBoxFlags);
     }
@@ -270,7 +273,7 @@ int RunUninstallerSteps(Run& run, const wchar_t* arguments) {
   // The log is held open from here on: it cannot be swapped or changed between its check and its reading.
   UniqueHandle heldLog = HoldLogFile(run.options.logPath);
   const LogReading reading =
-      ReadLogContents(run.options.logPath, !run.options.silent, Text(instance, IDS_PRODUCT_NAME, 1), &run.log);
+      ReadLogContents(run.options.logPath, MessageShown(MessageRule::NotWhenSilent), Text(instance, IDS_PRODUCT_NAME, 1), &run.log);
   if (reading == LogReading::CannotOpen || !heldLog) {
     Diag::Failure(L"opening the log", run.options.logPath, GetLastError());
     return Reported(ShapeExitCode(kFailed, 0, run.options.zeroSuccess), run.options.zeroSuccess);
@@ -295,12 +298,12 @@ int RunUninstallerSteps(Run& run, const wchar_t* arguments) {
 
   // Only the setup starts a rollback, of an installation that did not finish: it asks nothing.
   const bool rollback = run.options.rollback;
-  if (!run.options.silent && !rollback && Ask(run, IDS_CONFIRM_REMOVAL, kQuestionBoxFlags) != IDYES)
+  if (!rollback && Ask(run, MessageRule::NotWhenSilent, IDYES, IDS_CONFIRM_REMOVAL, kQuestionBoxFlags) != IDYES)
     return Reported(ShapeExitCode(kCancelled, 0, zeroSuccess), zeroSuccess);
 
   // The volume-encryption manager is asked first: while it refuses, nothing is undone.
   if (RunFirstCommands(run.log.records, run.undo) == FirstCommandsVerdict::Refused) {
-    if (!run.options.silent) Ask(run, IDS_REMOVAL_REFUSED, kErrorBoxFlags);
+    Ask(run, MessageRule::NotWhenSilent, IDOK, IDS_REMOVAL_REFUSED, kErrorBoxFlags);
     return Reported(ShapeExitCode(kFailed, 0, zeroSuccess), zeroSuccess);
   }
 
@@ -319,11 +322,12 @@ int RunUninstallerSteps(Run& run, const wchar_t* arguments) {
 
   const int result = run.undo.failures == 0 ? kDone : kFailed;
   const int code = ShapeExitCode(result, run.undo.rebootRequired ? 1 : 0, zeroSuccess);
-  if (!run.options.silent && !rollback) {
+  if (!rollback) {
     const UINT message = result == kFailed            ? IDS_FINISHED_WITH_ERRORS
                          : run.undo.rebootRequired ? IDS_FINISHED_RESTART
                                                    : IDS_FINISHED;
-    Ask(run, message, MB_OK | (result == kFailed ? MB_ICONEXCLAMATION : MB_ICONINFORMATION) | MB_TOPMOST);
+    Ask(run, MessageRule::NotWhenSilent, IDOK, message,
+        MB_OK | (result == kFailed ? MB_ICONEXCLAMATION : MB_ICONINFORMATION) | MB_TOPMOST);
   }
   return Reported(code, zeroSuccess);
 }
