@@ -1,6 +1,6 @@
 #include "UninstallMessages.h"
 
-#include "engine/CopyDisplay.h"
+#include "engine/ProgressDisplay.h"
 #include "engine/EngineContext.h"
 #include "foundation/FormatW.h"
 #include "foundation/LoggedMessageBox.h"
@@ -34,19 +34,20 @@ class PlainMessages : public EngineMessages {
   wchar_t formatted_[kFormattedStringChars] = {};
 };
 
-// The uninstaller copies nothing: it has no copy dialog to show.
-class NoCopyDisplay : public CopyDisplay {
+// The uninstaller copies nothing and runs none of the later steps: it has no copy or status dialog to show.
+class NoProgressDisplay : public ProgressDisplay {
  public:
   bool Attach(HWND) override { return false; }
   void ShowFile(const wchar_t*, const wchar_t*) override {}
   void ShowTotalPercent(int) override {}
   void ShowFilePercent(int) override {}
+  void ShowStatus(HWND, const wchar_t*) override {}
 };
 
 }  // namespace
 
-CopyDisplay& UninstallCopyDisplay() {
-  static NoCopyDisplay display;
+ProgressDisplay& UninstallProgressDisplay() {
+  static NoProgressDisplay display;
   return display;
 }
 

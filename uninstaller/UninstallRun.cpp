@@ -214,7 +214,7 @@ void BindEngine(HINSTANCE instance, const UninstallOptions& options) {
   context.inputs = BoundInputs;
   context.shared = &shared;
   context.messages = &UninstallMessages();
-  context.copyDisplay = &UninstallCopyDisplay();
+  context.progressDisplay = &UninstallProgressDisplay();
 }
 
 // Writes how the run ended into the diagnostic log, whichever way it ended.

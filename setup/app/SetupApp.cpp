@@ -5,7 +5,7 @@
 #include "../foundation/SystemLibrary.h"
 #include "../foundation/TextLayer.h"
 #include "../localization/Localization.h"
-#include "../ui/CopyDialogDisplay.h"
+#include "../ui/ProgressDialogDisplay.h"
 #include "SetupMessages.h"
 
 SetupState g_setup;
@@ -23,7 +23,7 @@ bool BindEngine() {
   context.inputs = SetupRunInputs;
   context.shared = &g_setup;
   context.messages = &SetupMessages();
-  context.copyDisplay = &CopyDialogDisplay();
+  context.progressDisplay = &ProgressDialogDisplay();
   BindLocalizedRun(SetupLocalizedRun);
   return true;
 }

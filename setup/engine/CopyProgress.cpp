@@ -1,7 +1,7 @@
 #include "CopyProgress.h"
 
 #include "../resources/resource.h"
-#include "CopyDisplay.h"
+#include "ProgressDisplay.h"
 #include "EngineContext.h"
 #include "EngineMessages.h"
 
@@ -27,7 +27,7 @@ bool DisplayDue(bool force = false) {
 
 void AttachCopyDialog(HWND dialog) {
   g_copy.dialog = dialog;
-  g_copy.showsBars = Engine().copyDisplay->Attach(dialog);
+  g_copy.showsBars = Engine().progressDisplay->Attach(dialog);
   g_copy.shownFilePercent = -1;
   g_copy.shownTotalPercent = -1;
   g_copy.displayed = false;
@@ -42,18 +42,18 @@ void RefreshCopyProgress() {
   if (!DisplayDue()) return;
   if (total != g_copy.shownTotalPercent) {
     g_copy.shownTotalPercent = total;
-    Engine().copyDisplay->ShowTotalPercent(total);
+    Engine().progressDisplay->ShowTotalPercent(total);
   }
   if (file != g_copy.shownFilePercent) {
     g_copy.shownFilePercent = file;
-    Engine().copyDisplay->ShowFilePercent(file);
+    Engine().progressDisplay->ShowFilePercent(file);
   }
 }
 
 void ShowCopyFile(const wchar_t* source, const wchar_t* destination, bool immediately) {
   if (!g_copy.dialog) return;
   if (!DisplayDue(immediately)) return;
-  Engine().copyDisplay->ShowFile(source, destination);
+  Engine().progressDisplay->ShowFile(source, destination);
 }
 
 bool AskTermination(bool force) {

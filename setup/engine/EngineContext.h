@@ -36,13 +36,13 @@ struct RunShared {
 };
 
 class EngineMessages;
-class CopyDisplay;
+class ProgressDisplay;
 
 struct EngineContext {
   RunInputs* (*inputs)() = nullptr;  // the run's settings; nullptr before the run has them
   RunShared* shared = nullptr;
   EngineMessages* messages = nullptr;
-  CopyDisplay* copyDisplay = nullptr;  // where the copy phase shows its file and progress
+  ProgressDisplay* progressDisplay = nullptr;  // where the copy and the later steps show their progress
 };
 
 // The one context of the process.

@@ -5,9 +5,9 @@
 #include "EngineContext.h"
 #include "../components/ProgramGroupContent.h"
 #include "../foundation/FormatW.h"
-#include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
 #include "EngineMessages.h"
+#include "ProgressDisplay.h"
 
 namespace {
 
@@ -26,11 +26,7 @@ class WaitCursor {
 };
 
 void ShowStatus(HWND statusWindow) {
-  Sys::SetDlgItemTextW(statusWindow, IDC_STATUS_LINE,
-                       MessageText(IDS_CREATING_PROGRAM_GROUP, 0));
-  ShowWindow(statusWindow, SW_SHOW);
-  BringWindowToTop(statusWindow);
-  SetForegroundWindow(statusWindow);
+  Engine().progressDisplay->ShowStatus(statusWindow, MessageText(IDS_CREATING_PROGRAM_GROUP, 0));
   Sleep(kStatusPauseMs);
 }
 

@@ -1,4 +1,4 @@
-#include "CopyDialogDisplay.h"
+#include "ProgressDialogDisplay.h"
 
 #include <commctrl.h>
 
@@ -9,8 +9,8 @@
 
 namespace {
 
-// Written only by the copy worker; the controls belong to the dialog's thread, which each call reaches by a message.
-class DialogCopyDisplay : public CopyDisplay {
+// Called by the workers; the controls belong to the dialogs' thread, which each call reaches by a message.
+class DialogProgressDisplay : public ProgressDisplay {
  public:
   bool Attach(HWND dialog) override {
     dialog_ = dialog;
@@ -25,6 +25,12 @@ class DialogCopyDisplay : public CopyDisplay {
   }
   void ShowTotalPercent(int percent) override { Sys::SendMessageW(totalBar_, PBM_SETPOS, percent, 0); }
   void ShowFilePercent(int percent) override { Sys::SendMessageW(fileBar_, PBM_SETPOS, percent, 0); }
+  void ShowStatus(HWND statusWindow, const wchar_t* text) override {
+    Sys::SetDlgItemTextW(statusWindow, IDC_STATUS_LINE, text);
+    ShowWindow(statusWindow, SW_SHOW);
+    BringWindowToTop(statusWindow);
+    SetForegroundWindow(statusWindow);
+  }
 
  private:
   HWND dialog_ = nullptr;
@@ -34,7 +40,7 @@ class DialogCopyDisplay : public CopyDisplay {
 
 }  // namespace
 
-CopyDisplay& CopyDialogDisplay() {
-  static DialogCopyDisplay display;
+ProgressDisplay& ProgressDialogDisplay() {
+  static DialogProgressDisplay display;
   return display;
 }

@@ -1,0 +1,5 @@
+#pragma once
+// The setup's progress display: the copy dialog's file name, destination and bars, and the status dialog's line.
+#include "../engine/ProgressDisplay.h"
+
+ProgressDisplay& ProgressDialogDisplay();
