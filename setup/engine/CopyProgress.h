@@ -20,7 +20,7 @@ struct CopyState {
 };
 extern CopyState g_copy;
 
-// Attaches the copy phase to its dialog (nullptr detaches it): the bound copy display shows the file and progress.
+// Attaches the copy phase to its dialog (nullptr detaches it): the bound progress display shows the file and progress.
 void AttachCopyDialog(HWND dialog);
 // Moves the bars to the done counters; only positions that changed are shown, and not more often than the
 // dialog follows.

@@ -21,11 +21,6 @@ int ShowMessage(HWND owner, const wchar_t* text, const wchar_t* title, UINT flag
   return Engine().messages->Show(owner, text, title, flags);
 }
 
-int ShowMessageUnder(MessageRule rule, int assumed, HWND owner, const wchar_t* text, const wchar_t* title, UINT flags) {
-  if (!MessageShown(rule)) return assumed;
-  return ShowMessage(owner, text, title, flags);
-}
-
 const wchar_t* MessageText(UINT id, int slot) { return Engine().messages->Text(id, slot); }
 
 const wchar_t* FormatMessageText(UINT id, ...) {

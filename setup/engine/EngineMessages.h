@@ -24,8 +24,7 @@ class EngineMessages {
   virtual const wchar_t* FormatText(UINT id, va_list args) = 0;
 };
 
-// When a message or question is shown. A run that asks nothing shows no window where the rule says so, and
-// takes the answer the call site names.
+// When a message or question is shown. A run that asks nothing shows no window where the rule says so.
 enum class MessageRule {
   Always,         // every run shows it
   NotWhenSilent,  // an unattended run (-S) shows it not
@@ -37,9 +36,8 @@ bool RuleShows(MessageRule rule, bool silent, bool quietOperations);
 // Whether a message under `rule` is shown in the bound run (a run without settings yet is not silent).
 bool MessageShown(MessageRule rule);
 
-// The bound messages of the process. ShowMessage shows always; ShowMessageUnder shows under `rule`, and where the
-// rule hides the message returns `assumed` without a window.
+// The bound messages of the process. A call site whose message has a rule asks MessageShown first and, where the
+// message is not shown, goes on with the answer such a run takes.
 int ShowMessage(HWND owner, const wchar_t* text, const wchar_t* title, UINT flags);
-int ShowMessageUnder(MessageRule rule, int assumed, HWND owner, const wchar_t* text, const wchar_t* title, UINT flags);
 const wchar_t* MessageText(UINT id, int slot);
 const wchar_t* FormatMessageText(UINT id, ...);
