@@ -1,8 +1,8 @@
 #include "Sha256.h"
 
-namespace {
+#include "Sha256Blocks.h"
 
-constexpr DWORD kRoundConstants[64] = {
+const DWORD kSha256RoundConstants[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
     0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
     0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
@@ -12,14 +12,11 @@ constexpr DWORD kRoundConstants[64] = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
+namespace {
+
 inline DWORD RotateRight(DWORD value, int bits) { return (value >> bits) | (value << (32 - bits)); }
 
-}  // namespace
-
-Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
-
-void Sha256::Block(const BYTE* block) {
+void PortableBlock(DWORD (&state)[8], const BYTE* block) {
   DWORD w[64];
   for (int i = 0; i < 16; ++i)
     w[i] = (static_cast<DWORD>(block[4 * i]) << 24) | (static_cast<DWORD>(block[4 * i + 1]) << 16) |
@@ -29,11 +26,11 @@ void Sha256::Block(const BYTE* block) {
     const DWORD s1 = RotateRight(w[i - 2], 17) ^ RotateRight(w[i - 2], 19) ^ (w[i - 2] >> 10);
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
-  DWORD a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-  DWORD e = state_[4], f = state_[5], g = state_[6], h = state_[7];
+  DWORD a = state[0], b = state[1], c = state[2], d = state[3];
+  DWORD e = state[4], f = state[5], g = state[6], h = state[7];
   for (int i = 0; i < 64; ++i) {
     const DWORD t1 = h + (RotateRight(e, 6) ^ RotateRight(e, 11) ^ RotateRight(e, 25)) + ((e & f) ^ (~e & g)) +
-                     kRoundConstants[i] + w[i];
+                     kSha256RoundConstants[i] + w[i];
     const DWORD t2 = (RotateRight(a, 2) ^ RotateRight(a, 13) ^ RotateRight(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
     h = g;
     g = f;
@@ -44,15 +41,25 @@ void Sha256::Block(const BYTE* block) {
     b = a;
     a = t1 + t2;
   }
-  state_[0] += a;
-  state_[1] += b;
-  state_[2] += c;
-  state_[3] += d;
-  state_[4] += e;
-  state_[5] += f;
-  state_[6] += g;
-  state_[7] += h;
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  state[4] += e;
+  state[5] += f;
+  state[6] += g;
+  state[7] += h;
 }
+
+}  // namespace
+
+void Sha256BlocksPortable(DWORD (&state)[8], const BYTE* data, size_t blocks) {
+  for (; blocks > 0; --blocks, data += 64) PortableBlock(state, data);
+}
+
+Sha256::Sha256()
+    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19},
+      blocks_(ShaInstructionsAvailable() ? Sha256BlocksWithShaInstructions : Sha256BlocksPortable) {}
 
 void Sha256::Update(const void* data, size_t size) {
   const BYTE* bytes = static_cast<const BYTE*>(data);
@@ -64,10 +71,13 @@ void Sha256::Update(const void* data, size_t size) {
     bytes += take;
     size -= take;
     if (pendingSize_ < 64) return;
-    Block(pending_);
+    blocks_(state_, pending_, 1);
     pendingSize_ = 0;
   }
-  for (; size >= 64; bytes += 64, size -= 64) Block(bytes);
+  const size_t whole = size / 64;
+  if (whole > 0) blocks_(state_, bytes, whole);
+  bytes += whole * 64;
+  size -= whole * 64;
   CopyMemory(pending_, bytes, size);
   pendingSize_ = size;
 }

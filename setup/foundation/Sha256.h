@@ -13,8 +13,8 @@ class Sha256 {
   void Final(BYTE (&digest)[kSha256Bytes]);
 
  private:
-  void Block(const BYTE* block);
   DWORD state_[8];
+  void (*blocks_)(DWORD (&state)[8], const BYTE* data, size_t blocks);
   BYTE pending_[64];
   size_t pendingSize_ = 0;
   ULONGLONG totalBytes_ = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/Sha256.h"
+#include "foundation/Sha256Blocks.h"
 
 namespace {
 
@@ -43,5 +44,23 @@ TEST(Sha256, PublishedVectors) {
       if (v.message.size() > 1000 && chunk == 1) continue;
       EXPECT_EQ(HexOf(v.message, chunk), v.digest) << v.message.size() << " bytes in pieces of " << chunk;
     }
+  }
+}
+
+// Where the processor has SHA instructions, the block function that uses them and the portable one agree on every
+// state and block (the vectors above only reach the one this machine picks).
+TEST(Sha256, ShaInstructionsAgreeWithThePortableBlocks) {
+  if (!ShaInstructionsAvailable()) GTEST_SKIP() << "no SHA instructions here";
+  std::string data(64 * 37, '\0');
+  DWORD seed = 12345;
+  for (char& byte : data) byte = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+  for (const size_t blocks : {size_t{1}, size_t{2}, size_t{37}}) {
+    DWORD portable[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    DWORD withInstructions[8];
+    for (int i = 0; i < 8; ++i) withInstructions[i] = portable[i] ^ static_cast<DWORD>(blocks);
+    for (int i = 0; i < 8; ++i) portable[i] = withInstructions[i];
+    Sha256BlocksPortable(portable, reinterpret_cast<const BYTE*>(data.data()), blocks);
+    Sha256BlocksWithShaInstructions(withInstructions, reinterpret_cast<const BYTE*>(data.data()), blocks);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(withInstructions[i], portable[i]) << blocks << " blocks, word " << i;
   }
 }
