@@ -34,8 +34,9 @@ bool ShaInstructionsAvailable() {
 }
 
 // Four rounds at a time: the instructions keep the state as ABEF and CDGH, and the message schedule in four
-// registers, each refilled (sha256msg1, then sha256msg2) for the group four ahead.
-__attribute__((target("sha,sse4.1,ssse3"))) void Sha256BlocksWithShaInstructions(DWORD (&state)[8],
+// registers, each refilled (sha256msg1, then sha256msg2) for the group four ahead. A 32-bit Windows thread's stack
+// is only 4-byte aligned, and the compiler keeps SSE values on it with aligned moves: the function aligns it itself.
+__attribute__((target("sha,sse4.1,ssse3"), force_align_arg_pointer)) void Sha256BlocksWithShaInstructions(DWORD (&state)[8],
                                                                                   const BYTE* data, size_t blocks) {
   const __m128i byteOrder = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
   __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0]));

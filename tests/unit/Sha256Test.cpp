@@ -47,6 +47,25 @@ TEST(Sha256, PublishedVectors) {
   }
 }
 
+namespace {
+
+struct BlockComparison {
+  std::string data;
+  size_t blocks;
+  DWORD portable[8];
+  DWORD withInstructions[8];
+};
+
+// On a thread of its own, as the distribution check hashes: a new thread's stack is only 4-byte aligned.
+DWORD WINAPI CompareBlocks(void* parameter) {
+  auto* c = static_cast<BlockComparison*>(parameter);
+  Sha256BlocksPortable(c->portable, reinterpret_cast<const BYTE*>(c->data.data()), c->blocks);
+  Sha256BlocksWithShaInstructions(c->withInstructions, reinterpret_cast<const BYTE*>(c->data.data()), c->blocks);
+  return 0;
+}
+
+}  // namespace
+
 // Where the processor has SHA instructions, the block function that uses them and the portable one agree on every
 // state and block (the vectors above only reach the one this machine picks).
 TEST(Sha256, ShaInstructionsAgreeWithThePortableBlocks) {
@@ -55,12 +74,13 @@ TEST(Sha256, ShaInstructionsAgreeWithThePortableBlocks) {
   DWORD seed = 12345;
   for (char& byte : data) byte = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
   for (const size_t blocks : {size_t{1}, size_t{2}, size_t{37}}) {
-    DWORD portable[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    DWORD withInstructions[8];
-    for (int i = 0; i < 8; ++i) withInstructions[i] = portable[i] ^ static_cast<DWORD>(blocks);
-    for (int i = 0; i < 8; ++i) portable[i] = withInstructions[i];
-    Sha256BlocksPortable(portable, reinterpret_cast<const BYTE*>(data.data()), blocks);
-    Sha256BlocksWithShaInstructions(withInstructions, reinterpret_cast<const BYTE*>(data.data()), blocks);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(withInstructions[i], portable[i]) << blocks << " blocks, word " << i;
+    BlockComparison c{data, blocks, {}, {}};
+    const DWORD initial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    for (int i = 0; i < 8; ++i) c.portable[i] = c.withInstructions[i] = initial[i] ^ static_cast<DWORD>(blocks);
+    const HANDLE thread = CreateThread(nullptr, 0, CompareBlocks, &c, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(c.withInstructions[i], c.portable[i]) << blocks << " blocks, word " << i;
   }
 }
