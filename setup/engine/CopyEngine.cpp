@@ -182,7 +182,8 @@ bool CopyTree(const wchar_t* sourceFolder, const wchar_t* destinationFolder, boo
           break;
         }
       }
-      if (result) result = CopyTree(source, destination, checkShared, wow64, L"*", MessageRule::Always);
+      // The subfolders ask under the same rule: a walk that asks nothing must not ask from below.
+      if (result) result = CopyTree(source, destination, checkShared, wow64, L"*", messages);
     } while (result && Sys::FindNextFileW(find.Get(), &entry));
     if (!retry) return result;
   }

@@ -247,15 +247,33 @@ TEST_F(EngineTest, FolderCreationFailureOffersRetryThatWalksTheFolderAgain) {
   EXPECT_EQ(ReadTextFile(Install() + L"Sub\\Deeper\\four.txt"), "4444");
 }
 
-TEST_F(EngineTest, FolderCreationFailureCancelledFailsTheWalk) {
+// A folder that cannot be made, at the top of the walk or below it: Cancel fails the walk; a walk that asks nothing
+// in a quiet run (the translations' copy) asks nothing at any depth.
+TEST_F(EngineTest, FolderCreationFailureCancelledFailsTheWalkAndAQuietWalkAsksNothing) {
   MakeTree(Source() + L"Tree\\");
-  MakeFolders(Install());
-  ASSERT_TRUE(WriteTextFile(Install() + L"Sub", "in the way"));
   robot_.AnswerWith(L"Error in creation directory", IDCANCEL);
-  WatchMessages();
-  EXPECT_FALSE(CopyTree((Source() + L"Tree\\").c_str(), Install().c_str(), false, false, L"*", MessageRule::Always));
-  StopWatching();
-  EXPECT_EQ(robot_.Shown().size(), 1u) << Transcript();
+  const struct {
+    const wchar_t* blocked;
+    MessageRule rule;
+    size_t asked;
+  } cases[] = {
+      {L"Sub", MessageRule::Always, 1},
+      {L"Sub\\Deeper", MessageRule::Always, 1},
+      {L"Sub", MessageRule::NotWhenQuiet, 0},
+      {L"Sub\\Deeper", MessageRule::NotWhenQuiet, 0},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    const std::wstring destination = Root() + L"walk" + std::to_wstring(++index) + L"\\";
+    MakeFolders(destination + c.blocked);  // its parents
+    // A file where the folder must go makes its creation fail.
+    ASSERT_TRUE(WriteTextFile(destination + c.blocked, "in the way"));
+    const size_t before = robot_.Shown().size();
+    WatchMessages();
+    EXPECT_FALSE(CopyTree((Source() + L"Tree\\").c_str(), destination.c_str(), false, false, L"*", c.rule)) << index;
+    StopWatching();
+    EXPECT_EQ(robot_.Shown().size() - before, c.asked) << index << Transcript();
+  }
 }
 
 TEST_F(EngineTest, EmptyDistributionFailsBeforeAnyCopy) {
