@@ -273,7 +273,8 @@ int RunUninstallerSteps(Run& run, const wchar_t* arguments) {
   // The log is held open from here on: it cannot be swapped or changed between its check and its reading.
   UniqueHandle heldLog = HoldLogFile(run.options.logPath);
   const LogReading reading =
-      ReadLogContents(run.options.logPath, MessageShown(MessageRule::NotWhenSilent), Text(instance, IDS_PRODUCT_NAME, 1), &run.log);
+      ReadLogContents(run.options.logPath, MessageShown(MessageRule::NotWhenSilent),
+                      Text(instance, IDS_PRODUCT_NAME, 1), &run.log);
   if (reading == LogReading::CannotOpen || !heldLog) {
     Diag::Failure(L"opening the log", run.options.logPath, GetLastError());
     return Reported(ShapeExitCode(kFailed, 0, run.options.zeroSuccess), run.options.zeroSuccess);

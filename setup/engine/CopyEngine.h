@@ -10,8 +10,7 @@ bool CopyAllFiles(HWND dialog);
 // Bytes in all files below `folder` (which ends in a backslash); a folder that cannot be listed counts 0.
 ULONGLONG GetDistributionSize(const wchar_t* folder);
 // Copies every entry of sourceFolder matching `pattern` into destinationFolder, recursively. Both folders end in a
-// backslash. A missing source folder and a folder that cannot be made are shown under `messages` (the copy of
-// the subfolders shows them always).
+// backslash. A missing source folder and a folder that cannot be made are shown under `messages`, at every depth.
 bool CopyTree(const wchar_t* sourceFolder, const wchar_t* destinationFolder, bool checkShared, bool wow64,
               const wchar_t* pattern, MessageRule messages);
 // Copies the maker's shared folders next to the install folder.

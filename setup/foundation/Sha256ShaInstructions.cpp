@@ -3,9 +3,9 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
-namespace {
+#include "SystemLibrary.h"
 
-constexpr DWORD kSseRegistersSaved = 6;  // PF_XMMI_INSTRUCTIONS_AVAILABLE: the processor has SSE and the system keeps it
+namespace {
 
 bool ProcessorHasShaInstructions() {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -17,13 +17,12 @@ bool ProcessorHasShaInstructions() {
   return (ebx & (1u << 29)) != 0;
 }
 
-// Windows 95 has no IsProcessorFeaturePresent; there the portable code runs.
+// The processor has SSE and the system keeps its registers across thread switches. Windows 95 has no
+// IsProcessorFeaturePresent; there the portable code runs.
 bool SystemKeepsSseRegisters() {
   using IsFeaturePresent = BOOL(WINAPI*)(DWORD);
-  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  const auto isPresent =
-      kernel ? reinterpret_cast<IsFeaturePresent>(GetProcAddress(kernel, "IsProcessorFeaturePresent")) : nullptr;
-  return isPresent && isPresent(kSseRegistersSaved);
+  const auto isPresent = LibraryEntry<IsFeaturePresent>(GetModuleHandleW(L"kernel32.dll"), "IsProcessorFeaturePresent");
+  return isPresent && isPresent(PF_XMMI_INSTRUCTIONS_AVAILABLE);
 }
 
 }  // namespace
