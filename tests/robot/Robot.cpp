@@ -372,9 +372,11 @@ void Robot::HandleNotepad(HWND window) {
   PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
-void Robot::Sweep(bool ownProcess) {
+bool Robot::Sweep(bool ownProcess) {
   SweepContext context{GetCurrentProcessId(), ownProcess, {}};
   EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&context));
+  const bool changed = context.found != onScreen_;
+  onScreen_ = context.found;
   // Windows that are gone are forgotten, so a handle made again later is a new window.
   handled_.erase(std::remove_if(handled_.begin(), handled_.end(), [](HWND w) { return !IsWindow(w); }), handled_.end());
   dialogs_.erase(
@@ -409,6 +411,7 @@ void Robot::Sweep(bool ownProcess) {
       HandleNotepad(window);
     }
   }
+  return changed;
 }
 
 void Robot::NotePendingSteps() {
@@ -417,8 +420,13 @@ void Robot::NotePendingSteps() {
 
 bool Robot::Watch(HANDLE process, DWORD timeoutMs) {
   const DWORD start = GetTickCount();
-  while (WaitForSingleObject(process, 50) == WAIT_TIMEOUT) {
-    Sweep(false);
+  // Each sweep costs processor time the watched program could use (milliseconds where 32-bit code is emulated).
+  // With steps to take, or just after the windows changed, the robot looks every 50 ms; otherwise (a silent run,
+  // a page waiting for the program) less often, up to every 200 ms.
+  DWORD interval = kQuickSweepMs;
+  while (WaitForSingleObject(process, interval) == WAIT_TIMEOUT) {
+    const bool changed = Sweep(false);
+    interval = changed || !steps_.empty() ? kQuickSweepMs : std::min<DWORD>(interval * 2, kSlowSweepMs);
     if (GetTickCount() - start > timeoutMs) {
       TerminateProcess(process, 9999);
       NotePendingSteps();
@@ -433,7 +441,7 @@ DWORD WINAPI Robot::ThreadMain(LPVOID self) {
   auto* robot = static_cast<Robot*>(self);
   while (!robot->stop_) {
     robot->Sweep(true);
-    Sleep(50);
+    Sleep(kQuickSweepMs);
   }
   return 0;
 }

@@ -85,7 +85,8 @@ class Robot {
     bool steppedOn = false;  // a step pressed a button or typed a key on it
   };
 
-  void Sweep(bool ownProcess);
+  // Handles the windows on screen; true when the set of them changed since the last sweep.
+  bool Sweep(bool ownProcess);
   void HandleMessageBox(HWND window);
   void HandleNotepad(HWND window);
   void HandleDialog(HWND window, SeenWindow& seen, bool firstSight);
@@ -117,6 +118,7 @@ class Robot {
   std::deque<Step> steps_;
   std::vector<HWND> handled_;        // message boxes and editors: answered once
   std::vector<SeenWindow> dialogs_;  // dialogs seen and still there
+  std::vector<HWND> onScreen_;       // the windows the last sweep found
   bool boxAnswering_ = false;        // a message box the robot answered is still on screen
   std::wstring captureFolder_;
   int captures_ = 0;
@@ -124,6 +126,8 @@ class Robot {
   std::function<HFONT(HWND)> layoutFont_;
   DWORD settleMs_ = 250;
   static constexpr DWORD kDrawRetryMs = 250;
+  static constexpr DWORD kQuickSweepMs = 50;
+  static constexpr DWORD kSlowSweepMs = 200;
   DWORD drawWaitMs_ = 10000;  // generous: an emulated, busy machine paints slowly
   std::vector<ShownWindow> shown_;
   std::vector<std::wstring> transcript_;
