@@ -1,6 +1,5 @@
 #include "DistributionIntegrity.h"
 
-#include "../engine/DistributionCheck.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../resources/resource.h"
@@ -16,7 +15,36 @@ void ShowFault(const wchar_t* text) {
 
 }  // namespace
 
-bool CheckDistributionIntegrity(const CSetupApp& app) {
+DistributionIntegrityCheck::DistributionIntegrityCheck(const CSetupApp& app) : app_(app) {
+  ManifestSource source;
+  int badLine = 0;
+  // Loaded here, on this thread: the checking thread only reads it.
+  RunManifest(&source, &badLine);
+  if (source != ManifestSource::Loaded) return;
+  // Without a thread the check runs in Finish.
+  thread_.Reset(CreateThread(nullptr, 0, Run, this, 0, nullptr));
+}
+
+DistributionIntegrityCheck::~DistributionIntegrityCheck() {
+  if (thread_) WaitForSingleObject(thread_.Get(), INFINITE);
+}
+
+DWORD WINAPI DistributionIntegrityCheck::Run(void* parameter) {
+  static_cast<DistributionIntegrityCheck*>(parameter)->Verify();
+  return 0;
+}
+
+void DistributionIntegrityCheck::Verify() {
+  ManifestSource source;
+  int badLine = 0;
+  const std::vector<ManifestEntry>& manifest = RunManifest(&source, &badLine);
+  const DWORD start = GetTickCount();
+  verdict_ = VerifyDistribution(app_.sourceFolder, manifest);
+  elapsed_ = GetTickCount() - start;
+  verified_ = true;
+}
+
+bool DistributionIntegrityCheck::Finish() {
   ManifestSource source;
   int badLine = 0;
   const std::vector<ManifestEntry>& manifest = RunManifest(&source, &badLine);
@@ -26,19 +54,22 @@ bool CheckDistributionIntegrity(const CSetupApp& app) {
   }
   if (source == ManifestSource::Damaged) {
     Diag::Line(L"FAILED: the manifest setup.exe carries is damaged at line %d", badLine);
-    ShowFault(FormatResourceString(IDS_DIST_MANIFEST_DAMAGED, badLine, app.productName));
+    ShowFault(FormatResourceString(IDS_DIST_MANIFEST_DAMAGED, badLine, app_.productName));
     return false;
   }
-  const DWORD start = GetTickCount();
-  const DistributionVerdict verdict = VerifyDistribution(app.sourceFolder, manifest);
-  const DWORD elapsed = GetTickCount() - start;
+  if (thread_) {
+    WaitForSingleObject(thread_.Get(), INFINITE);
+    thread_.Reset();
+  }
+  if (!verified_) Verify();
+  const DistributionVerdict& verdict = verdict_;
   if (verdict.fault == DistributionFault::None) {
     Diag::Line(L"Distribution: %d files match the manifest, %d other files (%lu ms)", static_cast<int>(manifest.size()),
-               verdict.unnamedFiles, static_cast<unsigned long>(elapsed));
+               verdict.unnamedFiles, static_cast<unsigned long>(elapsed_));
     return true;
   }
   wchar_t path[kPathChars];
-  FormatToBufferF(path, kPathChars, L"%s%s", app.sourceFolder, verdict.file);
+  FormatToBufferF(path, kPathChars, L"%s%s", app_.sourceFolder, verdict.file);
   const wchar_t* what = verdict.fault == DistributionFault::Differs  ? L"differs from the manifest"
                         : verdict.fault == DistributionFault::Missing ? L"is missing"
                                                                       : L"is a program the manifest does not name";
@@ -46,6 +77,6 @@ bool CheckDistributionIntegrity(const CSetupApp& app) {
   const UINT id = verdict.fault == DistributionFault::Differs  ? IDS_DIST_FILE_DIFFERS
                   : verdict.fault == DistributionFault::Missing ? IDS_DIST_FILE_MISSING
                                                                 : IDS_DIST_FILE_FOREIGN;
-  ShowFault(FormatResourceString(id, path, app.productName));
+  ShowFault(FormatResourceString(id, path, app_.productName));
   return false;
 }

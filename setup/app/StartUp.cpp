@@ -134,6 +134,8 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
   PrepareApplication(app);
   ReportRunStart(app, commandLine);
   if (app.abortSetup) return 0;
+  // Hashes the distribution while the window is made; judged below, before any of its files is used.
+  DistributionIntegrityCheck integrity(app);
   if (!app.isWin9x) InitTranslationSupport(app);
   if (!previousInstance && !RegisterMainWindowClass(instance)) return 0;
   g_setup.mainWindow = CreateMainWindow(instance, app.setupTitle);
@@ -144,7 +146,7 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
   if (commandLine && *commandLine && !ParseCommandLine(app, commandLine)) return fail();
   ApplyLogSwitch(app);
   // Before any file of the distribution is used, and before anything on this computer is changed.
-  if (!CheckDistributionIntegrity(app)) return fail();
+  if (!integrity.Finish()) return fail();
 
   ShowWindow(g_setup.mainWindow, SW_SHOW);
   Sys::SetWindowTextW(g_setup.mainWindow, app.setupTitle);
