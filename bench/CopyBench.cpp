@@ -46,7 +46,7 @@ bool CopyWithEngine(const std::wstring& source, const std::wstring& destination)
   g_setup.quietOperations = true;
   if (!CreateDirectoryW(destination.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
   const bool ok = CopyTree(source.c_str(), destination.c_str(), /*checkShared*/ false, /*wow64*/ false, L"*",
-                           /*quiet*/ true);
+                           MessageRule::NotWhenQuiet);
   g_setup.app = nullptr;
   return ok;
 }
