@@ -120,8 +120,10 @@ int wmain(int argc, wchar_t** argv) {
 
   // The copy phase of the same files: the engine copies both folders.
   double start = Now();
-  bool ok = CopyTree(driverFolder.c_str(), (scratch + L"copy-drivers\\").c_str(), false, false, L"*", true) &&
-            CopyTree(generatorFolder.c_str(), (scratch + L"copy-generators\\").c_str(), false, false, L"*.dll", true);
+  bool ok = CopyTree(driverFolder.c_str(), (scratch + L"copy-drivers\\").c_str(), false, false, L"*",
+                       MessageRule::NotWhenQuiet) &&
+            CopyTree(generatorFolder.c_str(), (scratch + L"copy-generators\\").c_str(), false, false, L"*.dll",
+                     MessageRule::NotWhenQuiet);
   const double copy = Now() - start;
 
   start = Now();
