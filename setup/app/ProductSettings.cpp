@@ -21,6 +21,12 @@ constexpr wchar_t kMakerKey[] = L"SOFTWARE\\Tarvel";
 // The progress point recorded once the registry phase is through.
 constexpr int kRegistryPhaseDone = 21;
 
+// Notes the number of the settings step about to run, so that a failure's message names the step.
+bool BeginStep(int step) {
+  g_setup.errorPoint = step;
+  return true;
+}
+
 // Setting the maker key's unnamed value marks it as the product's for the uninstaller.
 bool MarkMakerKey() {
   // Recorded before the value is set, so that a setup stopped in between leaves nothing the log does not name.
@@ -35,7 +41,8 @@ bool CreateProductKey() {
 }
 
 bool WriteDefaultSettings() {
-  WString extension(LoadResourceString(g_setup.languageInstance, IDS_CONTAINER_EXTENSION, 0));
+  // The extension names the file type's key: the built-in text, whatever the language.
+  WString extension(LoadBuiltInString(g_setup.languageInstance, IDS_CONTAINER_EXTENSION, 0));
   return Setup::SetValue(HKEY_LOCAL_MACHINE, kProductKey, L"Extension", extension.c_str(), false, false) &&
          Setup::SetValue(HKEY_LOCAL_MACHINE, kProductKey, L"LastAlgName", L"RIJNDAEL", false, false) &&
          Setup::SetValue(HKEY_LOCAL_MACHINE, kProductKey, L"LastEncMode", L"LRW - Tweakable narrow-block", false,
@@ -87,13 +94,18 @@ bool RegisterProductSettings(const wchar_t* destination) {
   wchar_t mainProgram[kPathChars];
   if (!FormatFits(mainProgram, kPathChars, L"%s%s", destination, app.mainProgramName))
     return false;
-  // In this order; the first step that fails ends the phase. The container extension is read where it is written.
-  const bool done = RegisterAppPath(mainProgram, true) && MarkMakerKey() && CreateProductKey() &&
-                    WriteDefaultSettings() && CreateVersionKey() && WriteTimings() &&
-                    RegisterKeyGeneratorsOfDistribution(destination) && RegisterAlgorithmsOfDistribution() &&
-                    WriteProductShellIntegrationInEachView() &&
-                    WriteInstalledProgramsEntry(app.productName, destination, app.mainProgramName) &&
-                    WriteComponentRegistry();  // the per-user key, the utilities' actions, the removal records
-  if (done) g_setup.errorPoint = kRegistryPhaseDone;
-  return done;
+  // In this order, each numbered before it runs; the first step that fails ends the phase. The container
+  // extension (step 2) is read where it is written, in step 5.
+  const bool done = BeginStep(1) && RegisterAppPath(mainProgram, true) && BeginStep(3) && MarkMakerKey() &&
+                    BeginStep(4) && CreateProductKey() && BeginStep(5) && WriteDefaultSettings() && BeginStep(6) &&
+                    CreateVersionKey() && BeginStep(7) && WriteTimings() && BeginStep(8) &&
+                    RegisterKeyGeneratorsOfDistribution(destination) && BeginStep(9) &&
+                    RegisterAlgorithmsOfDistribution() && BeginStep(10) && WriteProductShellIntegrationInEachView() &&
+                    BeginStep(11) && WriteInstalledProgramsEntry(app.productName, destination, app.mainProgramName) &&
+                    BeginStep(12) && CreateUserProductKey() && BeginStep(13) && WriteUtilityActions() &&
+                    BeginStep(14);
+  if (!done) return false;
+  RecordShellKeys();
+  g_setup.errorPoint = kRegistryPhaseDone;
+  return true;
 }

@@ -16,12 +16,14 @@ constexpr wchar_t kUserKey[] = L"SOFTWARE\\Tarvel\\Quellsafe";
 
 // The product's key of the current user. A maker's key that comes into being with it is recorded too: the
 // actions after this one find it present and would not record it.
-bool CreateUserKey() {
+bool CreateUserKeyIfMissing() {
   if (KeyExists(HKEY_CURRENT_USER, kUserKey)) return true;
   // Recorded before it is made, so that a setup stopped in between leaves nothing the log does not name.
   if (!KeyExists(HKEY_CURRENT_USER, kMakerKey)) LogRegistryKey(HKEY_CURRENT_USER, kRegViewDefault, kMakerKey);
   return Setup::CreateKey(HKEY_CURRENT_USER, kUserKey, true);
 }
+
+}  // namespace
 
 // Keys the shell makes for the product as it is used; the uninstaller removes them with the product.
 void RecordShellKeys() {
@@ -38,16 +40,17 @@ void RecordShellKeys() {
   LogRegistryKey(HKEY_LOCAL_MACHINE, view, machineClassId);
 }
 
-}  // namespace
+// A refusal at the question stops the step like any other write; Yes counts the key as made.
+bool CreateUserProductKey() { return CreateUserKeyIfMissing(); }
+
+bool WriteUtilityActions() {
+  const wchar_t* destination = App().destinationFolder;
+  return SwapEncryptionAction(destination) && WipeUtilitiesAction() && EncryptedArchiveAction() &&
+         VolumeEncryptionAction(destination);
+}
 
 bool WriteComponentRegistry() {
-  // A refusal at the question stops the step like any other write; Yes counts the key as made.
-  if (!CreateUserKey()) return false;
-  const wchar_t* destination = App().destinationFolder;
-  if (!SwapEncryptionAction(destination) || !WipeUtilitiesAction() || !EncryptedArchiveAction() ||
-      !VolumeEncryptionAction(destination)) {
-    return false;
-  }
+  if (!CreateUserProductKey() || !WriteUtilityActions()) return false;
   RecordShellKeys();
   return true;
 }

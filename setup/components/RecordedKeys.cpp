@@ -45,6 +45,8 @@ bool CreateRecordedKey(HKEY root, DWORD view, const wchar_t* keyPath) {
 }
 
 bool SetDefaultRecordingNewKeys(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* text) {
-  RecordMadeKeys(root, view, MissingKeys(root, view, keyPath));
-  return Setup::SetValue(root, view, keyPath, L"", text, false, false);
+  const std::vector<WString> missing = MissingKeys(root, view, keyPath);
+  RecordMadeKeys(root, view, missing);
+  // A key that was there keeps its own default value at removal: the value is recorded with its earlier data.
+  return Setup::SetValue(root, view, keyPath, L"", text, false, missing.empty());
 }

@@ -7,5 +7,6 @@
 bool KeyExistsInView(HKEY root, DWORD view, const wchar_t* keyPath);
 // Creates the key (asking about failures as every registry write does) and records what the call made.
 bool CreateRecordedKey(HKEY root, DWORD view, const wchar_t* keyPath);
-// The same, and sets the key's default value.
+// The same, and sets the key's default value; the default value of a key that was there is recorded first, with
+// its earlier data, so that removal puts it back.
 bool SetDefaultRecordingNewKeys(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* text);

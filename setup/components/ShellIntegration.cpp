@@ -83,8 +83,9 @@ bool WriteContainerType(DWORD view) {
   wchar_t mainProgram[MAX_PATH];
   if (!FormatFits(mainProgram, MAX_PATH, L"%s%s", app.destinationFolder, app.mainProgramName))
     return false;
+  // Key names are the built-in texts: a translation chooses only what a person reads.
   wchar_t extension[64];
-  lstrcpynW(extension, LoadResourceString(g_setup.languageInstance, IDS_CONTAINER_EXTENSION, 0), 64);
+  lstrcpynW(extension, LoadBuiltInString(g_setup.languageInstance, IDS_CONTAINER_EXTENSION, 0), 64);
   wchar_t newCommand[MAX_PATH + 16], key[MAX_PATH];
   FormatToBufferF(newCommand, MAX_PATH + 16, L"\"%s\" new \"%%1\"", mainProgram);
   for (const wchar_t* name : {static_cast<const wchar_t*>(extension), L".tqc"}) {
@@ -113,11 +114,17 @@ bool WriteContainerType(DWORD view) {
   FormatToBufferF(icon, MAX_PATH + 4, L"%s,1", icons);
   if (!Setup::SetValue(HKEY_CLASSES_ROOT, view, in(L"\\DefaultIcon"), L"", icon, false, false)) return false;
 
-  wchar_t command[MAX_PATH + 32], verbKey[MAX_PATH], open[80];
-  FormatToBufferF(verbKey, MAX_PATH, L"%s\\Shell\\%s\\command", kContainerType,
-                  LoadResourceString(g_setup.languageInstance, IDS_DELETE_CONTAINER, 0));
+  // The verb's key is named with the built-in text; the shell shows its default value, the translated one.
+  wchar_t command[MAX_PATH + 32], verbKey[MAX_PATH], verbCommand[MAX_PATH], open[80];
+  FormatToBufferF(verbKey, MAX_PATH, L"%s\\Shell\\%s", kContainerType,
+                  LoadBuiltInString(g_setup.languageInstance, IDS_DELETE_CONTAINER, 0));
+  FormatToBufferF(verbCommand, MAX_PATH, L"%s\\command", verbKey);
   FormatToBufferF(command, MAX_PATH + 32, L"\"%s\" delete \"%%1\"", mainProgram);
-  if (!Setup::SetValue(HKEY_CLASSES_ROOT, view, verbKey, L"", command, false, false)) return false;
+  if (!Setup::SetValue(HKEY_CLASSES_ROOT, view, verbKey, L"",
+                       LoadResourceString(g_setup.languageInstance, IDS_DELETE_CONTAINER, 0), false, false) ||
+      !Setup::SetValue(HKEY_CLASSES_ROOT, view, verbCommand, L"", command, false, false)) {
+    return false;
+  }
   FormatToBufferF(open, 80, L"Open with &%s", app.productName);
   if (!Setup::SetValue(HKEY_CLASSES_ROOT, view, in(L"\\Shell\\Open"), L"", open, false, false)) return false;
   FormatToBufferF(command, MAX_PATH + 32, L"\"%s\" open \"%%1\"", mainProgram);

@@ -43,3 +43,9 @@ bool IsPlainDownloadName(const wchar_t* name) {
   if (name[length - 1] == L'.' || name[length - 1] == L' ') return false;
   return !IsReservedDeviceName(name);
 }
+
+bool IsLanguageFileName(const wchar_t* name) {
+  if (!IsPlainDownloadName(name)) return false;
+  const int length = lstrlenW(name);
+  return length > 4 && lstrcmpiW(name + length - 4, L".txt") == 0;
+}

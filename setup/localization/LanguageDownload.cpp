@@ -6,6 +6,7 @@
 #include "LocalizedRun.h"
 #include "../engine/FolderTree.h"
 #include "../engine/RunningLogPlace.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/StringBuffer.h"
@@ -57,7 +58,7 @@ bool FetchFile(HttpClient& client, const LocalizedRun& app, const wchar_t* langu
 }  // namespace
 
 bool ReadFolderFileNames(const BYTE* text, size_t size, const wchar_t* language, WString* names, int capacity,
-                         int* count) {
+                         int* count, WString* refused) {
   cStringBuffer reader;
   reader.SetText(text, size);
   wchar_t line[kLineChars];
@@ -65,14 +66,19 @@ bool ReadFolderFileNames(const BYTE* text, size_t size, const wchar_t* language,
   *count = 0;
   while (reader.ReadLine(line, kLineChars)) {
     if (!inBlock) {
-      // The line's name is compared over its own length, as the list writes it.
+      // The name is compared whole and case-sensitive: a name that only begins with the chosen one is another
+      // language.
       wchar_t name[kLineChars];
       if (FolderLineName(line, name, kLineChars) && name[0] && lstrcmpW(name, language) == 0) inBlock = true;
       continue;
     }
     if (BeginsFolderBlock(line)) break;
     if (!line[0]) continue;  // an empty line names no file
-    if (!IsPlainDownloadName(line) || *count == capacity) return false;
+    if (!IsLanguageFileName(line)) {
+      if (refused) refused->Assign(line);
+      return false;
+    }
+    if (*count == capacity) return false;
     names[(*count)++].Assign(line);
   }
   return inBlock;
@@ -129,9 +135,14 @@ bool DownloadLanguageFolder(LocalizedRun& app, Localization& state, int position
   constexpr int kMaxFiles = 256;
   std::unique_ptr<WString[]> files(new (std::nothrow) WString[kMaxFiles]);
   int fileCount = 0;
+  WString refused;
   if (!files || !ReadFolderFileNames(downloads.listText.Data(), downloads.listText.Size(), language.c_str(), files.get(),
-                           kMaxFiles, &fileCount))
+                                     kMaxFiles, &fileCount, &refused)) {
+    if (!refused.Empty())
+      Diag::Line(L"Language %s: not downloaded, its list names \"%s\", which is no language file's name (*.txt)",
+                 language.c_str(), refused.c_str());
     return false;
+  }
   if (!EnsureDownloadFolder(downloads)) return false;
   wchar_t target[kPathChars];
   if (!FormatFits(target, kPathChars, L"%s%s", downloads.folder, language.c_str())) return false;

@@ -27,6 +27,12 @@ const wchar_t* LoadResourceString(HINSTANCE module, UINT id, int slot) {
   return g_slots[slot];
 }
 
+const wchar_t* LoadBuiltInString(HINSTANCE module, UINT id, int slot) {
+  if (slot < 0 || slot > 1) return kNullText;
+  if (Sys::LoadStringW(module, id, g_slots[slot], kLoadedStringChars) <= 0) return kNullText;
+  return g_slots[slot];
+}
+
 const wchar_t* FormatResourceStringV(UINT id, va_list args) {
   wchar_t format[kLoadedStringChars];
   if (!LoadTranslated(g_setup.languageInstance, id, format, kLoadedStringChars)) return kNullText;

@@ -2,11 +2,14 @@
 // operations of a run, all kinds in one sequence, and fails the one whose number the environment variable
 // QS_FAULT_AT names (from 1). When QS_FAULT_COUNTS names a file, it receives at exit one line:
 //   file <n> registry <n> service <n> total <n> failed <number or 0> <kind or ->
+// When QS_FAULT_TRACE names a file, it receives one line an operation, as it is asked about:
+//   <number> <kind> <error point of the run at that moment>
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/SetupApp.h"
 #include "foundation/FaultSeam.h"
 
 namespace {
@@ -18,8 +21,11 @@ class FaultCounter {
   FaultCounter() {
     char text[32];
     if (GetEnvironmentVariableA("QS_FAULT_AT", text, sizeof text) > 0) failAt_ = std::atol(text);
+    char path[MAX_PATH];
+    if (GetEnvironmentVariableA("QS_FAULT_TRACE", path, MAX_PATH) > 0) trace_ = std::fopen(path, "w");
   }
   ~FaultCounter() {
+    if (trace_) std::fclose(trace_);
     char path[MAX_PATH];
     if (GetEnvironmentVariableA("QS_FAULT_COUNTS", path, MAX_PATH) == 0) return;
     FILE* out = std::fopen(path, "w");
@@ -33,6 +39,10 @@ class FaultCounter {
     const int kind = static_cast<int>(operation);
     InterlockedIncrement(&counts_[kind]);
     const LONG number = InterlockedIncrement(&total_);
+    if (trace_) {
+      std::fprintf(trace_, "%ld %s %d\n", number, kKindNames[kind], g_setup.errorPoint);
+      std::fflush(trace_);
+    }
     if (number != failAt_) return false;
     failed_ = number;
     failedKind_ = kind;
@@ -45,6 +55,7 @@ class FaultCounter {
   LONG failAt_ = 0;
   LONG failed_ = 0;
   int failedKind_ = 0;
+  FILE* trace_ = nullptr;
 };
 
 FaultCounter g_counter;

@@ -219,6 +219,31 @@ TEST(DownloadNames, AcceptOnlyPlainNames) {
     EXPECT_FALSE(IsPlainDownloadName(name)) << name;
 }
 
+// Downloaded language files are copied into the install folder: a list that names anything but a text file in the
+// chosen language's block gets nothing fetched.
+TEST(DownloadList, TakesOnlyLanguageFileNames) {
+  struct Case {
+    const char* block;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"setup.exe.txt\nlangFile.txt\n", true}, {"QSWipe.TXT\n", true},     {"setup.exe.txt\nevil.dll\n", false},
+      {"QSUnInstall.exe\n", false},            {"readme.txt.exe\n", false}, {".txt\n", false},
+      {"notes\n", false},                      {"sub\\x.txt\n", false},
+  };
+  for (const Case& c : cases) {
+    const std::string list = std::string("./German:\n") + c.block + "./Hebrew:\nsetup.exe.txt\n";
+    WString names[8];
+    int count = 0;
+    WString refused;
+    EXPECT_EQ(ReadFolderFileNames(reinterpret_cast<const BYTE*>(list.data()), list.size(), L"German", names, 8,
+                                  &count, &refused),
+              c.taken)
+        << c.block;
+    EXPECT_EQ(refused.Empty(), c.taken) << c.block;
+  }
+}
+
 TEST(DownloadServer, ReadsHostAndPort) {
   wchar_t host[kServerHostChars];
   WORD port = 0;

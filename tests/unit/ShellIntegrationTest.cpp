@@ -3,6 +3,7 @@
 
 #include "EngineFixture.h"
 #include "LogRecords.h"
+#include "UndoDispatch.h"
 #include "components/ShellIntegration.h"
 #include "engine/RegistryRoots.h"
 #include "engine/UninstallLog.h"
@@ -87,6 +88,33 @@ TEST_F(ShellIntegrationTest, RegistersTheExtensionAndRebuildsTheContainerType) {
   EXPECT_EQ(CountLogRecords(LogPath(), kLogKindRegistryKey, L".kbb", true), 0);
   EXPECT_EQ(CountLogRecords(LogPath(), kLogKindRegistryContainer, L".kbb", true), 1);
   EXPECT_EQ(CountLogRecords(LogPath(), kLogKindRegistryKey, L"Quellsafe.Document", true), 0);
+}
+
+// A file-type key that another program made keeps its default value at removal; the product's own keys go.
+TEST_F(ShellIntegrationTest, AnEarlierDefaultValueIsPutBackAtRemoval) {
+  ASSERT_TRUE(LogAddRecord(kLogKindPreviousVersion, L"Quellsafe 8.0", 0));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L".tqc", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const wchar_t theirs[] = L"Other.Document";
+  RegSetValueExW(key, L"", 0, REG_SZ, reinterpret_cast<const BYTE*>(theirs), sizeof theirs);
+  RegCloseKey(key);
+
+  ASSERT_TRUE(WriteProductShellIntegration(kRegViewDefault)) << Transcript();
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L".tqc", L""), L"Quellsafe.Document");
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindRegistryValueThereBefore, L".tqc\\", true), 1);
+  // The key itself was there before: it is not the product's to delete.
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindRegistryKey, L".tqc", true), 0);
+
+  LogContents contents;
+  ASSERT_EQ(ReadLogContents(LogPath().c_str(), false, L"Quellsafe", &contents), LogReading::Read);
+  UndoContext context;
+  PrepareUndo(contents.records, context);
+  for (size_t index : UndoOrder(contents.records))
+    if (IsUndoRecord(contents.records[index])) UndoRecord(contents.records[index], context);
+  EXPECT_EQ(context.failures, 0);
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L".tqc", L""), theirs);
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L"Quellsafe.Document", L""), L"<none>");
 }
 
 }  // namespace
