@@ -101,7 +101,7 @@ HANDLE RunProgram(const wchar_t* commandLine, const RunProgramOptions& options, 
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = options.hidden ? SW_HIDE : SW_SHOW;
-  DWORD flags = (Sys::IsNarrowPlatform() ? CREATE_NEW_CONSOLE : CREATE_SEPARATE_WOW_VDM) | options.extraCreationFlags;
+  DWORD flags = (Sys::IsNarrowPlatform() ? CREATE_NEW_CONSOLE : CREATE_SHARED_WOW_VDM) | options.extraCreationFlags;
   const bool asUser = options.userToken != nullptr;
   if (asUser) flags |= CREATE_SUSPENDED;
 

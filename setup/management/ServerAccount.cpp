@@ -9,8 +9,8 @@
 
 namespace {
 
-// CREATE_SEPARATE_WOW_VDM, as for every program the setup starts.
-constexpr DWORD kCreationFlags = 0x1000;
+// As for every program the setup starts on NT.
+constexpr DWORD kCreationFlags = CREATE_SHARED_WOW_VDM;
 
 // The password never outlives the process in readable form.
 class KeptPassword {

@@ -16,8 +16,9 @@ constexpr wchar_t kLicenseFileName[] = L"License.txt";
 // Posted to itself, so that the text is read once the page is on screen.
 constexpr UINT kLoadTextMessage = WM_APP + 1;
 
+// The window title keeps the text the common parts gave it: it holds the distribution's version text, which is
+// never used as a format.
 void LoadLicenseText(HWND page, CSetupApp& app) {
-  FormatDialogTitle(page, app.productName);
   HWND list = GetDlgItem(page, IDC_LINES);
   wchar_t first[kPathChars];
   if (!(TranslationActive() && app.languageIndex > 0 && TranslatedLicenseFile(first, kPathChars)))

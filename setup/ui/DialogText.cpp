@@ -25,13 +25,6 @@ void FormatDialogItem(HWND dialog, int id, ...) {
   va_end(args);
 }
 
-void FormatDialogTitle(HWND dialog, ...) {
-  va_list args;
-  va_start(args, dialog);
-  FormatWindowText(dialog, args);
-  va_end(args);
-}
-
 bool IsChecked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
 void KeepLeftToRightReading(HWND dialog, int id) {

@@ -7,8 +7,6 @@ constexpr int kDialogTextChars = 2048;
 // Uses the control's own text (the template's, or its translation) as a printf-style format and shows the
 // result in its place.
 void FormatDialogItem(HWND dialog, int id, ...);
-// The same for the dialog's title.
-void FormatDialogTitle(HWND dialog, ...);
 bool IsChecked(HWND dialog, int id);
 // A control that shows a path or a name of the file system keeps left-to-right reading order inside a page
 // mirrored for a right-to-left language: "C:\Program Files (x86)\..." would otherwise be shown with its

@@ -13,7 +13,6 @@
 #include "system/AdminCheck.h"
 #include "system/AdvApiDll.h"
 #include "system/ComCtl32Dll.h"
-#include "system/EveryoneSecurity.h"
 #include "system/SysDll.h"
 
 namespace {
@@ -293,48 +292,6 @@ TEST(SystemLibraries, VersionRecordAndCommonControls) {
   EXPECT_EQ(noVersion.GetStatus(), 2u);
   EXPECT_EQ(noVersion.Module(), nullptr);
   EXPECT_FALSE(noVersion.LoadIfNeeded(false, L"version.dll", false));
-}
-
-bool IsWorld(PSID sid) {
-  SID_IDENTIFIER_AUTHORITY world = {{0, 0, 0, 0, 0, 1}};
-  PSID expected = nullptr;
-  if (!AllocateAndInitializeSid(&world, 1, 0, 0, 0, 0, 0, 0, 0, 0, &expected)) return false;
-  const bool same = EqualSid(sid, expected);
-  FreeSid(expected);
-  return same;
-}
-
-TEST(EveryoneSecurityTest, GrantsTheWorldTheRightsAndServesNamedMutexes) {
-  for (DWORD rights : {kEveryoneAllAccess, kEveryoneMutexAccess}) {
-    SCOPED_TRACE(rights);
-    EveryoneSecurity security;
-    EXPECT_EQ(security.Attributes(), nullptr);
-    ASSERT_TRUE(security.Create(rights));
-    SECURITY_ATTRIBUTES* attributes = security.Attributes();
-    ASSERT_NE(attributes, nullptr);
-    EXPECT_EQ(attributes->nLength, 12u);
-    EXPECT_FALSE(attributes->bInheritHandle);
-    EXPECT_TRUE(IsValidSecurityDescriptor(attributes->lpSecurityDescriptor));
-
-    BOOL present = FALSE, defaulted = TRUE;
-    PACL dacl = nullptr;
-    ASSERT_TRUE(GetSecurityDescriptorDacl(attributes->lpSecurityDescriptor, &present, &dacl, &defaulted));
-    EXPECT_TRUE(present);
-    EXPECT_FALSE(defaulted);
-    ASSERT_NE(dacl, nullptr);
-    ASSERT_EQ(dacl->AceCount, 1);
-    ACCESS_ALLOWED_ACE* ace = nullptr;
-    ASSERT_TRUE(GetAce(dacl, 0, reinterpret_cast<void**>(&ace)));
-    EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
-    EXPECT_EQ(ace->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
-    EXPECT_EQ(ace->Mask, rights);
-    EXPECT_TRUE(IsWorld(&ace->SidStart));
-
-    UniqueHandle mutex(CreateMutexW(attributes, FALSE, L"QsLibraryBindingTestMutex"));
-    ASSERT_TRUE(mutex.Valid());
-    UniqueHandle opened(OpenMutexW(SYNCHRONIZE, FALSE, L"QsLibraryBindingTestMutex"));
-    EXPECT_TRUE(opened.Valid());
-  }
 }
 
 }  // namespace

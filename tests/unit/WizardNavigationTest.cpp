@@ -79,6 +79,22 @@ TEST_F(WizardNavigationTest, UpgradeShowsWelcomeAgreementAndUtilitiesOnly) {
   EXPECT_TRUE(app_->agreementAccepted);
 }
 
+// The title carries the distribution's version text once the agreement is loaded; what it holds is shown, never
+// taken as a format.
+TEST_F(WizardNavigationTest, TheAgreementTitleShowsTheVersionTextAsItIs) {
+  lstrcpyW(app_->titleSuffix, L" - v 8.0 %s%d%s");
+  robot_.Then(Step::Dialog(IDC_WELCOME_PICTURE).Press(IDC_NEXT));
+  // Next does nothing before the agreement is accepted: the page stays, its text loaded meanwhile.
+  robot_.Then(Step::Dialog(IDC_ACCEPT).Wait(500).Press(IDC_NEXT));
+  robot_.Then(Step::Again(IDC_ACCEPT).Press(IDC_CANCEL));
+  robot_.Then(Step::MessageBox(L"Quellsafe Setup", L"abort").Press(IDYES));
+  robot_.StartInProcess();
+  EXPECT_EQ(RunWizard(), 4);
+  robot_.Stop();
+  ASSERT_EQ(PagesSeen(), L"129 104 104 [Quellsafe Setup]");
+  EXPECT_EQ(robot_.Shown()[2].title, L"Quellsafe Setup - v 8.0 %s%d%s");
+}
+
 TEST_F(WizardNavigationTest, MissingAgreementIsSkippedInTheDirectionOfTravel) {
   app_->agreementPageId = 4321;
   robot_.Then(Step::Dialog(IDC_WELCOME_PICTURE).Press(IDC_NEXT));
