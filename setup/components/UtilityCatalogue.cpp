@@ -9,7 +9,7 @@ const wchar_t kVolumeEncryptionName[] = L"Volume encryption";
 
 namespace {
 
-// The product's name and main program are the identity strings of the string table.
+// Built-in texts, the product's row too: the rows are named in the code, not by the string table or a translation.
 constexpr EmbeddedUtility kInitialRows[kUtilityCount] = {
     {1, 0, 0, 0, 0, 0, 139, nullptr, L"Quellsafe", L"Quellsafe.exe", nullptr},
     {0, 1, 0, 0, 0, 0, 140, nullptr, kSwapEncryptionName, L"Pagecloak\\Pagecloak.exe", L"Pagecloak"},
