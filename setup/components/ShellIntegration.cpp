@@ -91,7 +91,7 @@ bool WriteContainerType(DWORD view) {
   for (const wchar_t* name : {static_cast<const wchar_t*>(extension), L".tqc"}) {
     FormatToBufferF(key, MAX_PATH, L"%s\\ShellNew", name);
     if (!SetDefaultRecordingNewKeys(HKEY_CLASSES_ROOT, view, name, kContainerType) ||
-        !Setup::SetValue(HKEY_CLASSES_ROOT, view, key, L"command", newCommand, false, false) ||
+        !Setup::SetValue(HKEY_CLASSES_ROOT, view, key, L"command", newCommand, true, false) ||  // in a key there before
         !Setup::SetValue(HKEY_CLASSES_ROOT, view, key, L"NullFile", L"", false, false)) {
       return false;
     }
