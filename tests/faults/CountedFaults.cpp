@@ -2,12 +2,13 @@
 // operations of a run, all kinds in one sequence, and fails the one whose number the environment variable
 // QS_FAULT_AT names (from 1). When QS_FAULT_COUNTS names a file, it receives at exit one line:
 //   file <n> registry <n> service <n> total <n> failed <number or 0> <kind or ->
-// When QS_FAULT_TRACE names a file, it receives one line an operation, as it is asked about:
-//   <number> <kind> <error point of the run at that moment>
+// QS_FAULT_WHERE="<kind> <point>" fails instead the first operation of that kind made while the run's error point
+// (the settings step running, 21 once they are all done) is that number.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/SetupApp.h"
 #include "foundation/FaultSeam.h"
@@ -21,11 +22,14 @@ class FaultCounter {
   FaultCounter() {
     char text[32];
     if (GetEnvironmentVariableA("QS_FAULT_AT", text, sizeof text) > 0) failAt_ = std::atol(text);
-    char path[MAX_PATH];
-    if (GetEnvironmentVariableA("QS_FAULT_TRACE", path, MAX_PATH) > 0) trace_ = std::fopen(path, "w");
+    if (GetEnvironmentVariableA("QS_FAULT_WHERE", text, sizeof text) > 0) {
+      char kind[16] = {};
+      if (std::sscanf(text, "%15s %d", kind, &wherePoint_) == 2)
+        for (int i = 0; i < 3; ++i)
+          if (std::strcmp(kind, kKindNames[i]) == 0) whereKind_ = i;
+    }
   }
   ~FaultCounter() {
-    if (trace_) std::fclose(trace_);
     char path[MAX_PATH];
     if (GetEnvironmentVariableA("QS_FAULT_COUNTS", path, MAX_PATH) == 0) return;
     FILE* out = std::fopen(path, "w");
@@ -39,11 +43,8 @@ class FaultCounter {
     const int kind = static_cast<int>(operation);
     InterlockedIncrement(&counts_[kind]);
     const LONG number = InterlockedIncrement(&total_);
-    if (trace_) {
-      std::fprintf(trace_, "%ld %s %d\n", number, kKindNames[kind], g_setup.errorPoint);
-      std::fflush(trace_);
-    }
-    if (number != failAt_) return false;
+    const bool where = whereKind_ == kind && g_setup.errorPoint == wherePoint_ && failed_ == 0;
+    if (number != failAt_ && !where) return false;
     failed_ = number;
     failedKind_ = kind;
     return true;
@@ -55,7 +56,8 @@ class FaultCounter {
   LONG failAt_ = 0;
   LONG failed_ = 0;
   int failedKind_ = 0;
-  FILE* trace_ = nullptr;
+  int whereKind_ = -1;
+  int wherePoint_ = 0;
 };
 
 FaultCounter g_counter;
