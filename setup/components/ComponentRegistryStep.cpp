@@ -14,15 +14,6 @@ namespace {
 constexpr wchar_t kMakerKey[] = L"SOFTWARE\\Tarvel";
 constexpr wchar_t kUserKey[] = L"SOFTWARE\\Tarvel\\Quellsafe";
 
-// The product's key of the current user. A maker's key that comes into being with it is recorded too: the
-// actions after this one find it present and would not record it.
-bool CreateUserKeyIfMissing() {
-  if (KeyExists(HKEY_CURRENT_USER, kUserKey)) return true;
-  // Recorded before it is made, so that a setup stopped in between leaves nothing the log does not name.
-  if (!KeyExists(HKEY_CURRENT_USER, kMakerKey)) LogRegistryKey(HKEY_CURRENT_USER, kRegViewDefault, kMakerKey);
-  return Setup::CreateKey(HKEY_CURRENT_USER, kUserKey, true);
-}
-
 }  // namespace
 
 // Keys the shell makes for the product as it is used; the uninstaller removes them with the product.
@@ -40,8 +31,14 @@ void RecordShellKeys() {
   LogRegistryKey(HKEY_LOCAL_MACHINE, view, machineClassId);
 }
 
-// A refusal at the question stops the step like any other write; Yes counts the key as made.
-bool CreateUserProductKey() { return CreateUserKeyIfMissing(); }
+// A maker's key that comes into being with it is recorded too: the actions after this one find it present and would
+// not record it. A refusal at the question stops the step like any other write; Yes counts the key as made.
+bool CreateUserProductKey() {
+  if (KeyExists(HKEY_CURRENT_USER, kUserKey)) return true;
+  // Recorded before it is made, so that a setup stopped in between leaves nothing the log does not name.
+  if (!KeyExists(HKEY_CURRENT_USER, kMakerKey)) LogRegistryKey(HKEY_CURRENT_USER, kRegViewDefault, kMakerKey);
+  return Setup::CreateKey(HKEY_CURRENT_USER, kUserKey, true);
+}
 
 bool WriteUtilityActions() {
   const wchar_t* destination = App().destinationFolder;
