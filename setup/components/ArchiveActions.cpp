@@ -10,6 +10,7 @@
 #include "../resources/resource.h"
 #include "../system/Wow64.h"
 #include "../ui/ResourceStrings.h"
+#include "RecordedKeys.h"
 #include "UtilityCatalogue.h"
 #include "UtilityStepGuard.h"
 
@@ -52,9 +53,11 @@ bool WriteFileType(const wchar_t* archiveExe) {
     return key;
   };
   const wchar_t* typeName = LoadResourceString(g_setup.languageInstance, IDS_ARCHIVE_TYPE, 0);
+  // An extension key that was there keeps its own default value at removal, and loses the ShellNew key made in it.
+  const bool extensionThere = KeyExistsInView(HKEY_CLASSES_ROOT, kRegViewDefault, kArchiveExtension);
   return Setup::CreateKey(HKEY_CLASSES_ROOT, view, kArchiveExtension, true) &&
-         Setup::SetValue(HKEY_CLASSES_ROOT, view, kArchiveExtension, L"", kArchiveType, false, false) &&
-         Setup::SetValue(HKEY_CLASSES_ROOT, view, L".qsa\\ShellNew", L"command", newCommand, false, false) &&
+         Setup::SetValue(HKEY_CLASSES_ROOT, view, kArchiveExtension, L"", kArchiveType, false, extensionThere) &&
+         Setup::SetValue(HKEY_CLASSES_ROOT, view, L".qsa\\ShellNew", L"command", newCommand, true, false) &&
          Setup::SetValue(HKEY_CLASSES_ROOT, view, L".qsa\\ShellNew", L"NullFile", L"", false, false) &&
          Setup::CreateKey(HKEY_CLASSES_ROOT, view, kArchiveType, true) &&
          Setup::SetValue(HKEY_CLASSES_ROOT, view, kArchiveType, L"", typeName, false, false) &&

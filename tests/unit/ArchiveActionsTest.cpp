@@ -3,6 +3,7 @@
 
 #include "EngineFixture.h"
 #include "LogRecords.h"
+#include "UndoDispatch.h"
 #include "components/ArchiveActions.h"
 #include "components/UtilityCatalogue.h"
 #include "components/UtilityFiles.h"
@@ -74,6 +75,31 @@ TEST_F(ArchiveActionTest, AChosenArchiveGetsItsFileTypeAndKeysAndLosesThemWhenLe
   EXPECT_FALSE(HasKey(HKEY_CURRENT_USER, L"SOFTWARE\\Tarvel\\QSArchive"));
   EXPECT_FALSE(HasKey(HKEY_LOCAL_MACHINE, kAppPath));
   EXPECT_EQ(Attributes(Install() + L"QSArchive"), INVALID_FILE_ATTRIBUTES);
+}
+
+// An extension key another program made keeps its default value at removal, and loses what the action put in it.
+TEST_F(ArchiveActionTest, AnEarlierExtensionKeyGetsItsDefaultValueBack) {
+  ASSERT_TRUE(LogAddRecord(kLogKindPreviousVersion, L"Quellsafe 8.0", 0));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L".qsa", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const wchar_t theirs[] = L"Other.Archive";
+  RegSetValueExW(key, L"", 0, REG_SZ, reinterpret_cast<const BYTE*>(theirs), sizeof theirs);
+  RegCloseKey(key);
+  Choose(true);
+  ASSERT_TRUE(EncryptedArchiveAction());
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L".qsa", L""), L"QSArchive.Document");
+
+  LogContents contents;
+  ASSERT_EQ(ReadLogContents(LogPath().c_str(), false, L"Quellsafe", &contents), LogReading::Read);
+  UndoContext context;
+  PrepareUndo(contents.records, context);
+  for (size_t index : UndoOrder(contents.records))
+    if (IsUndoRecord(contents.records[index])) UndoRecord(contents.records[index], context);
+  EXPECT_EQ(context.failures, 0);
+  EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L".qsa", L""), theirs);
+  EXPECT_FALSE(HasKey(HKEY_CLASSES_ROOT, L".qsa\\ShellNew"));
+  EXPECT_FALSE(HasKey(HKEY_CLASSES_ROOT, L"QSArchive.Document"));
 }
 
 TEST_F(ArchiveActionTest, ASeparatelyInstalledArchiveIsLeftAlone) {
