@@ -105,19 +105,12 @@ void PrepareApplication(CSetupApp& app) {
 
 namespace {
 
-// The distribution must carry the main program of this platform family; on 95/98/Me it is renamed
-// into place. False when it is missing or cannot be put in place.
+// The distribution must carry the main program of this platform family. It is only read: on 95/98/Me the copy
+// installs the 95 family's program under the main program's name (a medium or share may not be written, and a
+// renamed distribution would give the next run on NT the 95 family's program). False when it is missing.
 bool CheckPackage(const CSetupApp& app) {
   wchar_t path[kPathChars];
-  if (app.isWin9x) {
-    wchar_t target[kPathChars];
-    if (!DistributionProgramPath(app, kWin9xMainProgram, path) ||
-        !DistributionProgramPath(app, app.mainProgramName, target))
-      return false;
-    if (Sys::GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return false;
-    return Sys::MoveFileExW(path, target, MOVEFILE_REPLACE_EXISTING) != FALSE;
-  }
-  if (!DistributionProgramPath(app, app.mainProgramName, path)) return false;
+  if (!DistributionProgramPath(app, app.isWin9x ? kWin9xMainProgram : app.mainProgramName, path)) return false;
   const DWORD attributes = Sys::GetFileAttributesW(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
