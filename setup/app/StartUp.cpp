@@ -153,6 +153,13 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
     SetupMessageBox(g_setup.wizardOwner, text.c_str(), kInstallErrorTitle, MB_OK | MB_ICONHAND);
     return fail();
   }
+  // Server mode's rights come first: a user without them cannot make even the folder of the running log.
+  if (app.serverMode && !AcquireServerPrivilege(app.serverComputer)) {
+    WString text;
+    FormatW(text, L"Error in setting of administrator privilege\nfor computer %s", app.serverComputer);
+    SetupMessageBox(g_setup.wizardOwner, text.c_str(), kInstallErrorTitle, MB_OK | MB_ICONHAND);
+    return fail();
+  }
   // Until the install folder takes it, the log of a first installation is kept where only administrators can write
   // it: the uninstaller that a rollback starts runs as administrator and does what the log says. Its folder is made
   // only now, right before the first record, so that a setup stopped before it leaves no empty folder behind.
@@ -166,15 +173,7 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
                       MB_OK | MB_ICONHAND);
     return fail();
   }
-  if (app.serverMode) {
-    if (!AcquireServerPrivilege(app.serverComputer)) {
-      WString text;
-      FormatW(text, L"Error in setting of administrator privilege\nfor computer %s", app.serverComputer);
-      SetupMessageBox(g_setup.wizardOwner, text.c_str(), kInstallErrorTitle, MB_OK | MB_ICONHAND);
-      return fail();
-    }
-    LogAddRecord(kLogKindServerComputer, app.serverComputer, 0);
-  }
+  if (app.serverMode) LogAddRecord(kLogKindServerComputer, app.serverComputer, 0);
   if (app.zeroSuccess) LogAddRecord(kLogKindText, L"ZeroSuccess", 1);
 
   const bool isAdministrator = app.isWin9x || CheckAdministratorPrivileges();
