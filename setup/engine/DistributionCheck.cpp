@@ -8,6 +8,7 @@
 namespace {
 
 constexpr DWORD kHashBlockBytes = 64 * 1024;
+
 enum class FileCheck { NotChecked, Matches, Differs, Missing };
 
 FileCheck CheckFile(const wchar_t* path, const ManifestEntry& entry, BYTE* buffer) {
