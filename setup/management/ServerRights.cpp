@@ -24,9 +24,11 @@ Fn AdvApiEntry(const char* name) {
 bool KeepServerRights() {
   const auto openThreadToken = AdvApiEntry<OpenThreadTokenFn>("OpenThreadToken");
   UniqueHandle token;
-  // Opened as the process, not as the identity the thread has taken on.
-  if (!openThreadToken ||
-      !openThreadToken(GetCurrentThread(), TOKEN_IMPERSONATE | TOKEN_QUERY | TOKEN_DUPLICATE, TRUE, token.Receive())) {
+  constexpr DWORD kAccess = TOKEN_IMPERSONATE | TOKEN_QUERY | TOKEN_DUPLICATE;
+  // Asked as the process first; a token whose access list admits only the account it stands for is opened as that
+  // account.
+  if (!openThreadToken || (!openThreadToken(GetCurrentThread(), kAccess, TRUE, token.Receive()) &&
+                           !openThreadToken(GetCurrentThread(), kAccess, FALSE, token.Receive()))) {
     Diag::Failure(L"keeping the server account's rights", L"", GetLastError());
     return false;
   }
