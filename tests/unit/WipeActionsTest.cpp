@@ -12,6 +12,7 @@
 #include "components/WipeActions.h"
 #include "components/WipeRegistry.h"
 #include "engine/UninstallLog.h"
+#include "localization/InstallTranslations.h"
 
 namespace {
 
@@ -192,6 +193,18 @@ TEST_F(WipeRegistryTest, ASeparatelyInstalledWipeUtilityIsLeftAlone) {
 
 namespace {
 
+// Runs the uninstaller's undoing over the log, in its order, the containers last; returns the failures.
+int UndoAsTheUninstaller(const std::wstring& logPath) {
+  LogContents contents;
+  if (ReadLogContents(logPath.c_str(), false, L"Quellsafe", &contents) != LogReading::Read) return -1;
+  UndoContext context;
+  PrepareUndo(contents.records, context);
+  for (size_t index : UndoOrder(contents.records))
+    if (IsUndoRecord(contents.records[index])) UndoRecord(contents.records[index], context);
+  RemoveEmptyContainers(context, [](const LogRecord&, bool) {});
+  return context.failures;
+}
+
 // The wipe utility's keys and the family's language key are shared with the maker's other products: the
 // installation and its removal leave what those keep there, and a machine that had none of it is as it was.
 TEST_F(WipeRegistryTest, FamilyKeysKeepWhatOtherProductsPutThere) {
@@ -228,14 +241,7 @@ TEST_F(WipeRegistryTest, FamilyKeysKeepWhatOtherProductsPutThere) {
     }
     if (c.othersAfter) putOthers();
 
-    LogContents contents;
-    ASSERT_EQ(ReadLogContents(LogPath().c_str(), false, L"Quellsafe", &contents), LogReading::Read);
-    UndoContext context;
-    PrepareUndo(contents.records, context);
-    for (size_t index : UndoOrder(contents.records))
-      if (IsUndoRecord(contents.records[index])) UndoRecord(contents.records[index], context);
-    RemoveEmptyContainers(context, [](const LogRecord&, bool) {});
-    EXPECT_EQ(context.failures, 0);
+    EXPECT_EQ(UndoAsTheUninstaller(LogPath()), 0);
 
     const bool othersThere = c.othersBefore || c.othersAfter;
     for (int r = 0; r < 2; ++r) {
@@ -249,6 +255,34 @@ TEST_F(WipeRegistryTest, FamilyKeysKeepWhatOtherProductsPutThere) {
         EXPECT_EQ(HasKey(roots[r], L"SOFTWARE\\Tarvel"), othersThere) << r;
         RegDeleteKeyW(roots[r], L"SOFTWARE\\Tarvel");
       }
+    }
+  }
+}
+
+// The family's language key is made by the translations' step too when the wipe utilities are installed on their own:
+// it is a container there as well, and the language value in it the product's.
+TEST_F(WipeRegistryTest, TheFamilysLanguageKeyIsAContainerWhoeverMakesIt) {
+  lstrcpynW(app_->makerName, L"Tarvel", kIdentityChars);
+  lstrcpynW(app_->productName, L"Quellsafe", kIdentityChars);
+  app_->languageIndex = 0;
+  const HKEY roots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
+  const std::wstring key = L"SOFTWARE\\Tarvel\\DezUded";
+  for (const bool othersAfter : {false, true}) {
+    SCOPED_TRACE(othersAfter ? "another product's value added meanwhile" : "a clean machine");
+    DeleteFileW(LogPath().c_str());
+    ASSERT_TRUE(LogAddRecord(kLogKindPreviousVersion, L"Quellsafe 8.0", 0));
+    ASSERT_TRUE(InstallTranslations()) << Transcript();
+    EXPECT_TRUE(LogFindRecord(kLogKindRegistryContainer, key.c_str(), nullptr, false));
+    EXPECT_FALSE(LogFindRecord(kLogKindRegistryKey, key.c_str(), nullptr, false));
+    for (HKEY root : roots) {
+      EXPECT_EQ(ReadRegistryText(root, key, L"TranslationFolder"), L"");
+      if (othersAfter) ASSERT_EQ(RegSetKeyValueW(root, key.c_str(), L"OtherValue", REG_SZ, L"x", 4), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(UndoAsTheUninstaller(LogPath()), 0);
+    for (HKEY root : roots) {
+      EXPECT_EQ(HasKey(root, key), othersAfter);
+      EXPECT_EQ(ReadRegistryText(root, key, L"TranslationFolder"), L"<none>");
+      RegDeleteTreeW(root, key.c_str());
     }
   }
 }
