@@ -23,6 +23,9 @@ constexpr wchar_t kRecycleBinClsid[] = L"{645FF040-5081-101B-9F08-00AA002F954E}"
 constexpr wchar_t kProductName[] = L"Quellsafe";
 constexpr const wchar_t* kProductPrograms[] = {L"Quellsafe.exe", L"QSWipe.exe", L"QSArchive.exe"};
 constexpr wchar_t kLogonNotification[] = L"QSWipe";
+// Keys below the maker's that the family's products share: the wipe utility's settings (also those of a wipe
+// utility installed on its own) and the family's language.
+constexpr const wchar_t* kFamilyKeys[] = {L"QSWipe", L"DezUded"};
 
 bool Same(const std::wstring& a, const wchar_t* b) { return lstrcmpiW(a.c_str(), b) == 0; }
 
@@ -98,10 +101,17 @@ bool IsProductClassKey(const Components& c) {
          _wcsnicmp(c[3].c_str(), kProductHandlerPrefix, wcslen(kProductHandlerPrefix)) == 0;
 }
 
+bool IsFamilyKey(const Components& c) {
+  if (c.size() != 3 || !Is(c, 0, L"SOFTWARE") || !Is(c, 1, kMakerName)) return false;
+  for (const wchar_t* name : kFamilyKeys)
+    if (Same(c[2], name)) return true;
+  return false;
+}
+
 // Keys that are the product's own, with everything below them. The maker's key itself holds the family's other
-// products: it is only a container.
+// products, and so do the family's keys in it: they are only containers.
 bool IsProductKey(const Components& c) {
-  if (Is(c, 0, L"SOFTWARE") && Is(c, 1, kMakerName)) return c.size() >= 3;
+  if (Is(c, 0, L"SOFTWARE") && Is(c, 1, kMakerName)) return c.size() >= 3 && !IsFamilyKey(c);
   if (Is(c, 0, L"SOFTWARE") && Is(c, 1, L"Classes"))
     return IsProductClassKey(Components(c.begin() + 2, c.end()));
   if (Is(c, 0, L"SOFTWARE") && Is(c, 1, L"Microsoft") && Is(c, 2, L"Windows") && Is(c, 3, L"CurrentVersion")) {
@@ -121,10 +131,10 @@ bool IsProductKey(const Components& c) {
 }
 
 // Keys the setup may have had to create on the way to its own: a class key, its "shellex" key and a handler list
-// in it, the Recycle Bin's class and "Shell" keys, the maker's key, the logon notifications' list, the list of
-// virtual devices of 95/98/Me.
+// in it, the Recycle Bin's class and "Shell" keys, the maker's key and the family's keys in it, the logon
+// notifications' list, the list of virtual devices of 95/98/Me.
 bool IsContainerKey(const Components& c) {
-  if (Is(c, 0, L"SOFTWARE") && Is(c, 1, kMakerName)) return c.size() == 2;
+  if (Is(c, 0, L"SOFTWARE") && Is(c, 1, kMakerName)) return c.size() == 2 || IsFamilyKey(c);
   if (Is(c, 0, L"SOFTWARE") && Is(c, 1, L"Classes") && c.size() >= 3) {
     const Components k(c.begin() + 2, c.end());
     if (Is(k, 0, L"CLSID")) return k.size() >= 2 && k.size() <= 3 && Same(k[1], kRecycleBinClsid) &&
@@ -165,7 +175,8 @@ bool IsSystemRegistryLink(HKEY root, const wchar_t* keyPath) {
 bool MayDeleteRegistryValue(HKEY root, const wchar_t* keyPath, const wchar_t* valueName) {
   Components c;
   if (!Canonical(root, keyPath, &c)) return false;
-  if (IsProductKey(c)) return true;
+  // The family's keys hold values of the product's own, each recorded by itself.
+  if (IsProductKey(c) || IsFamilyKey(c)) return true;
   // Single values in lists of the system: the product's start-up programs and its approved shell extension.
   if (!valueName || !*valueName) return false;
   const bool currentVersion =

@@ -105,19 +105,12 @@ void PrepareApplication(CSetupApp& app) {
 
 namespace {
 
-// The distribution must carry the main program of this platform family; on 95/98/Me it is renamed
-// into place. False when it is missing or cannot be put in place.
+// The distribution must carry the main program of this platform family. It is only read: on 95/98/Me the copy
+// installs the 95 family's program under the main program's name (a medium or share may not be written, and a
+// renamed distribution would give the next run on NT the 95 family's program). False when it is missing.
 bool CheckPackage(const CSetupApp& app) {
   wchar_t path[kPathChars];
-  if (app.isWin9x) {
-    wchar_t target[kPathChars];
-    if (!DistributionProgramPath(app, kWin9xMainProgram, path) ||
-        !DistributionProgramPath(app, app.mainProgramName, target))
-      return false;
-    if (Sys::GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return false;
-    return Sys::MoveFileExW(path, target, MOVEFILE_REPLACE_EXISTING) != FALSE;
-  }
-  if (!DistributionProgramPath(app, app.mainProgramName, path)) return false;
+  if (!DistributionProgramPath(app, app.isWin9x ? kWin9xMainProgram : app.mainProgramName, path)) return false;
   const DWORD attributes = Sys::GetFileAttributesW(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -160,6 +153,13 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
     SetupMessageBox(g_setup.wizardOwner, text.c_str(), kInstallErrorTitle, MB_OK | MB_ICONHAND);
     return fail();
   }
+  // Server mode's rights come first: a user without them cannot make even the folder of the running log.
+  if (app.serverMode && !AcquireServerPrivilege(app.serverComputer)) {
+    WString text;
+    FormatW(text, L"Error in setting of administrator privilege\nfor computer %s", app.serverComputer);
+    SetupMessageBox(g_setup.wizardOwner, text.c_str(), kInstallErrorTitle, MB_OK | MB_ICONHAND);
+    return fail();
+  }
   // Until the install folder takes it, the log of a first installation is kept where only administrators can write
   // it: the uninstaller that a rollback starts runs as administrator and does what the log says. Its folder is made
   // only now, right before the first record, so that a setup stopped before it leaves no empty folder behind.
@@ -173,15 +173,7 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
                       MB_OK | MB_ICONHAND);
     return fail();
   }
-  if (app.serverMode) {
-    if (!AcquireServerPrivilege(app.serverComputer)) {
-      WString text;
-      FormatW(text, L"Error in setting of administrator privilege\nfor computer %s", app.serverComputer);
-      SetupMessageBox(g_setup.wizardOwner, text.c_str(), kInstallErrorTitle, MB_OK | MB_ICONHAND);
-      return fail();
-    }
-    LogAddRecord(kLogKindServerComputer, app.serverComputer, 0);
-  }
+  if (app.serverMode) LogAddRecord(kLogKindServerComputer, app.serverComputer, 0);
   if (app.zeroSuccess) LogAddRecord(kLogKindText, L"ZeroSuccess", 1);
 
   const bool isAdministrator = app.isWin9x || CheckAdministratorPrivileges();

@@ -8,7 +8,6 @@
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../localization/InstallTranslations.h"
-#include "../management/ServerClient.h"
 #include "../resources/resource.h"
 #include "ProductSettings.h"
 #include "../ui/MessageBox.h"
@@ -49,8 +48,6 @@ void RemoveEarlierProgramGroup(const wchar_t* groupFolder) {
 }  // namespace
 
 void CopyWorker(HWND dialog) {
-  const CSetupApp& app = App();
-  if (app.serverMode && app.serverComputer[0]) AcquireServerPrivilege(app.serverComputer);
   SendWorkerResult(dialog, CopyAllFiles(dialog));
 }
 

@@ -9,6 +9,7 @@
 #include "../engine/UninstallLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/RunProgram.h"
+#include "../management/ServerAccount.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
 #include "../ui/MessageBox.h"
@@ -49,13 +50,16 @@ bool DiskFilterAvailable() {
   return Sys::GetFileAttributesW(filterFile) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Runs a command and waits; true when it could be started, its exit code in *exitCode.
-bool RunAndWait(const wchar_t* command, bool hidden, const wchar_t* workingFolder, DWORD* exitCode) {
+// Runs a command and waits; true when it could be started, its exit code in *exitCode. A program that registers
+// or removes a service runs with the server's account in server mode.
+bool RunAndWait(const wchar_t* command, bool hidden, const wchar_t* workingFolder, DWORD* exitCode,
+                bool changesServices = false) {
   RunProgramOptions options;
   options.wait = true;
   options.hidden = hidden;
   options.workingFolder = workingFolder;
   *exitCode = 0;
+  if (changesServices) return RunMachineProgram(command, options, exitCode);
   const HANDLE process = RunProgram(command, options, exitCode);
   if (process == INVALID_HANDLE_VALUE) return false;
   if (process) CloseHandle(process);
@@ -155,9 +159,9 @@ bool VolumeEncryptionAction(const wchar_t* destination) {
     // Its removal is recorded before the service program registers anything.
     LogAddRecord(kLogKindUninstallCommand, command, 0, true);
     FormatToBufferF(command, kCommandChars, L"\"%s\" %s", service, L"-install");
-    ok = RunAndWait(command, true, destination, &exitCode);
+    ok = RunAndWait(command, true, destination, &exitCode, true);
   } else {
-    ok = RunAndWait(command, true, destination, &exitCode);
+    ok = RunAndWait(command, true, destination, &exitCode, true);
   }
   if (!ok) guard.MarkFailed();
   return ok;

@@ -44,6 +44,11 @@ bool CreateRecordedKey(HKEY root, DWORD view, const wchar_t* keyPath) {
   return Setup::CreateKey(root, view, keyPath, false);
 }
 
+bool CreateRecordedContainer(HKEY root, DWORD view, const wchar_t* keyPath) {
+  for (const WString& made : MissingKeys(root, view, keyPath)) LogRegistryContainer(root, view, made.c_str());
+  return Setup::CreateKey(root, view, keyPath, false);
+}
+
 bool SetDefaultRecordingNewKeys(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* text) {
   const std::vector<WString> missing = MissingKeys(root, view, keyPath);
   RecordMadeKeys(root, view, missing);

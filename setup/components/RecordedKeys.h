@@ -7,6 +7,9 @@
 bool KeyExistsInView(HKEY root, DWORD view, const wchar_t* keyPath);
 // Creates the key (asking about failures as every registry write does) and records what the call made.
 bool CreateRecordedKey(HKEY root, DWORD view, const wchar_t* keyPath);
-// The same, and sets the key's default value; the default value of a key that was there is recorded first, with
-// its earlier data, so that removal puts it back.
+// Creates a key the maker's products share, such as "SOFTWARE\Tarvel\QSWipe": every key the call makes, the key
+// itself included, is recorded as a container, so that the removal leaves what the family's other products keep in it.
+bool CreateRecordedContainer(HKEY root, DWORD view, const wchar_t* keyPath);
+// The same as CreateRecordedKey, and sets the key's default value; the default value of a key that was there is
+// recorded first, with its earlier data, so that removal puts it back.
 bool SetDefaultRecordingNewKeys(HKEY root, DWORD view, const wchar_t* keyPath, const wchar_t* text);

@@ -4,6 +4,7 @@
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/RunProgram.h"
+#include "../management/ServerAccount.h"
 #include "../foundation/TextLayer.h"
 #include "UtilityCatalogue.h"
 
@@ -46,7 +47,7 @@ void RemoveEarlierService() {
   options.wait = true;
   options.hidden = true;
   DWORD exitCode = 0;
-  RunProgram(command, options, &exitCode);
+  RunMachineProgram(command, options, &exitCode);
 }
 
 }  // namespace

@@ -54,10 +54,11 @@ bool WipeUtilitiesAction() {
   UtilityStepGuard guard(kWipeUtilitiesName);
   if (guard.SeparatelyInstalled()) return true;
   const bool chosen = guard.Chosen();
-  // The settings keys stay whether or not the utilities are chosen.
+  // The settings keys stay whether or not the utilities are chosen. The maker's other products keep theirs in them
+  // too (a wipe utility of its own, the family's language): they are removed only once empty.
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
     for (const wchar_t* key : {L"SOFTWARE\\Tarvel\\QSWipe", L"SOFTWARE\\Tarvel\\DezUded"})
-      if (!CreateRecordedKey(root, kRegViewDefault, key)) return false;
+      if (!CreateRecordedContainer(root, kRegViewDefault, key)) return false;
   }
   const CSetupApp& app = App();
   wchar_t program[MAX_PATH];

@@ -13,6 +13,7 @@
 #include "../foundation/RunProgram.h"
 #include "../foundation/SystemLibrary.h"
 #include "../foundation/TextLayer.h"
+#include "../management/ServerAccount.h"
 #include "../system/AdvApiDll.h"
 #include "../system/ServicePresence.h"
 #include "../system/Wow64.h"
@@ -134,7 +135,7 @@ bool InstallWipeService() {
   options.hidden = true;
   options.applicationName = program;
   DWORD exitCode = 0;
-  if (RunProgram(command, options, &exitCode) == INVALID_HANDLE_VALUE || exitCode != 0) {
+  if (!RunMachineProgram(command, options, &exitCode) || exitCode != 0) {
     ShowServiceError(L"Error in QSWipe service installation");
     return false;
   }

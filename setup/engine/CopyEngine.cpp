@@ -22,6 +22,8 @@ namespace {
 
 constexpr wchar_t kWipeUtilities[] = L"Wipe utilities";
 constexpr wchar_t kVersionFile[] = L"qslock8.ver";
+constexpr wchar_t kMainProgram[] = L"Quellsafe.exe";
+constexpr wchar_t kWin9xMainProgram[] = L"QS8_W95.exe";
 
 // folder + name (+ a backslash), refused when it would not fit.
 bool JoinPath(wchar_t* out, const wchar_t* folder, const wchar_t* name, bool addBackslash) {
@@ -105,6 +107,24 @@ const wchar_t* SystemFolder64(DWORD processor) {
 // Source root + folder name + backslash.
 bool SourceFolder(wchar_t* out, const wchar_t* name) { return JoinPath(out, Inputs().sourceFolder, name, true); }
 
+// On 95/98/Me the 95 family's main program is installed under the main program's name, in place of the NT family's;
+// the distribution keeps both as they are. False for a file of `sourceFolder` that is not installed on this
+// Windows; otherwise *name is the name it is installed under.
+bool InstalledName(const wchar_t* sourceFolder, const wchar_t** name) {
+  const RunInputs& app = Inputs();
+  wchar_t programs[kCopyPathChars];
+  if (app.isNT || !JoinPath(programs, app.sourceFolder, L"Program files\\", false) ||
+      lstrcmpiW(programs, sourceFolder) != 0)
+    return true;
+  if (lstrcmpiW(*name, kMainProgram) == 0) {
+    Diag::Line(L"File %s%s: not installed, the 95/98/Me program %s takes its place", sourceFolder, *name,
+               kWin9xMainProgram);
+    return false;
+  }
+  if (lstrcmpiW(*name, kWin9xMainProgram) == 0) *name = kMainProgram;
+  return true;
+}
+
 bool CopyFolderInto(const wchar_t* folderName, const wchar_t* destination, bool checkShared, bool wow64) {
   wchar_t source[kCopyPathChars];
   if (!SourceFolder(source, folderName)) return false;
@@ -153,8 +173,10 @@ bool CopyTree(const wchar_t* sourceFolder, const wchar_t* destinationFolder, boo
       wchar_t destination[kCopyPathChars];
       const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
       if (isFolder && IsDotEntry(entry.cFileName)) continue;
+      const wchar_t* installedName = entry.cFileName;
+      if (!isFolder && !InstalledName(sourceFolder, &installedName)) continue;
       if (!JoinPath(source, sourceFolder, entry.cFileName, false) ||
-          !JoinPath(destination, destinationFolder, entry.cFileName, false) ||
+          !JoinPath(destination, destinationFolder, installedName, false) ||
           (isFolder && (lstrlenW(source) + 1 >= kCopyPathChars || lstrlenW(destination) + 1 >= kCopyPathChars))) {
         ShowPathTooLong(sourceFolder, entry.cFileName);
         result = false;

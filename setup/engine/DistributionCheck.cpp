@@ -8,10 +8,6 @@
 namespace {
 
 constexpr DWORD kHashBlockBytes = 64 * 1024;
-// On 95/98/Me the setup renames the 95 family's main program into place at its start (the copy plan installs
-// the main program under the NT name), so that one is found under the other name.
-const wchar_t kWin9xProgram[] = L"Program Files\\QS8_W95.exe";
-const wchar_t kMainProgram[] = L"Program Files\\Quellsafe.exe";
 
 enum class FileCheck { NotChecked, Matches, Differs, Missing };
 
@@ -70,8 +66,7 @@ void CheckAhead(AheadChecks& checks) {
     lstrcatW(path, entry.path);
     const FileCheck check = CheckFile(path, entry, buffer);
     checks.results[index] = check;
-    // The main program differs where the 95 family's took its place: the ordered pass tells.
-    if (check != FileCheck::Matches && lstrcmpiW(entry.path, kMainProgram) != 0) InterlockedExchange(&checks.stop, 1);
+    if (check != FileCheck::Matches) InterlockedExchange(&checks.stop, 1);
   }
   HeapFree(GetProcessHeap(), 0, buffer);
 }
@@ -105,8 +100,6 @@ bool Fail(DistributionVerdict* verdict, DistributionFault fault, const wchar_t* 
 
 bool CheckNamedFiles(const wchar_t* sourceFolder, const std::vector<ManifestEntry>& manifest,
                      DistributionVerdict* verdict, BYTE* buffer) {
-  const ManifestEntry* win9xProgram = FindManifestEntry(manifest, kWin9xProgram);
-  bool win9xProgramRenamed = false;
   AheadChecks ahead;
   ahead.sourceFolder = sourceFolder;
   ahead.manifest = &manifest;
@@ -120,21 +113,9 @@ bool CheckNamedFiles(const wchar_t* sourceFolder, const std::vector<ManifestEntr
     lstrcatW(path, entry.path);
     FileCheck check = ahead.results[index];
     if (check == FileCheck::NotChecked) check = CheckFile(path, entry, buffer);
-    if (check == FileCheck::Differs && win9xProgram && lstrcmpiW(entry.path, kMainProgram) == 0 &&
-        CheckFile(path, *win9xProgram, buffer) == FileCheck::Matches) {
-      win9xProgramRenamed = true;
-      check = FileCheck::Matches;
-    }
     if (check == FileCheck::Matches) continue;
-    if (check == FileCheck::Missing && &entry == win9xProgram) continue;  // judged with the main program
     return Fail(verdict, check == FileCheck::Differs ? DistributionFault::Differs : DistributionFault::Missing,
                 entry.path);
-  }
-  // The 95 family's program may be absent only when it is the main program now.
-  if (win9xProgram && !win9xProgramRenamed) {
-    lstrcpyW(path, sourceFolder);
-    lstrcatW(path, kWin9xProgram);
-    if (Sys::GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return Fail(verdict, DistributionFault::Missing, kWin9xProgram);
   }
   return true;
 }

@@ -21,7 +21,9 @@ bool WriteFolderValue(HKEY root, const wchar_t* name, const wchar_t* folder) {
   const LocalizedRun& app = Localized();
   wchar_t keyPath[kPathChars];
   if (!FormatFits(keyPath, kPathChars, L"SOFTWARE\\%s\\%s", app.makerName, name)) return false;
-  return CreateRecordedKey(root, kRegViewDefault, keyPath) &&
+  // The family's key is shared with the maker's other products; the product's own is the product's.
+  const bool shared = lstrcmpW(name, kSharedProgramsKey) == 0;
+  return (shared ? CreateRecordedContainer : CreateRecordedKey)(root, kRegViewDefault, keyPath) &&
          Setup::SetValue(root, keyPath, kValueName, folder, false, true);
 }
 

@@ -39,10 +39,11 @@ BOOL RealLogonUser(const wchar_t* user, const wchar_t* password, HANDLE* token) 
   return AdvApi().LogonUserW(user, nullptr, password, LOGON32_LOGON_INTERACTIVE, LOGON32_PROVIDER_DEFAULT, token);
 }
 
-BOOL RealCreateProcessWithLogon(const wchar_t* user, const wchar_t* password, wchar_t* commandLine,
-                                DWORD creationFlags, STARTUPINFOW* startup, PROCESS_INFORMATION* process) {
-  return AdvApi().CreateProcessWithLogonW(user, nullptr, password, 0, nullptr, commandLine, creationFlags, nullptr,
-                                          nullptr, startup, process);
+BOOL RealCreateProcessWithLogon(const wchar_t* user, const wchar_t* password, const wchar_t* application,
+                                wchar_t* commandLine, DWORD creationFlags, const wchar_t* currentFolder,
+                                STARTUPINFOW* startup, PROCESS_INFORMATION* process) {
+  return AdvApi().CreateProcessWithLogonW(user, nullptr, password, 0, application, commandLine, creationFlags, nullptr,
+                                          currentFolder, startup, process);
 }
 
 }  // namespace
@@ -63,7 +64,9 @@ int ServerPasswordLength() { return g_password.Length(); }
 
 void ForgetServerPassword() { g_password.Forget(); }
 
-bool RunAsServerAccount(const wchar_t* commandLine, DWORD* exitCode) {
+namespace {
+
+bool RunHidden(const wchar_t* commandLine, const wchar_t* application, const wchar_t* currentFolder, DWORD* exitCode) {
   // The system may write into the command line.
   const int length = lstrlenW(commandLine);
   std::unique_ptr<wchar_t[]> writable(new (std::nothrow) wchar_t[length + 1]);
@@ -79,10 +82,11 @@ bool RunAsServerAccount(const wchar_t* commandLine, DWORD* exitCode) {
   Diag::Line(L"Running %s%s", commandLine, g_password.Length() > 0 ? L" (as the server account)" : L"");
   const BOOL started =
       g_password.Length() > 0
-          ? ActiveServerAccountProbes().createProcessWithLogon(kServerAccountName, g_password.Text(), writable.get(),
-                                                               kCreationFlags, &startup, &info)
-          : Sys::CreateProcessW(nullptr, writable.get(), nullptr, nullptr, FALSE, kCreationFlags, nullptr, nullptr,
-                                &startup, &info);
+          ? ActiveServerAccountProbes().createProcessWithLogon(kServerAccountName, g_password.Text(), application,
+                                                               writable.get(), kCreationFlags, currentFolder, &startup,
+                                                               &info)
+          : Sys::CreateProcessW(application, writable.get(), nullptr, nullptr, FALSE, kCreationFlags, nullptr,
+                                currentFolder, &startup, &info);
   if (!started) {
     Diag::Failure(L"starting the program", L"", GetLastError());
     return false;
@@ -93,5 +97,21 @@ bool RunAsServerAccount(const wchar_t* commandLine, DWORD* exitCode) {
   GetExitCodeProcess(process.Get(), &code);
   Diag::Line(L"The program ended with exit code %lu", static_cast<unsigned long>(code));
   if (exitCode) *exitCode = code;
+  return true;
+}
+
+}  // namespace
+
+bool RunAsServerAccount(const wchar_t* commandLine, DWORD* exitCode) {
+  return RunHidden(commandLine, nullptr, nullptr, exitCode);
+}
+
+bool RunMachineProgram(const wchar_t* commandLine, const RunProgramOptions& options, DWORD* exitCode) {
+  if (g_password.Length() > 0) return RunHidden(commandLine, options.applicationName, options.workingFolder, exitCode);
+  RunProgramOptions waited = options;
+  waited.wait = true;
+  const HANDLE process = RunProgram(commandLine, waited, exitCode);
+  if (process == INVALID_HANDLE_VALUE) return false;
+  if (process) CloseHandle(process);
   return true;
 }

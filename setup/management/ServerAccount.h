@@ -3,6 +3,8 @@
 // in memory for the rest of the run and wiped at exit, and the programs started under that account.
 #include <windows.h>
 
+#include "../foundation/RunProgram.h"
+
 constexpr wchar_t kServerAccountName[] = L"QSServerAccount";
 constexpr int kServerPasswordChars = 64;
 
@@ -10,9 +12,10 @@ constexpr int kServerPasswordChars = 64;
 struct ServerAccountProbes {
   // LogonUserW: the account, no domain, interactive logon, default provider.
   BOOL (*logonUser)(const wchar_t* user, const wchar_t* password, HANDLE* token);
-  // CreateProcessWithLogonW: the account, no domain, no logon flags, no application name, no environment.
-  BOOL (*createProcessWithLogon)(const wchar_t* user, const wchar_t* password, wchar_t* commandLine,
-                                 DWORD creationFlags, STARTUPINFOW* startup, PROCESS_INFORMATION* process);
+  // CreateProcessWithLogonW: the account, no domain, no logon flags, no environment.
+  BOOL (*createProcessWithLogon)(const wchar_t* user, const wchar_t* password, const wchar_t* application,
+                                 wchar_t* commandLine, DWORD creationFlags, const wchar_t* currentFolder,
+                                 STARTUPINFOW* startup, PROCESS_INFORMATION* process);
 };
 ServerAccountProbes& ActiveServerAccountProbes();
 
@@ -27,3 +30,10 @@ void ForgetServerPassword();
 // Starts `commandLine` with a hidden window under the server account when a password was received, otherwise
 // as an ordinary process, and waits for it. True when it ran; its exit code goes to *exitCode.
 bool RunAsServerAccount(const wchar_t* commandLine, DWORD* exitCode);
+
+// Starts a program that registers or removes a driver or service and waits for it, hidden. A program started by
+// CreateProcess runs with the process's own token, whatever its thread impersonates, and one started with another
+// token (CreateProcessAsUser, CreateProcessWithTokenW) needs a privilege users lack: so with a password from the
+// server it is started under the server account, as the secondary logon service lets any user do; otherwise as
+// RunProgram starts it (options.applicationName and options.workingFolder count in both). True when it ran.
+bool RunMachineProgram(const wchar_t* commandLine, const RunProgramOptions& options, DWORD* exitCode);

@@ -13,6 +13,7 @@
 #include "ServerAccount.h"
 #include "ServerConnection.h"
 #include "ServerPacket.h"
+#include "ServerRights.h"
 #include "Winsock.h"
 
 namespace {
@@ -135,6 +136,7 @@ bool AcquireServerPrivilege(const wchar_t* serverComputer) {
   request->Release();
   // Later questions about this setup's rights (the administrator check among them) see the rights it has now.
   if (ok) {
+    KeepServerRights();
     ResetOsPredicateCache();
     AdvApi().ReopenServiceManager();
   }

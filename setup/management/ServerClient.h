@@ -5,7 +5,7 @@
 
 // Gives this setup administrative rights through the management server named. True at once on the 95/98/Me
 // family and for a setup that can already manage services; otherwise the calling thread impersonates the server's
-// account afterwards.
+// account afterwards, and its rights are kept for the other threads (ServerRights.h).
 bool AcquireServerPrivilege(const wchar_t* serverComputer);
 
 // Tells the server that this computer must be restarted. False when the server could not be told.

@@ -1,9 +1,16 @@
 #include "LogFileSecurity.h"
 
-#include "../foundation/SystemLibrary.h"
 #include "../foundation/TextLayer.h"
 
 namespace {
+
+FARPROC DefaultAclCallLookup(HMODULE module, const char* name) { return module ? GetProcAddress(module, name) : nullptr; }
+AclCallLookup g_lookup = DefaultAclCallLookup;
+
+template <typename Fn>
+Fn AclCall(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(g_lookup(module, name)));
+}
 
 // Built by hand rather than from a descriptor string: NT 4 has the calls for that, not the string form.
 struct AclCalls {
@@ -14,21 +21,23 @@ struct AclCalls {
   using InitializeAclFn = BOOL(WINAPI*)(PACL, DWORD, DWORD);
   using AddAllowedFn = BOOL(WINAPI*)(PACL, DWORD, DWORD, PSID);
   using AddAllowedExFn = BOOL(WINAPI*)(PACL, DWORD, DWORD, DWORD, PSID);
+  using GetAceFn = BOOL(WINAPI*)(PACL, DWORD, LPVOID*);
   using InitializeDescriptorFn = BOOL(WINAPI*)(PSECURITY_DESCRIPTOR, DWORD);
   using SetDaclFn = BOOL(WINAPI*)(PSECURITY_DESCRIPTOR, BOOL, PACL, BOOL);
   using SetControlFn = BOOL(WINAPI*)(PSECURITY_DESCRIPTOR, SECURITY_DESCRIPTOR_CONTROL, SECURITY_DESCRIPTOR_CONTROL);
 
   AclCalls() {
     const HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
-    allocateSid = LibraryEntry<AllocateSidFn>(advapi, "AllocateAndInitializeSid");
-    freeSid = LibraryEntry<FreeSidFn>(advapi, "FreeSid");
-    getLengthSid = LibraryEntry<GetLengthSidFn>(advapi, "GetLengthSid");
-    initializeAcl = LibraryEntry<InitializeAclFn>(advapi, "InitializeAcl");
-    addAllowed = LibraryEntry<AddAllowedFn>(advapi, "AddAccessAllowedAce");
-    addAllowedEx = LibraryEntry<AddAllowedExFn>(advapi, "AddAccessAllowedAceEx");  // Windows 2000 and later
-    initializeDescriptor = LibraryEntry<InitializeDescriptorFn>(advapi, "InitializeSecurityDescriptor");
-    setDacl = LibraryEntry<SetDaclFn>(advapi, "SetSecurityDescriptorDacl");
-    setControl = LibraryEntry<SetControlFn>(advapi, "SetSecurityDescriptorControl");  // Windows 2000 and later
+    allocateSid = AclCall<AllocateSidFn>(advapi, "AllocateAndInitializeSid");
+    freeSid = AclCall<FreeSidFn>(advapi, "FreeSid");
+    getLengthSid = AclCall<GetLengthSidFn>(advapi, "GetLengthSid");
+    initializeAcl = AclCall<InitializeAclFn>(advapi, "InitializeAcl");
+    addAllowed = AclCall<AddAllowedFn>(advapi, "AddAccessAllowedAce");
+    addAllowedEx = AclCall<AddAllowedExFn>(advapi, "AddAccessAllowedAceEx");  // Windows 2000 and later
+    getAce = AclCall<GetAceFn>(advapi, "GetAce");
+    initializeDescriptor = AclCall<InitializeDescriptorFn>(advapi, "InitializeSecurityDescriptor");
+    setDacl = AclCall<SetDaclFn>(advapi, "SetSecurityDescriptorDacl");
+    setControl = AclCall<SetControlFn>(advapi, "SetSecurityDescriptorControl");  // Windows 2000 and later
   }
   bool Complete() const {
     return allocateSid && freeSid && getLengthSid && initializeAcl && addAllowed && initializeDescriptor && setDacl;
@@ -40,6 +49,7 @@ struct AclCalls {
   InitializeAclFn initializeAcl;
   AddAllowedFn addAllowed;
   AddAllowedExFn addAllowedEx;
+  GetAceFn getAce;
   InitializeDescriptorFn initializeDescriptor;
   SetDaclFn setDacl;
   SetControlFn setControl;
@@ -58,13 +68,27 @@ constexpr Grant kGrants[] = {
 };
 constexpr int kGrantCount = sizeof kGrants / sizeof kGrants[0];
 
+// Appends entry `index` of the list. The entry NT 4 adds is the same as the one AddAccessAllowedAceEx adds, but
+// for the inheritance flags of its header, which are set afterwards.
+bool AddGrant(const AclCalls& calls, PACL acl, int index, DWORD inheritance, DWORD rights, PSID sid) {
+  if (!inheritance) return calls.addAllowed(acl, ACL_REVISION, rights, sid) != FALSE;
+  if (calls.addAllowedEx) return calls.addAllowedEx(acl, ACL_REVISION, inheritance, rights, sid) != FALSE;
+  void* entry = nullptr;
+  if (!calls.addAllowed(acl, ACL_REVISION, rights, sid) || !calls.getAce(acl, index, &entry)) return false;
+  static_cast<ACE_HEADER*>(entry)->AceFlags = static_cast<BYTE>(inheritance);
+  return true;
+}
+
 }  // namespace
+
+void SetAclCallLookup(AclCallLookup lookup) { g_lookup = lookup ? lookup : DefaultAclCallLookup; }
 
 LogFileSecurity::LogFileSecurity(bool forFolder) {
   if (Sys::IsNarrowPlatform()) return;
   needed_ = true;
   const AclCalls calls;
-  if (!calls.Complete() || (forFolder && !calls.addAllowedEx)) return;
+  // NT 4 lacks AddAccessAllowedAceEx: a folder's entries then get their inheritance flags in their header.
+  if (!calls.Complete() || (forFolder && !calls.addAllowedEx && !calls.getAce)) return;
 
   SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
   PSID sids[kGrantCount] = {};
@@ -83,10 +107,7 @@ LogFileSecurity::LogFileSecurity(bool forFolder) {
     ok = calls.initializeAcl(acl, aclBytes, ACL_REVISION) != FALSE;
     // A folder passes the same entries on to what it holds.
     const DWORD inheritance = forFolder ? OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE : 0;
-    for (int i = 0; i < kGrantCount && ok; ++i) {
-      ok = inheritance ? calls.addAllowedEx(acl, ACL_REVISION, inheritance, kGrants[i].rights, sids[i]) != FALSE
-                       : calls.addAllowed(acl, ACL_REVISION, kGrants[i].rights, sids[i]) != FALSE;
-    }
+    for (int i = 0; i < kGrantCount && ok; ++i) ok = AddGrant(calls, acl, i, inheritance, kGrants[i].rights, sids[i]);
     ok = ok && calls.initializeDescriptor(descriptor, SECURITY_DESCRIPTOR_REVISION) &&
          calls.setDacl(descriptor, TRUE, acl, FALSE);
     // Protected: the entries the folder above passes on are not merged in (NT 4 merges nothing anyway).

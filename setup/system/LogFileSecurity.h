@@ -18,9 +18,15 @@ class LogFileSecurity {
   SECURITY_ATTRIBUTES* Attributes() { return descriptor_ ? &attributes_ : nullptr; }
   // True where files carry access lists (the NT family) and the list could not be built.
   bool Missing() const { return needed_ && !descriptor_; }
+  PSECURITY_DESCRIPTOR Descriptor() const { return descriptor_; }
 
  private:
   bool needed_ = false;
   PSECURITY_DESCRIPTOR descriptor_ = nullptr;
   SECURITY_ATTRIBUTES attributes_{};
 };
+
+// Test seam: how the access-list calls are found in advapi32, so that a case can play an older Windows that lacks
+// some of them. The shipped program never changes it (GetProcAddress).
+using AclCallLookup = FARPROC (*)(HMODULE module, const char* name);
+void SetAclCallLookup(AclCallLookup lookup);

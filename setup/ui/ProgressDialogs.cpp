@@ -7,6 +7,7 @@
 #include "../app/SetupApp.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
+#include "../management/ServerRights.h"
 #include "../resources/resource.h"
 #include "../system/ComCtl32Dll.h"
 #include "DialogText.h"
@@ -34,6 +35,9 @@ struct WorkerStart {
 DWORD WINAPI WorkerThreadMain(LPVOID parameter) {
   WorkerStart start = *static_cast<WorkerStart*>(parameter);
   delete static_cast<WorkerStart*>(parameter);
+  // Every worker changes the machine (or writes where only administrators may): in server mode with the rights the
+  // server gave at start-up.
+  ServerRightsOnThread rights(L"Worker");
   start.worker(start.dialog);
   return 0;
 }

@@ -93,17 +93,20 @@ class Win98Setup : public testing::Test {
   void TearDown() override { SetWineVersionFor(L"setup.exe", L""); }
 };
 
-TEST_F(Win98Setup, RenamesThe9xProgramIntoPlace) {
+// The distribution is only read: the run that ends right after its start-up checks leaves both programs as they are.
+TEST_F(Win98Setup, LeavesTheDistributionsProgramsAsTheyAre) {
   ScratchFolder dist;
   ASSERT_TRUE(MakeDistribution(dist.Path(), true, true));
   const std::vector<BYTE> program9x = ReadWholeFile(dist.Path() + L"Program Files\\QS8_W95.exe");
+  const std::vector<BYTE> programNT = ReadWholeFile(dist.Path() + L"Program Files\\Quellsafe.exe");
+  ASSERT_NE(program9x, programNT);
   Robot robot;
   // The install folder cannot be made, so the run ends right after the start-up checks.
   EXPECT_EQ(RunWatched(L"\"" + dist.Path() + L"setup.exe\" -S -Z -P C:\\windows\\win.ini\\Quellsafe", robot), 1);
   ASSERT_EQ(robot.Shown().size(), 1u);
   EXPECT_EQ(robot.Shown()[0].title, L"Error in creation directory");
-  EXPECT_FALSE(FileExists(dist.Path() + L"Program Files\\QS8_W95.exe"));
-  EXPECT_EQ(ReadWholeFile(dist.Path() + L"Program Files\\Quellsafe.exe"), program9x);
+  EXPECT_EQ(ReadWholeFile(dist.Path() + L"Program Files\\QS8_W95.exe"), program9x);
+  EXPECT_EQ(ReadWholeFile(dist.Path() + L"Program Files\\Quellsafe.exe"), programNT);
 }
 
 TEST_F(Win98Setup, Missing9xProgramIsReported) {

@@ -36,6 +36,9 @@ TEST(Win9xCopy, DriversOf95AndReplacementThroughWininit) {
   WriteText(dist + L"Drivers95\\" + marker, "vxd");
   WriteText(dist + L"Drivers2000\\" + marker + L".nt", "sys");
   WriteText(dist + L"Program Files\\busy.dll", "new");
+  // Both families' main programs: the 95 family's is installed under the main program's name.
+  WriteText(dist + L"Program Files\\Quellsafe.exe", "for NT");
+  WriteText(dist + L"Program Files\\QS8_W95.exe", "for 95");
   // A program holds the installed copy open without letting it be moved.
   WriteText(install + L"busy.dll", "old");
   HANDLE holder = CreateFileW((install + L"busy.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -80,6 +83,11 @@ TEST(Win9xCopy, DriversOf95AndReplacementThroughWininit) {
   EXPECT_NE(ini.find(std::string(wideShort.begin(), wideShort.end()) + "="), std::string::npos) << ini;
   EXPECT_NE(ini.find("QSS"), std::string::npos) << ini;
   DeleteFileW(wininit.c_str());
+
+  EXPECT_EQ(ReadText(install + L"Quellsafe.exe"), "for 95");
+  EXPECT_FALSE(FileExists(install + L"QS8_W95.exe"));
+  EXPECT_EQ(ReadText(dist + L"Program Files\\Quellsafe.exe"), "for NT");
+  EXPECT_EQ(ReadText(dist + L"Program Files\\QS8_W95.exe"), "for 95");
 }
 
 }  // namespace

@@ -157,14 +157,21 @@ TEST_F(DistributionCheckTest, EachFaultNamesItsFile) {
   }
 }
 
-TEST_F(DistributionCheckTest, The95FamilysProgramRenamedIntoPlaceStillMatches) {
+// The setup never renames its distribution: one whose NT program was replaced by the 95 family's (as setups before
+// did on 95/98/Me) is damaged, and would install the wrong program.
+TEST_F(DistributionCheckTest, A95FamilyProgramRenamedIntoPlaceIsDamage) {
   const std::wstring programs = root_->Path() + L"Program Files\\";
   ASSERT_TRUE(MoveFileExW((programs + L"QS8_W95.exe").c_str(), (programs + L"Quellsafe.exe").c_str(),
                           MOVEFILE_REPLACE_EXISTING));
-  EXPECT_EQ(Verify().fault, DistributionFault::None);
-  // But not a main program of neither kind.
-  Write("Program Files\\Quellsafe.exe", "another program");
-  EXPECT_EQ(Verify().fault, DistributionFault::Differs);
+  // Whichever of the two it meets first names the damage.
+  const DistributionVerdict verdict = Verify();
+  const std::wstring file = verdict.file;
+  EXPECT_TRUE((verdict.fault == DistributionFault::Missing && file == L"Program Files\\QS8_W95.exe") ||
+              (verdict.fault == DistributionFault::Differs && file == L"Program Files\\Quellsafe.exe"))
+      << static_cast<int>(verdict.fault) << " " << std::string(file.begin(), file.end());
+  // Nor may the 95 family's program be missing beside an intact NT one.
+  Write("Program Files\\Quellsafe.exe", "main program for NT");
+  EXPECT_EQ(Verify().fault, DistributionFault::Missing);
 }
 
 TEST(DistributionCheck, CodeFilesAreKnownByTheirExtension) {

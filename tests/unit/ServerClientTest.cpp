@@ -12,6 +12,7 @@
 #include "Robot.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
+#include "app/SetupApp.h"
 #include "app/StartUp.h"
 #include "foundation/DiagnosticLog.h"
 #include "foundation/OsVersion.h"
@@ -20,7 +21,10 @@
 #include "management/ServerClient.h"
 #include "management/ServerConnection.h"
 #include "management/ServerPacket.h"
+#include "management/ServerRights.h"
 #include "management/Winsock.h"
+#include "resources/resource.h"
+#include "ui/ProgressDialogs.h"
 
 namespace {
 
@@ -37,17 +41,19 @@ BOOL FakeLogon(const wchar_t* user, const wchar_t* password, HANDLE* token) {
 }
 
 struct LogonStart {
-  std::wstring user, password, commandLine;
+  std::wstring user, password, application, commandLine, currentFolder;
   DWORD creationFlags = 0, startupFlags = 0;
   WORD showWindow = 0xFFFF;
 };
 LogonStart g_logonStart;
 
-BOOL FakeCreateProcessWithLogon(const wchar_t* user, const wchar_t* password, wchar_t* commandLine,
-                                DWORD creationFlags, STARTUPINFOW* startup, PROCESS_INFORMATION* process) {
-  g_logonStart = {user, password, commandLine, creationFlags, startup->dwFlags, startup->wShowWindow};
-  return CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr, startup,
-                        process);
+BOOL FakeCreateProcessWithLogon(const wchar_t* user, const wchar_t* password, const wchar_t* application,
+                                wchar_t* commandLine, DWORD creationFlags, const wchar_t* currentFolder,
+                                STARTUPINFOW* startup, PROCESS_INFORMATION* process) {
+  g_logonStart = {user,          password,         application ? application : L"", commandLine,
+                  currentFolder ? currentFolder : L"", creationFlags, startup->dwFlags, startup->wShowWindow};
+  return CreateProcessW(application, commandLine, nullptr, nullptr, FALSE, creationFlags, nullptr, currentFolder,
+                        startup, process);
 }
 
 std::wstring Environment(const wchar_t* name) {
@@ -158,6 +164,7 @@ class ServerClientTest : public testing::Test {
   void TearDown() override {
     RevertToSelf();
     ForgetServerPassword();
+    ForgetServerRights();
     ActiveOsProbes() = savedOs_;
     ActiveServerAccountProbes() = savedAccount_;
     ActiveServerClientProbes() = savedClient_;
@@ -253,6 +260,107 @@ TEST_F(ServerClientTest, ProgramsRunUnderTheAccountOnceAPasswordCame) {
   const std::string text(log.begin(), log.end());
   EXPECT_NE(text.find("cmd.exe /c exit 7 (as the server account)"), std::string::npos) << text;
   EXPECT_EQ(text.find("Pa55"), std::string::npos) << text;
+}
+
+// What a user without rights meets, per thread: a thread may manage services and write the machine's keys only
+// while it works with a token of the server's account (Wine lets every thread do everything).
+bool ThreadHoldsAToken() {
+  HANDLE token = nullptr;
+  if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) return false;
+  CloseHandle(token);
+  return true;
+}
+
+bool g_workerMayManage = false;
+void AskingWorker(HWND dialog) {
+  g_workerMayManage = ActiveOsProbes().openServiceManagerWithAllAccess();
+  SendWorkerResult(dialog, true);
+}
+
+DWORD WINAPI AskingThread(void* answer) {
+  *static_cast<bool*>(answer) = ActiveOsProbes().openServiceManagerWithAllAccess();
+  return 0;
+}
+
+// The rights are taken once, at start-up, on the thread that serves the pipe; every worker behind a progress dialog
+// (the copy, the registry phase, the language download) works with them, and the server is not asked again.
+TEST_F(ServerClientTest, EveryWorkerWorksWithTheRightsTakenOnce) {
+  StandInServer server;
+  ASSERT_TRUE(server.Start(L"localhost", L"--password \"Pa55 word\""));
+  ActiveOsProbes().openServiceManagerWithAllAccess = ThreadHoldsAToken;
+  ASSERT_FALSE(ThreadHoldsAToken());
+  Diag::Start(false);
+  ASSERT_TRUE(AcquireServerPrivilege(L"localhost"));
+  EXPECT_TRUE(ActiveOsProbes().openServiceManagerWithAllAccess());
+
+  // A thread the rights are not handed to has none of them.
+  bool plainThread = true;
+  UniqueHandle thread(CreateThread(nullptr, 0, AskingThread, &plainThread, 0, nullptr));
+  ASSERT_TRUE(thread.Valid());
+  WaitForSingleObject(thread.Get(), INFINITE);
+  EXPECT_FALSE(plainThread);
+
+  CSetupApp app;
+  g_setup = SetupState{};
+  g_setup.app = &app;
+  g_setup.languageInstance = GetModuleHandleW(nullptr);
+  const struct {
+    const char* dialog;
+    INT_PTR (*run)();
+  } dialogs[] = {{"status dialog", [] { return RunStatusDialog(AskingWorker); }},
+                 {"copy dialog", [] { return RunCopyDialog(IDD_COPY_FULL, AskingWorker); }}};
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.dialog);
+    g_workerMayManage = false;
+    EXPECT_EQ(d.run(), kDialogWorkerSucceeded);
+    WaitForCopyWorker(10000);
+    EXPECT_TRUE(g_workerMayManage);
+  }
+  g_setup = SetupState{};
+  Diag::Stop();
+  EXPECT_EQ(server.Packets().size(), 2u);  // asked once: prepare, credentials
+
+  // The diagnostic log names the thread that took the rights and each that works with them.
+  wchar_t logPath[MAX_PATH];
+  ASSERT_TRUE(Diag::LogPath(logPath, false));
+  const std::vector<BYTE> log = ReadWholeFile(logPath);
+  const std::string text(log.begin(), log.end());
+  const std::string taken = "Server account's rights taken on this thread";
+  const std::string handed = "Worker: this thread works with the server account's rights";
+  EXPECT_NE(text.find(taken), std::string::npos) << text;
+  size_t count = 0;
+  for (size_t at = text.find(handed); at != std::string::npos; at = text.find(handed, at + 1)) ++count;
+  EXPECT_EQ(count, 2u) << text;
+}
+
+// A program that registers a service is started under the account while a password is held, in the folder and
+// from the file it names: CreateProcess would give it the user's own token, whatever the thread impersonates.
+TEST_F(ServerClientTest, ServiceProgramsStartUnderTheAccount) {
+  ASSERT_TRUE(LogOnServerAccount(L"Pa55 word"));
+  RevertToSelf();
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::wstring cmd = std::wstring(system) + L"\\cmd.exe";
+  RunProgramOptions options;
+  options.applicationName = cmd.c_str();
+  options.workingFolder = system;
+  options.hidden = true;
+  DWORD exitCode = 0;
+  ASSERT_TRUE(RunMachineProgram(L"cmd.exe /c exit 6", options, &exitCode));
+  EXPECT_EQ(exitCode, 6u);
+  EXPECT_EQ(g_logonStart.user, L"QSServerAccount");
+  EXPECT_EQ(g_logonStart.application, cmd);
+  EXPECT_EQ(g_logonStart.currentFolder, system);
+  EXPECT_EQ(g_logonStart.showWindow, SW_HIDE);
+
+  // Without one, an ordinary start, waited for all the same.
+  ForgetServerPassword();
+  g_logonStart = LogonStart{};
+  ASSERT_TRUE(RunMachineProgram(L"cmd.exe /c exit 5", options, &exitCode));
+  EXPECT_EQ(exitCode, 5u);
+  EXPECT_TRUE(g_logonStart.user.empty());
+  options.applicationName = L"C:\\qs-no-such-program.exe";
+  EXPECT_FALSE(RunMachineProgram(L"qs-no-such-program.exe", options, &exitCode));
 }
 
 TEST_F(ServerClientTest, ReplyWithNonZeroStatusFails) {
@@ -458,6 +566,35 @@ TEST_F(ServerModeStartUpTest, ServerRightsLetTheRunGoOn) {
   ASSERT_EQ(server.Packets().size(), 2u);
   ASSERT_EQ(robot.Shown().size(), 1u);
   EXPECT_EQ(robot.Shown()[0].title, L"Error in creation directory");
+}
+
+// A user without rights cannot make the running log's folder in the Windows folder: the server's rights are taken
+// before it is prepared (which names the logs of other runs it finds there).
+TEST_F(ServerModeStartUpTest, RightsComeBeforeTheRunningLogsFolder) {
+  StandInServer server;
+  ASSERT_TRUE(server.Start(L"localhost"));
+  wchar_t windows[MAX_PATH];
+  ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  const std::wstring logFolder = std::wstring(windows) + L"\\QSSetupLog\\";
+  const bool folderThere = GetFileAttributesW(logFolder.c_str()) != INVALID_FILE_ATTRIBUTES;
+  CreateDirectoryW(logFolder.c_str(), nullptr);
+  const std::wstring leftover = logFolder + L"UnInstall-qs-server-test.log";
+  ASSERT_TRUE(WriteWholeFile(leftover, "\xFF\xFE", 2));
+  Robot robot;
+  Diag::Start(false);
+  EXPECT_EQ(Run(L"-S -R localhost -P C:\\windows\\win.ini\\Quellsafe", robot), 0);
+  Diag::Stop();
+  DeleteFileW(leftover.c_str());
+  if (!folderThere) RemoveDirectoryW(logFolder.c_str());
+  wchar_t logPath[MAX_PATH];
+  ASSERT_TRUE(Diag::LogPath(logPath, false));
+  const std::vector<BYTE> log = ReadWholeFile(logPath);
+  const std::string text(log.begin(), log.end());
+  const size_t rights = text.find("Server account's rights taken on this thread");
+  const size_t folder = text.find("UnInstall-qs-server-test.log of another run is left as it is");
+  ASSERT_NE(rights, std::string::npos) << text;
+  ASSERT_NE(folder, std::string::npos) << text;
+  EXPECT_LT(rights, folder) << text;
 }
 
 }  // namespace

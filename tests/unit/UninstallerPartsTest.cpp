@@ -421,7 +421,8 @@ TEST(RegistryScope, OnlyThePlacesTheSetupWritesAreDeleted) {
   } cases[] = {
       // The product's own places.
       {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel\\Quellsafe", nullptr, true},
-      {HKEY_CURRENT_USER, L"Software\\Tarvel\\QSWipe\\", nullptr, true},
+      {HKEY_CURRENT_USER, L"Software\\Tarvel\\QSWipe\\Service\\LogOff\\", nullptr, true},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel\\DezUded", L"TranslationFolder", true},
       {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quellsafe", nullptr, true},
       {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Quellsafe.exe", nullptr, true},
       {HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\qsfnt", nullptr, true},
@@ -492,6 +493,8 @@ TEST(RegistryScope, ContainersOnTheWayAreRemovedOnlyWhenEmpty) {
       {HKEY_CLASSES_ROOT, L"CLSID\\{645FF040-5081-101B-9F08-00AA002F954E}\\Shell", true},
       {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel", true},
       {HKEY_CURRENT_USER, L"Software\\Tarvel", true},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel\\QSWipe", true},  // the family's keys
+      {HKEY_CURRENT_USER, L"Software\\Tarvel\\DezUded\\", true},
       {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\Notify", true},
       {HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Services\\VxD", true},
       {HKEY_CLASSES_ROOT, L"Drive\\shellex\\DragDropHandlers\\OtherVendor", false},

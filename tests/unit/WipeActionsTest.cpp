@@ -4,11 +4,15 @@
 #include <string>
 
 #include "EngineFixture.h"
+#include "LogRecords.h"
+#include "UndoDispatch.h"
+#include "UndoRegistry.h"
 #include "components/UtilityCatalogue.h"
 #include "components/UtilitySelection.h"
 #include "components/WipeActions.h"
 #include "components/WipeRegistry.h"
 #include "engine/UninstallLog.h"
+#include "localization/InstallTranslations.h"
 
 namespace {
 
@@ -183,6 +187,104 @@ TEST_F(WipeRegistryTest, ASeparatelyInstalledWipeUtilityIsLeftAlone) {
   EXPECT_TRUE(HasKey(HKEY_CLASSES_ROOT, verb));
   EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, kRunKey, L"QSWipeTM Startup"), L"its own");
   EXPECT_FALSE(FileExists(LogPath()));  // nothing recorded
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the uninstaller's undoing over the log, in its order, the containers last; returns the failures.
+int UndoAsTheUninstaller(const std::wstring& logPath) {
+  LogContents contents;
+  if (ReadLogContents(logPath.c_str(), false, L"Quellsafe", &contents) != LogReading::Read) return -1;
+  UndoContext context;
+  PrepareUndo(contents.records, context);
+  for (size_t index : UndoOrder(contents.records))
+    if (IsUndoRecord(contents.records[index])) UndoRecord(contents.records[index], context);
+  RemoveEmptyContainers(context, [](const LogRecord&, bool) {});
+  return context.failures;
+}
+
+// The wipe utility's keys and the family's language key are shared with the maker's other products: the
+// installation and its removal leave what those keep there, and a machine that had none of it is as it was.
+TEST_F(WipeRegistryTest, FamilyKeysKeepWhatOtherProductsPutThere) {
+  const wchar_t* const familyKeys[] = {L"SOFTWARE\\Tarvel\\QSWipe", L"SOFTWARE\\Tarvel\\DezUded"};
+  const HKEY roots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
+  const bool makerKeyThere[] = {HasKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tarvel"), HasKey(HKEY_CURRENT_USER, L"SOFTWARE\\Tarvel")};
+  // Another product's value in the key, and a subkey of its own with a value.
+  const auto putOthers = [&] {
+    for (HKEY root : roots) {
+      for (const std::wstring key : familyKeys) {
+        ASSERT_EQ(RegSetKeyValueW(root, key.c_str(), L"OtherValue", REG_SZ, L"x", 4), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetKeyValueW(root, (key + L"\\OtherProduct").c_str(), L"Setting", REG_SZ, L"y", 4), ERROR_SUCCESS);
+      }
+    }
+  };
+  const struct {
+    const char* label;
+    bool othersBefore;
+    bool othersAfter;  // put there after the installation, before its removal
+  } cases[] = {{"a clean machine", false, false},
+               {"another product's entries there before", true, false},
+               {"another product's entries added meanwhile", false, true}};
+  ChooseWipe(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    DeleteFileW(LogPath().c_str());
+    ASSERT_TRUE(LogAddRecord(kLogKindPreviousVersion, L"Quellsafe 8.0", 0));
+    if (c.othersBefore) putOthers();
+    ASSERT_TRUE(WipeUtilitiesAction()) << Transcript();
+    // Made here, they are recorded as containers: an older uninstaller would otherwise remove them whole.
+    for (const wchar_t* key : familyKeys) {
+      EXPECT_EQ(LogFindRecord(kLogKindRegistryContainer, key, nullptr, false), !c.othersBefore) << key;
+      EXPECT_FALSE(LogFindRecord(kLogKindRegistryKey, key, nullptr, false)) << key;
+    }
+    if (c.othersAfter) putOthers();
+
+    EXPECT_EQ(UndoAsTheUninstaller(LogPath()), 0);
+
+    const bool othersThere = c.othersBefore || c.othersAfter;
+    for (int r = 0; r < 2; ++r) {
+      for (const std::wstring key : familyKeys) {
+        EXPECT_EQ(HasKey(roots[r], key), othersThere) << r;
+        EXPECT_EQ(ReadRegistryText(roots[r], key, L"OtherValue"), othersThere ? L"x" : L"<none>");
+        EXPECT_EQ(ReadRegistryText(roots[r], key + L"\\OtherProduct", L"Setting"), othersThere ? L"y" : L"<none>");
+        RegDeleteTreeW(roots[r], key.c_str());
+      }
+      if (!makerKeyThere[r]) {
+        EXPECT_EQ(HasKey(roots[r], L"SOFTWARE\\Tarvel"), othersThere) << r;
+        RegDeleteKeyW(roots[r], L"SOFTWARE\\Tarvel");
+      }
+    }
+  }
+}
+
+// The family's language key is made by the translations' step too when the wipe utilities are installed on their own:
+// it is a container there as well, and the language value in it the product's.
+TEST_F(WipeRegistryTest, TheFamilysLanguageKeyIsAContainerWhoeverMakesIt) {
+  lstrcpynW(app_->makerName, L"Tarvel", kIdentityChars);
+  lstrcpynW(app_->productName, L"Quellsafe", kIdentityChars);
+  app_->languageIndex = 0;
+  const HKEY roots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
+  const std::wstring key = L"SOFTWARE\\Tarvel\\DezUded";
+  for (const bool othersAfter : {false, true}) {
+    SCOPED_TRACE(othersAfter ? "another product's value added meanwhile" : "a clean machine");
+    DeleteFileW(LogPath().c_str());
+    ASSERT_TRUE(LogAddRecord(kLogKindPreviousVersion, L"Quellsafe 8.0", 0));
+    ASSERT_TRUE(InstallTranslations()) << Transcript();
+    EXPECT_TRUE(LogFindRecord(kLogKindRegistryContainer, key.c_str(), nullptr, false));
+    EXPECT_FALSE(LogFindRecord(kLogKindRegistryKey, key.c_str(), nullptr, false));
+    for (HKEY root : roots) {
+      EXPECT_EQ(ReadRegistryText(root, key, L"TranslationFolder"), L"");
+      if (othersAfter) ASSERT_EQ(RegSetKeyValueW(root, key.c_str(), L"OtherValue", REG_SZ, L"x", 4), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(UndoAsTheUninstaller(LogPath()), 0);
+    for (HKEY root : roots) {
+      EXPECT_EQ(HasKey(root, key), othersAfter);
+      EXPECT_EQ(ReadRegistryText(root, key, L"TranslationFolder"), L"<none>");
+      RegDeleteTreeW(root, key.c_str());
+    }
+  }
 }
 
 }  // namespace
