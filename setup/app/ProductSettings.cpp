@@ -92,7 +92,7 @@ bool RegisterProductSettings(const wchar_t* destination) {
                     WriteDefaultSettings() && CreateVersionKey() && WriteTimings() &&
                     RegisterKeyGeneratorsOfDistribution(destination) && RegisterAlgorithmsOfDistribution() &&
                     WriteProductShellIntegrationInEachView() &&
-                    WriteInstalledProgramsEntry(app.productName, destination, app.mainProgramName) &&
+                    WriteInstalledProgramsEntry(app.productName, app.makerName, destination, app.mainProgramName) &&
                     WriteComponentRegistry();  // the per-user key, the utilities' actions, the removal records
   if (done) g_setup.errorPoint = kRegistryPhaseDone;
   return done;
