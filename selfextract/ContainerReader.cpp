@@ -152,10 +152,15 @@ bool CheckContainer(ContainerSource& source, ContainerCheck* check) {
   const ProgramHeaderFields fields = FindProgramHeaderFields(head, headBytes);
 
   // The container ends where a code signature begins, before the zeros that align it.
+  // A signature entry that names anything else than certificates at the end is no signature's: refused, since the
+  // hash leaves the entry out.
   ULONGLONG end = size;
-  if (fields.certificateOffset != 0 && fields.certificateBytes != 0 &&
-      static_cast<ULONGLONG>(fields.certificateOffset) + fields.certificateBytes == size)
+  if (fields.certificateOffset != 0 || fields.certificateBytes != 0) {
+    if (fields.certificateOffset == 0 || fields.certificateBytes == 0 ||
+        static_cast<ULONGLONG>(fields.certificateOffset) + fields.certificateBytes != size)
+      return Fail(check, ContainerFault::Malformed);
     end = fields.certificateOffset;
+  }
   if (end < kTrailerBytes + kPayloadHeaderBytes) return Fail(check, ContainerFault::Incomplete);
   BYTE tail[kTrailerBytes + kMaxSignaturePadding];
   const DWORD tailBytes = static_cast<DWORD>(std::min<ULONGLONG>(end, sizeof tail));
@@ -176,8 +181,11 @@ bool CheckContainer(ContainerSource& source, ContainerCheck* check) {
       payloadOffset < 64)
     return Fail(check, ContainerFault::Malformed);
 
+  // The program's own header, as the packer saw it: the bytes before the payload.
+  const ProgramHeaderFields programFields =
+      FindProgramHeaderFields(head, static_cast<DWORD>(std::min<ULONGLONG>(headBytes, payloadOffset)));
   BYTE digest[kSha256Bytes];
-  if (!HashProgram(source, payloadOffset, fields, digest)) return Fail(check, ContainerFault::ReadFailed);
+  if (!HashProgram(source, payloadOffset, programFields, digest)) return Fail(check, ContainerFault::ReadFailed);
   if (std::memcmp(digest, trailer + 48, kSha256Bytes) != 0) return Fail(check, ContainerFault::ProgramChanged);
 
   BYTE header[kPayloadHeaderBytes];
