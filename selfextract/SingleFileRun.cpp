@@ -38,8 +38,12 @@ void Note(const wchar_t* format, ...) {
   Notes().push_back(line.c_str());
 }
 
-void WriteNotes(bool afterSetup) {
-  Diag::Start(afterSetup);
+// Where -L sends the log (a relative name in the current folder, as the setup takes it), else its usual place.
+void WriteNotes(const SingleFileSwitches& switches, bool afterSetup) {
+  wchar_t full[MAX_PATH];
+  DWORD error = 0;
+  const DWORD length = switches.logFile[0] ? GetFullPathNameW(switches.logFile, MAX_PATH, full, nullptr) : 0;
+  if (length == 0 || length >= MAX_PATH || !Diag::StartAt(full, afterSetup, &error)) Diag::Start(afterSetup);
   for (const std::wstring& note : Notes()) Diag::Line(L"%s", note.c_str());
   Notes().clear();
 }
@@ -67,7 +71,7 @@ int Refuse(HINSTANCE instance, const SingleFileSwitches& switches, const std::ws
   Note(L"Single file: FAILED: %s", message.c_str());
   const int code = switches.zeroSuccess ? 1 : 0;
   Note(L"Single file ends with exit code %d: failure", code);
-  WriteNotes(false);
+  WriteNotes(switches, false);
   if (!switches.silent)
     LoggedMessageBox(nullptr, message.c_str(), Text(instance, IDS_TITLE).c_str(), MB_OK | MB_ICONERROR | MB_TOPMOST);
   return code;
@@ -84,19 +88,41 @@ std::wstring Formatted(HINSTANCE instance, UINT id, const wchar_t* a, const wcha
 SingleFileSwitches ReadSingleFileSwitches(const wchar_t* arguments) {
   SingleFileSwitches switches;
   const wchar_t* p = arguments ? arguments : L"";
+  // A value: quoted up to the next quote, else up to the next blank; copied to `out` when it fits.
+  const auto readValue = [&p](wchar_t* out) {
+    while (IsBlank(*p)) ++p;
+    const wchar_t* start = p;
+    const wchar_t* end;
+    if (*p == L'"') {
+      ++start;
+      end = wcschr(start, L'"');
+      if (!end) end = start + wcslen(start);
+      p = *end ? end + 1 : end;
+    } else {
+      while (*p && !IsBlank(*p)) ++p;
+      end = p;
+    }
+    if (out && end - start < MAX_PATH) lstrcpynW(out, start, static_cast<int>(end - start) + 1);
+  };
   for (;;) {
     while (IsBlank(*p)) ++p;
     if (!*p) break;
-    const wchar_t* start = p;
-    if (*p == L'"') {
-      const wchar_t* close = wcschr(p + 1, L'"');
-      p = close ? close + 1 : p + wcslen(p);
+    if (p[0] != L'-' || p[1] < L'A' || p[1] > L'Z') {
+      readValue(nullptr);  // a token that is no switch: the setup refuses it
       continue;
     }
-    while (*p && !IsBlank(*p)) ++p;
-    if (p - start != 2 || start[0] != L'-') continue;
-    if (start[1] == L'S' || start[1] == L'B') switches.silent = true;
-    if (start[1] == L'Z' || start[1] == L'B') switches.zeroSuccess = true;
+    const wchar_t letter = p[1];
+    p += 2;
+    const bool alone = !*p || IsBlank(*p);
+    if ((letter == L'S' || letter == L'B') && alone) switches.silent = true;
+    if ((letter == L'Z' || letter == L'B') && alone) switches.zeroSuccess = true;
+    if (letter == L'L') {
+      readValue(switches.logFile);
+    } else if (letter == L'P' || letter == L'G' || letter == L'R' || letter == L'N' || letter == L'I') {
+      readValue(nullptr);
+    } else if (!alone) {
+      readValue(nullptr);
+    }
   }
   return switches;
 }
@@ -156,6 +182,6 @@ int RunSingleFile(HINSTANCE instance, const wchar_t* self, const wchar_t* unpack
   Note(removed ? L"Single file: removed %s" : L"Single file: FAILED: removing %s; the next run removes it",
        unpacked.c_str());
   Note(L"Single file ends with setup.exe's exit code %lu", exitCode);
-  WriteNotes(true);
+  WriteNotes(switches, true);
   return static_cast<int>(exitCode);
 }

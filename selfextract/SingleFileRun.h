@@ -4,11 +4,13 @@
 #include <windows.h>
 
 // The switches of the setup's command line that decide how a run that ends before setup.exe reports it: -S and -B
-// show no message (only the diagnostic log says why), -Z and -B make a failure 1 instead of 0. Quoted values are
-// skipped, so a folder named "-S" is not the switch.
+// show no message (only the diagnostic log says why), -Z and -B make a failure 1 instead of 0, -L names the file
+// the diagnostic log goes to. Values are read as the setup reads them (quoted, or up to the next blank), so a
+// folder named "-S" is not the switch.
 struct SingleFileSwitches {
   bool silent = false;
   bool zeroSuccess = false;
+  wchar_t logFile[MAX_PATH] = {};  // as given; empty without -L
 };
 SingleFileSwitches ReadSingleFileSwitches(const wchar_t* arguments);
 

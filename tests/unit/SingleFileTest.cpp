@@ -235,14 +235,25 @@ TEST(SingleFileSwitches, SilentAndZeroSuccessAreReadAsTheSetupReadsThem) {
   const struct {
     const wchar_t* arguments;
     bool silent, zero;
+    const wchar_t* log;
   } cases[] = {
-      {L"", false, false},        {L"-S", true, false},           {L"-B", true, true},
-      {L"  -Z   -S ", true, true}, {L"-P \"C:\\a -S\" -Z", false, true}, {L"-SA", false, false},
-      {L"-s", false, false},      {L"-G Group -S", true, false},  {L"-P \"unclosed -S", false, false},
+      {L"", false, false, L""},
+      {L"-S", true, false, L""},
+      {L"-B", true, true, L""},
+      {L"  -Z   -S ", true, true, L""},
+      {L"-P \"C:\\a -S\" -Z", false, true, L""},
+      {L"-P -S", false, false, L""},  // the value of -P: the setup refuses it
+      {L"-SA", false, false, L""},
+      {L"-s", false, false, L""},
+      {L"-G Group -S", true, false, L""},
+      {L"-P \"unclosed -S", false, false, L""},
+      {L"-S -L \"\\\\server\\logs\\pc 1.log\" -Z", true, true, L"\\\\server\\logs\\pc 1.log"},
+      {L"-LC:\\setup.log -S", true, false, L"C:\\setup.log"},
   };
   for (const auto& c : cases) {
     const SingleFileSwitches switches = ReadSingleFileSwitches(c.arguments);
     EXPECT_EQ(switches.silent, c.silent) << c.arguments;
     EXPECT_EQ(switches.zeroSuccess, c.zero) << c.arguments;
+    EXPECT_STREQ(switches.logFile, c.log) << c.arguments;
   }
 }
