@@ -114,7 +114,7 @@ SingleFileSwitches ReadSingleFileSwitches(const wchar_t* arguments) {
     const wchar_t letter = p[1];
     p += 2;
     const bool alone = !*p || IsBlank(*p);
-    if ((letter == L'S' || letter == L'B') && alone) switches.silent = true;
+    if ((letter == L'S' || letter == L'B' || letter == L'Q') && alone) switches.silent = true;
     if ((letter == L'Z' || letter == L'B') && alone) switches.zeroSuccess = true;
     if (letter == L'L') {
       readValue(switches.logFile);

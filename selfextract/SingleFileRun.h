@@ -3,7 +3,7 @@
 // setup.exe from there with the same command line, hands back its exit code and removes the folder.
 #include <windows.h>
 
-// The switches of the setup's command line that decide how a run that ends before setup.exe reports it: -S and -B
+// The switches of the setup's command line that decide how a run that ends before setup.exe reports it: -S, -B and -Q
 // show no message (only the diagnostic log says why), -Z and -B make a failure 1 instead of 0, -L names the file
 // the diagnostic log goes to. Values are read as the setup reads them (quoted, or up to the next blank), so a
 // folder named "-S" is not the switch.

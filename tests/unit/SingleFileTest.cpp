@@ -240,6 +240,7 @@ TEST(SingleFileSwitches, SilentAndZeroSuccessAreReadAsTheSetupReadsThem) {
       {L"", false, false, L""},
       {L"-S", true, false, L""},
       {L"-B", true, true, L""},
+      {L"-Q -Z", true, true, L""},
       {L"  -Z   -S ", true, true, L""},
       {L"-P \"C:\\a -S\" -Z", false, true, L""},
       {L"-P -S", false, false, L""},  // the value of -P: the setup refuses it
