@@ -151,9 +151,8 @@ bool CheckContainer(ContainerSource& source, ContainerCheck* check) {
   if (!source.Read(0, head, headBytes)) return Fail(check, ContainerFault::ReadFailed);
   const ProgramHeaderFields fields = FindProgramHeaderFields(head, headBytes);
 
-  // The container ends where a code signature begins, before the zeros that align it.
-  // A signature entry that names anything else than certificates at the end is no signature's: refused, since the
-  // hash leaves the entry out.
+  // The container ends where a code signature begins, before the zeros that align it. The program's hash leaves the
+  // signature entry out, so an entry that does not name certificates at the very end of the file is refused.
   ULONGLONG end = size;
   if (fields.certificateOffset != 0 || fields.certificateBytes != 0) {
     if (fields.certificateOffset == 0 || fields.certificateBytes == 0 ||
