@@ -2,6 +2,7 @@
 
 #include "../components/UtilityCatalogue.h"
 #include "../foundation/FormatW.h"
+#include "../foundation/LoggedMessageBox.h"
 #include "../ui/MessageBox.h"
 #include "SetupApp.h"
 #include "UsageText.h"
@@ -71,9 +72,12 @@ const wchar_t* ParseBuiltInSwitch(CSetupApp& app, const wchar_t* p) {
   switch (letter) {
     case L'S':
     case L'B':
+    case L'Q':
       app.silent = true;
       g_setup.quietOperations = true;
       if (letter == L'B') app.zeroSuccess = true;
+      // Nobody waits at a message: each is answered as the run would go on without a person, and logged.
+      if (letter == L'Q') SetMessagesUnattended(true);
       return p;
     case L'A':
       app.skipAdminCheck = true;

@@ -101,7 +101,8 @@ bool RegisterProductSettings(const wchar_t* destination) {
                     CreateVersionKey() && BeginStep(7) && WriteTimings() && BeginStep(8) &&
                     RegisterKeyGeneratorsOfDistribution(destination) && BeginStep(9) &&
                     RegisterAlgorithmsOfDistribution() && BeginStep(10) && WriteProductShellIntegrationInEachView() &&
-                    BeginStep(11) && WriteInstalledProgramsEntry(app.productName, destination, app.mainProgramName) &&
+                    BeginStep(11) &&
+                    WriteInstalledProgramsEntry(app.productName, app.makerName, destination, app.mainProgramName) &&
                     BeginStep(12) && CreateUserProductKey() && BeginStep(13) && WriteUtilityActions() &&
                     BeginStep(14);
   if (!done) return false;

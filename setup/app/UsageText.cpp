@@ -8,6 +8,7 @@ const wchar_t* UsageText() {
          L"> SETUP [-S] [[-Switch <Switch Value>] ...]\n"
          L"\n"
          L"   -S -  Silent setup with default values...\n"
+         L"   -Q -  As -S, and no message waits: each is answered and logged...\n"
          L"   -F -  Force reboot in silent mode...\n"
          L"   -A -  Skip checking of Administrator Privileges...\n"
          L"   -Z -  Treat zero exit code as success...\n"

@@ -2,6 +2,7 @@
 
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
+#include "../foundation/LoggedMessageBox.h"
 #include "../foundation/RunProgram.h"
 #include "../foundation/TextLayer.h"
 #include "../system/LogFileSecurity.h"
@@ -50,6 +51,11 @@ bool WriteUsageFile(const wchar_t* path, const wchar_t* text) {
 }
 
 void ShowUsageInViewer(const wchar_t* title, const wchar_t* text) {
+  // Nobody would close the editor: the text goes to the log as an unanswered message.
+  if (MessagesUnattended()) {
+    SetupMessageBox(g_setup.wizardOwner, text, title, MB_OK);
+    return;
+  }
   // A folder of this run's own in the temporary folder, made with the protected list, holds the file under the
   // title the editor shows: nobody can have put a file or link there first.
   wchar_t temp[kPathChars], folder[kPathChars], path[kPathChars];

@@ -3,6 +3,8 @@
 #include <cwchar>
 
 #include "EngineContext.h"
+#include "FileVersion.h"
+#include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../foundation/WString.h"
@@ -19,7 +21,66 @@ WString EntryKey(const wchar_t* productName) {
   return key;
 }
 
+// Bytes of the files below `folder` (ending in a backslash). Links are not entered: what they point at is not
+// this installation's.
+ULONGLONG BytesBelow(const wchar_t* folder, int depth) {
+  if (depth > 32) return 0;
+  WString pattern(folder);
+  pattern.Append(L"*");
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(Sys::FindFirstFileW(pattern.c_str(), &entry));
+  if (!find) return 0;
+  ULONGLONG total = 0;
+  do {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (lstrcmpW(entry.cFileName, L".") == 0 || lstrcmpW(entry.cFileName, L"..") == 0) continue;
+      WString sub(folder);
+      sub.Append(entry.cFileName);
+      sub.Append(L"\\");
+      if (sub.Length() < kPathChars) total += BytesBelow(sub.c_str(), depth + 1);
+    } else {
+      total += (static_cast<ULONGLONG>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+    }
+  } while (Sys::FindNextFileW(find.Get(), &entry));
+  return total;
+}
+
+DWORD KilobytesBelow(const wchar_t* folder) {
+  const ULONGLONG kilobytes = (BytesBelow(folder, 0) + 1023) / 1024;
+  return kilobytes > MAXDWORD ? MAXDWORD : static_cast<DWORD>(kilobytes);
+}
+
+// The installed main program's file version ("8.0.1"), else the product version.
+void FullVersion(const wchar_t* mainProgram, wchar_t (&version)[64]) {
+  DWORD capacity = ARRAYSIZE(version);
+  if (!GetFileVersionString(mainProgram, version, &capacity, L"FileVersion", 0) || version[0] == L'\0')
+    lstrcpynW(version, kProductVersion, ARRAYSIZE(version));
+}
+
+bool WriteToday(const wchar_t* key) {
+  SYSTEMTIME today;
+  GetLocalTime(&today);
+  wchar_t date[16];
+  FormatToBufferF(date, ARRAYSIZE(date), L"%04u%02u%02u", today.wYear, today.wMonth, today.wDay);
+  return Setup::SetValue(HKEY_LOCAL_MACHINE, key, L"InstallDate", date, false, false);
+}
+
 }  // namespace
+
+void SplitMajorMinor(const wchar_t* version, DWORD* major, DWORD* minor) {
+  DWORD numbers[2] = {0, 0};
+  const wchar_t* p = version ? version : L"";
+  for (DWORD& number : numbers) {
+    // Up to nine digits: a longer run is no version number anyone writes, and cannot overflow.
+    for (int digits = 0; *p >= L'0' && *p <= L'9'; ++p)
+      if (++digits <= 9) number = number * 10 + static_cast<DWORD>(*p - L'0');
+    if (*p != L'.') break;
+    ++p;
+  }
+  *major = numbers[0];
+  *minor = numbers[1];
+}
 
 bool FormatUninstallString(const wchar_t* windowsFolder, const wchar_t* installFolder, wchar_t* buffer,
                            int capacity) {
@@ -42,9 +103,9 @@ bool FormatUninstallString(const wchar_t* windowsFolder, const wchar_t* installF
   return true;
 }
 
-bool WriteInstalledProgramsEntry(const wchar_t* productName, const wchar_t* installFolder,
+bool WriteInstalledProgramsEntry(const wchar_t* productName, const wchar_t* publisher, const wchar_t* installFolder,
                                  const wchar_t* mainProgramName) {
-  if (!productName || !*productName || !installFolder || !mainProgramName) return false;
+  if (!productName || !*productName || !publisher || !installFolder || !mainProgramName) return false;
   wchar_t windowsFolder[MAX_PATH];
   const UINT windowsLength = Sys::GetWindowsDirectoryW(windowsFolder, MAX_PATH);
   if (windowsLength == 0 || windowsLength >= MAX_PATH) return false;
@@ -57,11 +118,29 @@ bool WriteInstalledProgramsEntry(const wchar_t* productName, const wchar_t* inst
   displayName.Append(kProductVersion);
   WString displayIcon(installFolder);
   displayIcon.Append(mainProgramName);
+  WString quietUninstallString(uninstallString);
+  quietUninstallString.Append(L" -S");
+  wchar_t version[64];
+  FullVersion(displayIcon.c_str(), version);
+  DWORD major = 0, minor = 0;
+  SplitMajorMinor(version, &major, &minor);
   // Only the key is recorded: removing it takes the values along.
-  return Setup::CreateKey(HKEY_LOCAL_MACHINE, key.c_str(), true) &&
-         Setup::SetValue(HKEY_LOCAL_MACHINE, key.c_str(), L"DisplayName", displayName.c_str(), false, false) &&
-         Setup::SetValue(HKEY_LOCAL_MACHINE, key.c_str(), L"UninstallString", uninstallString, false, false) &&
-         Setup::SetValue(HKEY_LOCAL_MACHINE, key.c_str(), L"DisplayIcon", displayIcon.c_str(), false, false);
+  const wchar_t* k = key.c_str();
+  return Setup::CreateKey(HKEY_LOCAL_MACHINE, k, true) &&
+         Setup::SetValue(HKEY_LOCAL_MACHINE, k, L"DisplayName", displayName.c_str(), false, false) &&
+         Setup::SetValue(HKEY_LOCAL_MACHINE, k, L"UninstallString", uninstallString, false, false) &&
+         Setup::SetValue(HKEY_LOCAL_MACHINE, k, L"DisplayIcon", displayIcon.c_str(), false, false) &&
+         Setup::SetValue(HKEY_LOCAL_MACHINE, k, L"DisplayVersion", version, false, false) &&
+         Setup::SetValue(HKEY_LOCAL_MACHINE, k, L"Publisher", publisher, false, false) &&
+         Setup::SetValue(HKEY_LOCAL_MACHINE, k, L"InstallLocation", installFolder, false, false) &&
+         WriteToday(k) &&
+         Setup::SetValueDW(HKEY_LOCAL_MACHINE, k, L"EstimatedSize", KilobytesBelow(installFolder), false) &&
+         Setup::SetValue(HKEY_LOCAL_MACHINE, k, L"QuietUninstallString", quietUninstallString.c_str(), false,
+                         false) &&
+         Setup::SetValueDW(HKEY_LOCAL_MACHINE, k, L"NoModify", 1, false) &&
+         Setup::SetValueDW(HKEY_LOCAL_MACHINE, k, L"NoRepair", 1, false) &&
+         Setup::SetValueDW(HKEY_LOCAL_MACHINE, k, L"VersionMajor", major, false) &&
+         Setup::SetValueDW(HKEY_LOCAL_MACHINE, k, L"VersionMinor", minor, false);
 }
 
 bool RemoveInstalledProgramsEntry(const wchar_t* productName) {

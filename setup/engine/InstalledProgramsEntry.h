@@ -11,9 +11,15 @@ constexpr int kUninstallStringChars = 525;
 bool FormatUninstallString(const wchar_t* windowsFolder, const wchar_t* installFolder, wchar_t* buffer,
                            int capacity);
 // Writes the entry under HKEY_LOCAL_MACHINE (key recorded in the log): "DisplayName" = product name and
-// version, "UninstallString", "DisplayIcon" = install folder + main program name. The first failing write ends it.
-bool WriteInstalledProgramsEntry(const wchar_t* productName, const wchar_t* installFolder,
+// version, "UninstallString", "DisplayIcon" = install folder + main program name, and what inventory tools read:
+// "DisplayVersion" (the installed main program's file version, else the product version), "Publisher",
+// "InstallLocation", "InstallDate" (yyyymmdd, today), "EstimatedSize" (KB in the install folder),
+// "QuietUninstallString" (the uninstall command with -S), "NoModify" and "NoRepair" (1), "VersionMajor" and
+// "VersionMinor". Every value is rewritten, so an upgrade brings them up to date. The first failing write ends it.
+bool WriteInstalledProgramsEntry(const wchar_t* productName, const wchar_t* publisher, const wchar_t* installFolder,
                                  const wchar_t* mainProgramName);
+// The first two numbers of a dotted version ("8.0.1" -> 8 and 0); numbers that are missing count 0.
+void SplitMajorMinor(const wchar_t* version, DWORD* major, DWORD* minor);
 bool RemoveInstalledProgramsEntry(const wchar_t* productName);
 // Reads "UninstallString" of the product's entry; false when it is missing, not REG_SZ or larger than
 // capacityBytes. The text is terminated within the buffer.

@@ -19,11 +19,33 @@ const wchar_t* AnswerName(int answer) {
   }
 }
 
+bool g_unattended = false;
+
 }  // namespace
+
+void SetMessagesUnattended(bool unattended) { g_unattended = unattended; }
+bool MessagesUnattended() { return g_unattended; }
+
+int UnattendedAnswer(UINT flags) {
+  switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+    case MB_CANCELTRYCONTINUE: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDOK;
+  }
+}
 
 int LoggedMessageBox(HWND owner, const wchar_t* text, const wchar_t* title, UINT flags) {
   if (!Sys::IsNarrowPlatform() && owner && !IsWindow(owner)) owner = GetDesktopWindow();
   Diag::Line(L"Message \"%s\": %s", title ? title : L"", text ? text : L"");
+  if (g_unattended) {
+    const int answer = UnattendedAnswer(flags);
+    Diag::Line(L"Message answered: %s (not shown: nobody is asked in this run)", AnswerName(answer));
+    return answer;
+  }
   const int answer = Sys::MessageBoxW(owner, text, title, flags);
   Diag::Line(L"Message answered: %s", AnswerName(answer));
   return answer;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "../foundation/DiagnosticLog.h"
+#include "../foundation/LoggedMessageBox.h"
 #include "../foundation/TextLayer.h"
 
 namespace {
@@ -28,7 +30,13 @@ HMODULE LoadByPath(const wchar_t* path, DWORD flags) {
 }
 
 // The failure boxes are narrow so that they work before any text layer decision matters.
-void ShowNarrowError(const char* text) { MessageBoxA(nullptr, text, "Error", MB_ICONHAND); }
+void ShowNarrowError(const char* text) {
+  if (MessagesUnattended()) {
+    Diag::Line(L"Message \"Error\": %S (not shown: nobody is asked in this run)", text);
+    return;
+  }
+  MessageBoxA(nullptr, text, "Error", MB_ICONHAND);
+}
 
 }  // namespace
 

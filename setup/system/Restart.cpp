@@ -1,6 +1,8 @@
 #include "Restart.h"
 
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/Handles.h"
+#include "../foundation/LoggedMessageBox.h"
 #include "AdvApiDll.h"
 
 namespace {
@@ -8,6 +10,10 @@ namespace {
 bool g_shutdownPrivilegeEnabled = false;
 
 void ShowShutdownError(HWND owner, const char* text) {
+  if (MessagesUnattended()) {
+    Diag::Line(L"Message \"Shutdown error\": %S (not shown: nobody is asked in this run)", text);
+    return;
+  }
   MessageBoxA(owner, text, "Shutdown error", MB_OK | MB_ICONHAND | MB_TOPMOST);
 }
 

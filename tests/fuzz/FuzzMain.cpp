@@ -21,6 +21,7 @@ const FuzzTarget kTargets[] = {
     {"language-list", MakeLanguageListTarget},
     {"module-header", MakeModuleHeaderTarget},
     {"server-reply", MakeServerReplyTarget},
+    {"single-file", MakeSingleFileTarget},
 };
 
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {

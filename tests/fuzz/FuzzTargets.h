@@ -27,3 +27,4 @@ std::unique_ptr<FuzzTargetBase> MakeSharedFilesTarget();
 std::unique_ptr<FuzzTargetBase> MakeLanguageListTarget();
 std::unique_ptr<FuzzTargetBase> MakeModuleHeaderTarget();
 std::unique_ptr<FuzzTargetBase> MakeServerReplyTarget();
+std::unique_ptr<FuzzTargetBase> MakeSingleFileTarget();

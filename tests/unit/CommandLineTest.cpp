@@ -7,6 +7,7 @@
 #include "app/SetupApp.h"
 #include "app/UsageText.h"
 #include "components/UtilityCatalogue.h"
+#include "foundation/LoggedMessageBox.h"
 
 namespace {
 
@@ -123,6 +124,19 @@ TEST_F(CommandLineTest, FlagSwitchesSetTheirFields) {
   EXPECT_TRUE(app_.silent);
   EXPECT_TRUE(app_.zeroSuccess);
   EXPECT_TRUE(g_setup.quietOperations);
+  EXPECT_FALSE(MessagesUnattended());
+}
+
+TEST_F(CommandLineTest, UnattendedIsSilentAndAsksNobody) {
+  ASSERT_TRUE(ParseCommandLine(app_, L"-Q -P C:\\QS"));
+  EXPECT_TRUE(app_.silent);
+  EXPECT_TRUE(g_setup.quietOperations);
+  EXPECT_FALSE(app_.zeroSuccess);
+  EXPECT_TRUE(MessagesUnattended());
+  SetMessagesUnattended(false);
+  // -QS is not two switches.
+  EXPECT_FALSE(ParseCommandLine(app_, L"-QS"));
+  SetMessagesUnattended(false);
 }
 
 TEST_F(CommandLineTest, LogFileIsKeptAsAFullPath) {

@@ -590,7 +590,7 @@ TEST_F(RegistryOpsTest, AppPathsNeedAFolderAndAFileName) {
 // ---- Installed-programs entry ----
 
 TEST_F(RegistryOpsTest, InstalledProgramsEntryNamesTheUninstallerAndTheLog) {
-  ASSERT_TRUE(WriteInstalledProgramsEntry(kProductName, Install().c_str(), L"Quellsafe.exe"));
+  ASSERT_TRUE(WriteInstalledProgramsEntry(kProductName, L"Tarvel", Install().c_str(), L"Quellsafe.exe"));
   wchar_t windows[MAX_PATH];
   GetWindowsDirectoryW(windows, MAX_PATH);
   const std::wstring key = std::wstring(kInstalledProgramsKey) + kProductName;
@@ -613,6 +613,87 @@ TEST_F(RegistryOpsTest, InstalledProgramsEntryNamesTheUninstallerAndTheLog) {
   EXPECT_TRUE(RemoveInstalledProgramsEntry(kProductName));
   EXPECT_FALSE(RawKeyExists(HKEY_LOCAL_MACHINE, 0, key));
   EXPECT_FALSE(ReadUninstallString(kProductName, read, sizeof(read)));
+}
+
+DWORD RawNumber(const std::wstring& key, const wchar_t* name) {
+  DWORD type = 0;
+  std::vector<BYTE> data;
+  if (!RawValue(HKEY_LOCAL_MACHINE, 0, key, name, &type, &data) || type != REG_DWORD || data.size() != 4)
+    return 0xDEADBEEF;
+  return *reinterpret_cast<const DWORD*>(data.data());
+}
+
+// What inventory tools read: the installed program's own version, the maker, where and when, the size of the
+// install folder (not of what a link in it points at), the silent removal; a second run brings stale values up to
+// date.
+TEST_F(RegistryOpsTest, InstalledProgramsEntryTellsInventoryToolsTheVersionSizeAndSilentRemoval) {
+  MakeFolders(Install() + L"Help\\");
+  ASSERT_TRUE(CopyFileW((BuiltDistribution() + L"Program Files\\Quellsafe.exe").c_str(),
+                        (Install() + L"Quellsafe.exe").c_str(), FALSE));
+  const std::string help(5000, 'h');
+  ASSERT_TRUE(WriteTextFile(Install() + L"Help\\index.htm", help));
+  // A folder link inside the install folder: what it leads to is not counted.
+  MakeFolders(Root() + L"Elsewhere\\");
+  ASSERT_TRUE(WriteTextFile(Root() + L"Elsewhere\\big.bin", std::string(300000, 'b')));
+  const bool linked = CreateSymbolicLinkW((Install() + L"Linked").c_str(), (Root() + L"Elsewhere").c_str(),
+                                          SYMBOLIC_LINK_FLAG_DIRECTORY);
+  WIN32_FILE_ATTRIBUTE_DATA program{};
+  ASSERT_TRUE(GetFileAttributesExW((Install() + L"Quellsafe.exe").c_str(), GetFileExInfoStandard, &program));
+  const DWORD kilobytes = (program.nFileSizeLow + 5000 + 1023) / 1024;
+
+  const std::wstring key = std::wstring(kInstalledProgramsKey) + kProductName;
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_TRUE(WriteInstalledProgramsEntry(kProductName, L"Tarvel", Install().c_str(), L"Quellsafe.exe"));
+    EXPECT_EQ(RawText(HKEY_LOCAL_MACHINE, 0, key, L"DisplayVersion"), L"8.0.1");
+    EXPECT_EQ(RawText(HKEY_LOCAL_MACHINE, 0, key, L"Publisher"), L"Tarvel");
+    EXPECT_EQ(RawText(HKEY_LOCAL_MACHINE, 0, key, L"InstallLocation"), Install());
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    const std::wstring date = std::to_wstring(today.wYear * 10000 + today.wMonth * 100 + today.wDay);
+    EXPECT_EQ(RawText(HKEY_LOCAL_MACHINE, 0, key, L"InstallDate"), date);
+    EXPECT_EQ(RawNumber(key, L"EstimatedSize"), kilobytes);
+    EXPECT_EQ(RawText(HKEY_LOCAL_MACHINE, 0, key, L"QuietUninstallString"),
+              RawText(HKEY_LOCAL_MACHINE, 0, key, L"UninstallString") + L" -S");
+    EXPECT_EQ(RawNumber(key, L"NoModify"), 1u);
+    EXPECT_EQ(RawNumber(key, L"NoRepair"), 1u);
+    EXPECT_EQ(RawNumber(key, L"VersionMajor"), 8u);
+    EXPECT_EQ(RawNumber(key, L"VersionMinor"), 0u);
+    // Values of an earlier version, which the next run replaces.
+    HKEY entry = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE, &entry), ERROR_SUCCESS);
+    const wchar_t old[] = L"7.5";
+    const DWORD seven = 7;
+    RegSetValueExW(entry, L"DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(old), sizeof old);
+    RegSetValueExW(entry, L"InstallDate", 0, REG_SZ, reinterpret_cast<const BYTE*>(old), sizeof old);
+    RegSetValueExW(entry, L"VersionMajor", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), sizeof seven);
+    RegSetValueExW(entry, L"EstimatedSize", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), sizeof seven);
+    RegCloseKey(entry);
+  }
+  // Still only the key is recorded: its values go with it.
+  EXPECT_EQ(RecordLines(), std::vector<std::wstring>{L"5 2 " + key});
+  EXPECT_TRUE(RemoveInstalledProgramsEntry(kProductName));
+  EXPECT_FALSE(RawKeyExists(HKEY_LOCAL_MACHINE, 0, key));
+
+  // Without a version resource on the main program: the product version.
+  ASSERT_TRUE(WriteTextFile(Install() + L"Quellsafe.exe", "no version"));
+  ASSERT_TRUE(WriteInstalledProgramsEntry(kProductName, L"Tarvel", Install().c_str(), L"Quellsafe.exe"));
+  EXPECT_EQ(RawText(HKEY_LOCAL_MACHINE, 0, key, L"DisplayVersion"), L"8.0");
+  EXPECT_EQ(RawNumber(key, L"VersionMajor"), 8u);
+  if (linked) RemoveDirectoryW((Install() + L"Linked").c_str());
+}
+
+TEST(InstalledProgramsVersion, MajorAndMinorAreTheFirstTwoNumbers) {
+  const struct {
+    const wchar_t* version;
+    DWORD major, minor;
+  } cases[] = {{L"8.0.1", 8, 0}, {L"8.0", 8, 0}, {L"10.25.3.4", 10, 25}, {L"8", 8, 0},
+               {L"", 0, 0},      {L"x.1", 0, 0}, {L"8.x", 8, 0},        {L"99999999999.7", 999999999, 7}};
+  for (const auto& c : cases) {
+    DWORD major = 1, minor = 1;
+    SplitMajorMinor(c.version, &major, &minor);
+    EXPECT_EQ(major, c.major) << c.version;
+    EXPECT_EQ(minor, c.minor) << c.version;
+  }
 }
 
 TEST_F(RegistryOpsTest, UninstallStringOfAnotherTypeOrTooLongIsRefused) {

@@ -1,0 +1,142 @@
+#include "UnpackFolder.h"
+
+#include "../setup/foundation/FormatW.h"
+#include "../setup/foundation/TextLayer.h"
+#include "../setup/system/LogFileSecurity.h"
+
+namespace {
+
+constexpr wchar_t kLockName[] = L"running.lock";
+
+bool IsDotEntry(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+// The folder path without its closing backslash.
+bool WithoutClosingBackslash(const wchar_t* folder, wchar_t (&out)[MAX_PATH]) {
+  const int length = lstrlenW(folder);
+  if (length == 0 || length >= MAX_PATH) return false;
+  lstrcpynW(out, folder, MAX_PATH);
+  if (out[length - 1] == L'\\') out[length - 1] = L'\0';
+  return out[0] != L'\0';
+}
+
+// A run goes on while its lock file cannot be opened beside it.
+bool IsHeldByRunningRun(const wchar_t* folder) {
+  wchar_t lock[MAX_PATH];
+  if (!FormatFits(lock, MAX_PATH, L"%s\\%s", folder, kLockName)) return true;
+  UniqueHandle probe(Sys::CreateFileW(lock, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+}  // namespace
+
+bool RemoveTreeWithoutLinks(const wchar_t* folder) {
+  wchar_t base[MAX_PATH];
+  if (!WithoutClosingBackslash(folder, base)) return false;
+  const DWORD attributes = Sys::GetFileAttributesW(base);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return Sys::RemoveDirectoryW(base) || Sys::DeleteFileW(base);
+  wchar_t pattern[MAX_PATH];
+  if (!FormatFits(pattern, MAX_PATH, L"%s\\*", base)) return false;
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(Sys::FindFirstFileW(pattern, &entry));
+  if (find) {
+    do {
+      if (IsDotEntry(entry.cFileName)) continue;
+      wchar_t path[MAX_PATH];
+      if (!FormatFits(path, MAX_PATH, L"%s\\%s", base, entry.cFileName)) continue;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A link: the link goes, what it points at stays.
+        if (!Sys::RemoveDirectoryW(path)) Sys::DeleteFileW(path);
+      } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTreeWithoutLinks(path);
+      } else {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) Sys::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+        Sys::DeleteFileW(path);
+      }
+    } while (Sys::FindNextFileW(find.Get(), &entry));
+    find.Reset();
+  }
+  return Sys::RemoveDirectoryW(base) || Sys::GetFileAttributesW(base) == INVALID_FILE_ATTRIBUTES;
+}
+
+bool UnpackFolder::Make(const wchar_t* parent, DWORD* error) {
+  *error = ERROR_SUCCESS;
+  wchar_t base[MAX_PATH];
+  if (!WithoutClosingBackslash(parent, base)) {
+    *error = ERROR_BAD_PATHNAME;
+    return false;
+  }
+  LogFileSecurity security(true);
+  if (security.Missing()) {
+    *error = ERROR_INVALID_SECURITY_DESCR;
+    return false;
+  }
+  const DWORD process = GetCurrentProcessId();
+  for (DWORD serial = GetTickCount() & 0xFFFF, tries = 0; tries < 100; ++serial, ++tries) {
+    wchar_t path[MAX_PATH];
+    if (!FormatFits(path, MAX_PATH, L"%s\\%s%lx.%lx", base, kUnpackFolderPrefix, static_cast<unsigned long>(process),
+                    static_cast<unsigned long>(serial))) {
+      *error = ERROR_FILENAME_EXCED_RANGE;
+      return false;
+    }
+    // Made new: a folder or link of that name that is there already is never used.
+    if (!Sys::CreateDirectoryW(path, security.Attributes())) {
+      *error = GetLastError();
+      if (*error == ERROR_ALREADY_EXISTS) continue;
+      return false;
+    }
+    FormatToBufferF(path_, MAX_PATH, L"%s\\", path);
+    const DWORD attributes = Sys::GetFileAttributesW(path);
+    wchar_t lock[MAX_PATH];
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !FormatFits(lock, MAX_PATH, L"%s%s", path_, kLockName) ||
+        !FormatFits(distribution_, MAX_PATH, L"%sdist\\", path_)) {
+      *error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
+      Remove(0);
+      return false;
+    }
+    // Held, shared with no one, until the run ends.
+    lock_.Reset(Sys::CreateFileW(lock, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!lock_ || !Sys::CreateDirectoryW(distribution_, nullptr)) {
+      *error = GetLastError();
+      Remove(0);
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool UnpackFolder::Remove(DWORD waitMs) {
+  if (!path_[0]) return true;
+  const DWORD start = GetTickCount();
+  // The distribution first, while the lock still tells other runs that the folder is in use.
+  while (!RemoveTreeWithoutLinks(distribution_) && GetTickCount() - start < waitMs) Sleep(250);
+  if (Sys::GetFileAttributesW(distribution_) != INVALID_FILE_ATTRIBUTES) return false;
+  lock_.Reset();
+  if (!RemoveTreeWithoutLinks(path_)) return false;
+  path_[0] = L'\0';
+  distribution_[0] = L'\0';
+  return true;
+}
+
+void RemoveLeftUnpackFolders(const wchar_t* parent, void (*report)(const wchar_t* folder, bool removed)) {
+  wchar_t base[MAX_PATH], pattern[MAX_PATH];
+  if (!WithoutClosingBackslash(parent, base) || !FormatFits(pattern, MAX_PATH, L"%s\\%s*", base, kUnpackFolderPrefix))
+    return;
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(Sys::FindFirstFileW(pattern, &entry));
+  if (!find) return;
+  do {
+    // Only folders of this name, not links: what a link points at is not ours to remove.
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      continue;
+    wchar_t folder[MAX_PATH];
+    if (!FormatFits(folder, MAX_PATH, L"%s\\%s", base, entry.cFileName) || IsHeldByRunningRun(folder)) continue;
+    const bool removed = RemoveTreeWithoutLinks(folder);
+    if (report) report(folder, removed);
+  } while (Sys::FindNextFileW(find.Get(), &entry));
+}
