@@ -12,9 +12,10 @@
 
 namespace {
 
-// Rights that let their holder change what the log says, or who may.
-constexpr DWORD kChangingRights =
-    FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+// Rights that let their holder change what the log says, or who may; DELETE lets him take the log away or rename
+// it, and put a log of his own under its name.
+constexpr DWORD kChangingRights = FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE | WRITE_DAC | WRITE_OWNER |
+                                  GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
 
 // The administrators group, the system account, and the installer service that owns the system's own files.
 constexpr const wchar_t* kAdministratorSids[] = {
