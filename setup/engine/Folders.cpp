@@ -57,7 +57,7 @@ bool LFCreateDirectory(const wchar_t* folder, DWORD logKind, FolderRole role) {
     judged.refusal = FolderRefusal::Link;
     return Failed(folder, judged);
   }
-  if (FolderExists(folder)) {
+  if (Sys::GetFileAttributesW(folder) != INVALID_FILE_ATTRIBUTES) {  // a folder, or a file in its place
     judged = JudgeExistingFolder(folder, role);
     return judged.refusal == FolderRefusal::None || Failed(folder, judged);
   }

@@ -399,6 +399,8 @@ TEST(LogTrust, OnlyAdministratorsOwnAndChangeTheLog) {
       {L"O:BAD:(A;;FA;;;BA)(A;;0x2;;;AU)", false},             // authenticated users may append
       {L"O:BAD:(A;;FA;;;BA)(A;;WD;;;IU)", false},              // interactive users may change the list
       {L"O:BAD:(A;;FA;;;BA)(A;;WO;;;BG)", false},              // guests may take it over
+      {L"O:BAD:(A;;FA;;;BA)(A;;0x120089;;;BU)(A;;SD;;;BU)", false},  // users may delete it, and put another there
+      {L"O:BAD:(A;;FA;;;BA)(A;;GR;;;BU)(A;;0x10000;;;WD)", false},   // everyone may rename it away
       {L"O:BAD:(A;;FA;;;BA)(A;OICIIO;FA;;;BU)", true},         // passed on only, not the log's own
       {L"O:BAD:(A;;FA;;;BA)(D;;FA;;;WD)", true},               // a denial gives nothing
       {L"O:BUD:(A;;FA;;;BA)", false},                          // owned by the users group
