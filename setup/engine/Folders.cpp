@@ -48,6 +48,11 @@ bool LFCreateDirectory(const wchar_t* folder, DWORD logKind) {
 
 bool LFCreateDirectory(const wchar_t* folder, DWORD logKind, FolderRole role) {
   if (!folder || !*folder) return false;
+  // "C:" alone would name the drive's current folder: the folder above C:\Quellsafe is the root.
+  if (folder[1] == L':' && folder[2] == L'\0') {
+    const wchar_t root[4] = {folder[0], L':', L'\\', L'\0'};
+    return LFCreateDirectory(root, logKind, role);
+  }
   const int length = lstrlenW(folder);
   if (length >= kCopyPathChars) return false;
   // Judged on the folder opened at this moment, whether it was there before or appears while it is made: the
