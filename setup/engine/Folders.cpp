@@ -21,7 +21,7 @@ DWORD RefusalError(const FolderAtUse& judged) {
     case FolderRefusal::Link:
       return ERROR_CANT_ACCESS_FILE;
     case FolderRefusal::NotAFolder:
-      return ERROR_DIRECTORY;
+      return ERROR_ALREADY_EXISTS;  // what making a folder where a file is answers
     case FolderRefusal::OthersCanChange:
       return ERROR_ACCESS_DENIED;
     default:
