@@ -70,6 +70,13 @@ void WriteBytes(const char* bytes, DWORD count) {
   WriteFile(g_log.file, bytes, count, &written, nullptr);
 }
 
+// A link in the file's place or in a folder on the way to it, looked for before the file is opened, so that no new
+// file is made at the end of a link.
+bool LinkOnTheWay(const wchar_t* path) {
+  wchar_t link[MAX_PATH];
+  return FindLinkOnPath(path, link);
+}
+
 // The handle reaches the file named, itself: not a link in its place, not a second name of another file, and no
 // link on the way to it (the system's final path is the name given). The log's folder may be the user's, the writer
 // an administrator: through a link the lines would go into a file of the user's choice.
@@ -79,8 +86,7 @@ bool IsOpenedAsItself(HANDLE file, const wchar_t* path) {
       (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || information.nNumberOfLinks > 1) {
     return false;
   }
-  wchar_t link[MAX_PATH];
-  return OpenedAsNamed(file, path) && !FindLinkOnPath(path, link);
+  return OpenedAsNamed(file, path) && !LinkOnTheWay(path);
 }
 
 // An empty file, or one that begins as this product's logs do: the byte-order mark and a time-stamped line
@@ -113,6 +119,10 @@ HANDLE OpenForAppending(const wchar_t* path, DWORD* error) {
     if (file == INVALID_HANDLE_VALUE) *error = GetLastError();
     return file;
   }
+  if (LinkOnTheWay(path)) {
+    *error = Diag::kLogReachedThroughLink;
+    return INVALID_HANDLE_VALUE;
+  }
   // Append-only access: the setup and the uninstaller it starts for a rollback may both write, and each line
   // lands whole at the end.
   UniqueHandle file(Sys::CreateFileW(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
@@ -133,6 +143,10 @@ HANDLE OpenForAppending(const wchar_t* path, DWORD* error) {
 // error code, when it cannot or may not.
 bool EmptyFile(const wchar_t* path, DWORD* error) {
   const bool narrow = Sys::IsNarrowPlatform();
+  if (!narrow && LinkOnTheWay(path)) {
+    *error = Diag::kLogReachedThroughLink;
+    return false;
+  }
   const DWORD flags = narrow ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
   UniqueHandle file(Sys::CreateFileW(path, GENERIC_READ | GENERIC_WRITE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,

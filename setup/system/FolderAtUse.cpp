@@ -58,12 +58,17 @@ FolderAtUse Judge(const wchar_t* folder, FolderRole role, bool made) {
 }  // namespace
 
 FolderAtUse MakeOrOpenFolder(const wchar_t* folder, LPSECURITY_ATTRIBUTES security, FolderRole role) {
+  // Nothing is made at the end of a link.
+  FolderAtUse result;
+  if (FindLinkOnPath(folder, result.where)) {
+    result.refusal = FolderRefusal::Link;
+    return result;
+  }
   if (Sys::CreateDirectoryW(folder, security)) return Judge(folder, role, true);
   const DWORD error = GetLastError();
   // ERROR_ALREADY_EXISTS: there before, or made by someone else since it was looked at; either way not ours.
   if (error == ERROR_ALREADY_EXISTS || Sys::GetFileAttributesW(folder) != INVALID_FILE_ATTRIBUTES)
     return Judge(folder, role, false);
-  FolderAtUse result;
   result.error = error;
   Refuse(result, FolderRefusal::CannotMake, folder);
   SetLastError(error);
