@@ -11,6 +11,9 @@ namespace {
 void Refuse(FolderAtUse& result, FolderRefusal refusal, const wchar_t* where) {
   result.refusal = refusal;
   lstrcpynW(result.where, where, MAX_PATH);
+  // Named without a closing backslash, as the links found on the way are; a drive root keeps its own.
+  int length = lstrlenW(result.where);
+  while (length > 3 && result.where[length - 1] == L'\\') result.where[--length] = L'\0';
 }
 
 // The folder as it is now, opened without following a link in its place; judged on that handle.
