@@ -4,7 +4,7 @@
 
 #include "PathGuard.h"
 #include "foundation/Handles.h"
-#include "foundation/SystemLibrary.h"
+#include "foundation/PathLinks.h"
 #include "foundation/TextLayer.h"
 
 bool HasLinkBelow(const wchar_t* root, const wchar_t* path, AttributesLookup attributesOf) {
@@ -31,19 +31,4 @@ bool HasLinkBelow(const wchar_t* root, const wchar_t* path, AttributesLookup att
   return false;
 }
 
-bool FinalPathOf(HANDLE handle, wchar_t (&out)[MAX_PATH]) {
-  using GetFinalPathNameByHandleFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-  static const auto finalPath =
-      LibraryEntry<GetFinalPathNameByHandleFn>(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW");
-  if (!finalPath) return false;
-  wchar_t resolved[MAX_PATH + 8];
-  const DWORD length = finalPath(handle, resolved, MAX_PATH + 8, 0 /* normalized, DOS names */);
-  if (length == 0 || length >= MAX_PATH + 8) return false;
-  if (wcsncmp(resolved, L"\\\\?\\UNC\\", 8) == 0) {
-    out[0] = L'\\';
-    lstrcpynW(out + 1, resolved + 7, MAX_PATH - 1);
-    return true;
-  }
-  lstrcpynW(out, wcsncmp(resolved, L"\\\\?\\", 4) == 0 ? resolved + 4 : resolved, MAX_PATH);
-  return true;
-}
+bool FinalPathOf(HANDLE handle, wchar_t (&out)[MAX_PATH]) { return FinalPathOfHandle(handle, out); }

@@ -279,7 +279,7 @@ int RunUninstallerSteps(Run& run, const wchar_t* arguments) {
     Diag::Failure(L"opening the log", run.options.logPath, GetLastError());
     return Reported(ShapeExitCode(kFailed, 0, run.options.zeroSuccess), run.options.zeroSuccess);
   }
-  if (!IsLogProtected(heldLog.Get())) {
+  if (!IsLogProtected(heldLog.Get()) || !IsLogFolderProtected(run.options.logPath)) {
     ShowLogError(run, IDS_LOG_NOT_PROTECTED);
     return Reported(ShapeExitCode(kFailed, 0, run.options.zeroSuccess), run.options.zeroSuccess);
   }

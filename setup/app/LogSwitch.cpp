@@ -2,7 +2,6 @@
 
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
-#include "../foundation/SystemErrorText.h"
 #include "../ui/MessageBox.h"
 
 void ApplyLogSwitch(const CSetupApp& app) {
@@ -12,7 +11,7 @@ void ApplyLogSwitch(const CSetupApp& app) {
   Diag::Failure(L"writing the diagnostic log to", app.diagnosticLogPath, error);
   if (app.silent) return;  // an unattended run never waits for an answer; its log says it
   wchar_t reason[512];
-  SystemErrorText(error, reason, 512);
+  Diag::ErrorText(error, reason, 512);
   WString text;
   FormatW(text, L"The log cannot be written to %s:\n%s\nSetup goes on; its log is kept in %s.", app.diagnosticLogPath,
           reason, Diag::Active() ? Diag::CurrentPath() : L"no file");

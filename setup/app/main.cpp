@@ -11,6 +11,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR, int)
   const LibrarySearch search = RestrictLibrarySearch();
   Diag::Start(false);
   Diag::Line(L"Library search: %s", LibrarySearchName(search));
+  if (PreloadedSystemLibraries() > 0)
+    Diag::Line(L"Library search: %d system libraries loaded from the system folder ahead of their use",
+               PreloadedSystemLibraries());
   const int exitCode = RunSetup(instance, previousInstance, Sys::CommandLineArguments());
   Diag::Stop();
   return exitCode;

@@ -147,9 +147,10 @@ void DetectPreviousInstallation(CSetupApp& app) {
   // The log tells the elevated uninstaller what to remove and run: one that a user could have written is not read
   // nor continued (held open, it cannot change between the check and the reading).
   const UniqueHandle heldLog = HoldLogFile(logPath);
-  if (!heldLog || !IsLogProtected(heldLog.Get())) {
+  if (!heldLog || !IsLogProtected(heldLog.Get()) || !IsLogFolderProtected(logPath)) {
     Diag::Line(L"Earlier uninstall log %s is not continued: %s; this run starts a log of its own", logPath,
-               heldLog ? L"it is not owned by an administrator, or others can change it" : L"it cannot be opened");
+               heldLog ? L"it is not owned by an administrator, or others can change, delete or replace it"
+                       : L"it cannot be opened");
     app.installedByOtherSetup = false;
     return;
   }

@@ -73,7 +73,9 @@ bool MakeShortcut(const wchar_t* folder, const wchar_t* base, const wchar_t* ins
 // programs menu) keeps what it holds and is not recorded: only the shortcuts put into it are.
 bool PrepareGroupFolder(const wchar_t* groupFolder) {
   const bool exists = FolderExists(groupFolder);
-  if (exists && !LogFindRecord(kLogKindProgramGroup, groupFolder, nullptr, false)) return true;
+  // (Judged all the same: shortcuts an administrator starts go into it.)
+  if (exists && !LogFindRecord(kLogKindProgramGroup, groupFolder, nullptr, false))
+    return LFCreateDirectory(groupFolder, kLogKindGroupFolder);
   if (!LogAddRecord(kLogKindProgramGroup, groupFolder, 0, true)) return false;
   if (exists && !RemoveFolderTree(groupFolder, true)) return false;
   return LFCreateDirectory(groupFolder, kLogKindGroupFolder);

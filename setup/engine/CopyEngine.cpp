@@ -281,8 +281,9 @@ bool CopySharedFolder(const wchar_t* installFolder, const wchar_t* sourceRoot) {
   }
   lstrcpyW(parentFolder, parent);
   if (end > 1) parentFolder[end - 1] = L'\0';
+  // The shared folders hold the shell extension every Explorer loads: judged as the install folder is, at this moment.
   bool result = LFCreateDirectory(parentFolder, kLogKindParentFolder) &&
-                LFCreateDirectory(destination32, kLogKindParentFolder);
+                LFCreateDirectory(destination32, kLogKindParentFolder, FolderRole::Holds);
   if (result) result = CopyTree(source32, destination32, true, false, L"*", MessageRule::Always);
 
   const DWORD processor = GetNativeProcessorType();
@@ -294,7 +295,7 @@ bool CopySharedFolder(const wchar_t* installFolder, const wchar_t* sourceRoot) {
     if (!JoinPath(source64, sourceRoot, folder64, false) || !JoinPath(destination64, parent, L"Shared64\\", false)) {
       return false;
     }
-    if (!LFCreateDirectory(destination64, kLogKindParentFolder)) result = false;
+    if (!LFCreateDirectory(destination64, kLogKindParentFolder, FolderRole::Holds)) result = false;
     if (result) result = CopyTree(source64, destination64, true, true, L"*", MessageRule::Always);
   }
   return result;

@@ -7,9 +7,8 @@
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
-#include "../system/FolderTrust.h"
+#include "../system/FolderAtUse.h"
 #include "../system/LogFileSecurity.h"
-#include "../system/LogTrust.h"
 
 namespace {
 
@@ -44,20 +43,18 @@ bool PrepareRunningLogFolder(wchar_t (&folder)[MAX_PATH]) {
   if (!RunningLogFolder(folder)) return false;
   LogFileSecurity security(true);
   if (security.Missing()) return false;
-  if (Sys::CreateDirectoryW(folder, security.Attributes())) return true;
-  // Made before this run: by an earlier one, or by someone who wants the log kept where he can change it.
-  const DWORD attributes = Sys::GetFileAttributesW(folder);
-  const bool plainFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-  if (plainFolder) {
-    UniqueHandle held(Sys::CreateFileW(folder, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (held && IsHandleGuarded(held.Get(), kInstallFolderRights, kPassedOnRights)) return true;
+  // Made now, or made before this run: by an earlier one, or by someone who wants the log kept where he can change
+  // it. Judged on the folder opened at this moment either way.
+  const FolderAtUse judged = MakeOrOpenFolder(folder, security.Attributes(), FolderRole::Holds);
+  if (judged.refusal == FolderRefusal::None) return true;
+  if (judged.refusal == FolderRefusal::CannotMake) {
+    Diag::Failure(L"making the folder", folder, judged.error);
+    return false;
   }
   Diag::Line(L"Folder %s is not used for the uninstall log: %s", folder,
-             plainFolder ? L"it is not owned by an administrator, or others can change it"
-                         : L"it is not a folder, or it is a link");
+             judged.refusal == FolderRefusal::OthersCanChange
+                 ? L"it is not owned by an administrator, or others can change it"
+                 : L"it is not a folder, or it is a link");
   return false;
 }
 

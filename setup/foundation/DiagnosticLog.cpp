@@ -4,6 +4,7 @@
 
 #include "FormatW.h"
 #include "Handles.h"
+#include "PathLinks.h"
 #include "SystemErrorText.h"
 #include "TextLayer.h"
 
@@ -69,44 +70,98 @@ void WriteBytes(const char* bytes, DWORD count) {
   WriteFile(g_log.file, bytes, count, &written, nullptr);
 }
 
-HANDLE OpenForAppending(const wchar_t* path) {
+// A link in the file's place or in a folder on the way to it, looked for before the file is opened, so that no new
+// file is made at the end of a link.
+bool LinkOnTheWay(const wchar_t* path) {
+  wchar_t link[MAX_PATH];
+  return FindLinkOnPath(path, link);
+}
+
+// The handle reaches the file named, itself: not a link in its place, not a second name of another file, and no
+// link on the way to it (the system's final path is the name given). The log's folder may be the user's, the writer
+// an administrator: through a link the lines would go into a file of the user's choice.
+bool IsOpenedAsItself(HANDLE file, const wchar_t* path) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || information.nNumberOfLinks > 1) {
+    return false;
+  }
+  return OpenedAsNamed(file, path) && !LinkOnTheWay(path);
+}
+
+// An empty file, or one that begins as this product's logs do: the byte-order mark and a time-stamped line
+// ("2027-01-05 02:26:24.123 [..."). Anything else is someone's file, never emptied to make room for a log.
+bool IsEmptyOrDiagnosticLog(HANDLE file) {
+  char head[28] = {};
+  DWORD read = 0;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  if (!ReadFile(file, head, sizeof head, &read, nullptr)) return false;
+  if (read == 0) return true;
+  if (read < 3 || static_cast<unsigned char>(head[0]) != 0xEF || static_cast<unsigned char>(head[1]) != 0xBB ||
+      static_cast<unsigned char>(head[2]) != 0xBF) {
+    return false;
+  }
+  if (read == 3) return true;
+  static const char kShape[] = "0000-00-00 00:00:00.000 [";  // 0: a digit
+  if (read < 3 + sizeof kShape - 1) return false;
+  for (size_t i = 0; i + 1 < sizeof kShape; ++i) {
+    const char c = head[3 + i];
+    if (kShape[i] == '0' ? (c < '0' || c > '9') : c != kShape[i]) return false;
+  }
+  return true;
+}
+
+HANDLE OpenForAppending(const wchar_t* path, DWORD* error) {
   if (Sys::IsNarrowPlatform()) {
     g_log.seekBeforeWrite = true;
-    return Sys::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = Sys::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) *error = GetLastError();
+    return file;
+  }
+  if (LinkOnTheWay(path)) {
+    *error = Diag::kLogReachedThroughLink;
+    return INVALID_HANDLE_VALUE;
   }
   // Append-only access: the setup and the uninstaller it starts for a rollback may both write, and each line
-  // lands whole at the end. The log is never written through a link: the folder is the user's, the writer may be
-  // an administrator, and a link (or a second name of another file) would lead the lines into a file of the
-  // user's choice.
+  // lands whole at the end.
   UniqueHandle file(Sys::CreateFileW(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!file) return INVALID_HANDLE_VALUE;
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(file.Get(), &information) ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || information.nNumberOfLinks > 1) {
+  if (!file) {
+    *error = GetLastError();
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!IsOpenedAsItself(file.Get(), path)) {
+    *error = Diag::kLogReachedThroughLink;
     return INVALID_HANDLE_VALUE;
   }
   return file.Release();
 }
 
-// Empties the file at `path` without following a link in its place; false, with the error code, when it cannot.
+// Empties the file at `path` when it is a log of this product (or empty, or new), opened as itself; false, with the
+// error code, when it cannot or may not.
 bool EmptyFile(const wchar_t* path, DWORD* error) {
-  const DWORD flags = Sys::IsNarrowPlatform() ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-  UniqueHandle file(Sys::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_ALWAYS, flags, nullptr));
+  const bool narrow = Sys::IsNarrowPlatform();
+  if (!narrow && LinkOnTheWay(path)) {
+    *error = Diag::kLogReachedThroughLink;
+    return false;
+  }
+  const DWORD flags = narrow ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+  UniqueHandle file(Sys::CreateFileW(path, GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                     flags, nullptr));
   if (!file) {
     *error = GetLastError();
     return false;
   }
-  if (!Sys::IsNarrowPlatform()) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file.Get(), &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || information.nNumberOfLinks > 1) {
-      *error = ERROR_CANT_ACCESS_FILE;
-      return false;
-    }
+  if (!narrow && !IsOpenedAsItself(file.Get(), path)) {
+    *error = Diag::kLogReachedThroughLink;
+    return false;
+  }
+  if (!IsEmptyOrDiagnosticLog(file.Get())) {
+    *error = Diag::kLogFileNotALog;
+    return false;
   }
   SetFilePointer(file.Get(), 0, nullptr, FILE_BEGIN);
   if (!SetEndOfFile(file.Get())) {
@@ -119,9 +174,7 @@ bool EmptyFile(const wchar_t* path, DWORD* error) {
 // Opens the log file at `path` for this run's lines, emptied first with `replace`.
 HANDLE OpenLogFile(const wchar_t* path, bool replace, DWORD* error) {
   if (replace && !EmptyFile(path, error)) return INVALID_HANDLE_VALUE;
-  HANDLE file = OpenForAppending(path);
-  if (file == INVALID_HANDLE_VALUE) *error = GetLastError() ? GetLastError() : ERROR_CANT_ACCESS_FILE;
-  return file;
+  return OpenForAppending(path, error);
 }
 
 // Makes `file` the log; called with the lock held.
@@ -226,6 +279,17 @@ bool MoveTo(const wchar_t* path, DWORD* error) {
   return true;
 }
 
+void ErrorText(DWORD error, wchar_t* text, int capacity) {
+  if (error == kLogReachedThroughLink) {
+    lstrcpynW(text, L"it is reached through a link (a junction or symbolic link on its path or in its place) or is a "
+                    L"second name of another file; the log is never written there", capacity);
+  } else if (error == kLogFileNotALog) {
+    lstrcpynW(text, L"the file is there and is not a diagnostic log of this setup; it is left as it is", capacity);
+  } else {
+    SystemErrorText(error, text, capacity);
+  }
+}
+
 const wchar_t* CurrentPath() { return Active() ? g_log.path : L""; }
 
 void Stop() {
@@ -266,7 +330,7 @@ void Line(const wchar_t* format, ...) {
 void Failure(const wchar_t* what, const wchar_t* object, DWORD error) {
   if (!Active()) return;
   wchar_t reason[512];
-  SystemErrorText(error, reason, 512);
+  ErrorText(error, reason, 512);
   Line(L"FAILED: %s %s: %s (%lu)", what, object ? object : L"", reason, static_cast<unsigned long>(error));
 }
 

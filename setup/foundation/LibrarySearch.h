@@ -9,8 +9,17 @@ enum class LibrarySearch {
   Unrestricted,       // neither call exists (95/98/Me, NT 4, 2000, XP before SP1)
 };
 
+// How the calls are looked up in kernel32; tests hand in one that lacks some.
+using LibraryEntryLookup = FARPROC (*)(HMODULE module, const char* name);
+
 // Called first thing in wWinMain, before any other library is loaded. The calls are bound at run time: older
-// Windows lack them.
-LibrarySearch RestrictLibrarySearch();
+// Windows lack them. Where the system folder cannot be made the only place (every result but SystemFolderOnly),
+// the system libraries that the program and the system's own libraries load by bare name are loaded first from
+// the system folder by full path, so that a later load by name finds them loaded instead of searching the
+// program's folder. (The libraries the loader binds before the first instruction runs are beyond any program.)
+LibrarySearch RestrictLibrarySearch(LibraryEntryLookup lookup = nullptr);
 // For the diagnostic log.
 const wchar_t* LibrarySearchName(LibrarySearch search);
+// How many libraries the last restriction loaded from the system folder ahead of their use (0 with
+// SystemFolderOnly).
+int PreloadedSystemLibraries();

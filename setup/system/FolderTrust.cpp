@@ -1,16 +1,20 @@
 #include "FolderTrust.h"
 
 #include "../foundation/Handles.h"
+#include "../foundation/PathLinks.h"
 #include "../foundation/TextLayer.h"
+#include "FolderAtUse.h"
 #include "LogTrust.h"
 
 namespace {
 
-// Opened for its security only; a folder (or a link to one) is judged as what it leads to.
-bool IsFolderGuarded(const wchar_t* folder, DWORD ownRights, DWORD passedOnRights) {
-  UniqueHandle handle(Sys::CreateFileW(folder, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  return handle && IsHandleGuarded(handle.Get(), ownRights, passedOnRights);
+// Opened for its security only, as itself: a link in its place or on the way to it is refused, never judged as
+// what it leads to (its maker can point it elsewhere later).
+bool IsFolderGuarded(const wchar_t* folder, FolderRole role, FolderRefusal* why, wchar_t* refused = nullptr) {
+  const FolderAtUse judged = JudgeExistingFolder(folder, role);
+  if (why) *why = judged.refusal;
+  if (refused && judged.refusal != FolderRefusal::None) lstrcpynW(refused, judged.where, MAX_PATH);
+  return judged.refusal == FolderRefusal::None;
 }
 
 bool IsExistingFolder(const wchar_t* path) {
@@ -39,13 +43,18 @@ bool IsAncestorFolderSecurity(PSID owner, PACL access) {
   return IsGuardedSecurity(owner, access, kAncestorFolderRights, 0);
 }
 
-bool IsExistingFolderGuarded(const wchar_t* folder) {
-  if (Sys::IsNarrowPlatform() || !IsExistingFolder(folder)) return true;
-  return IsFolderGuarded(folder, kInstallFolderRights, kPassedOnRights);
+bool IsExistingFolderGuarded(const wchar_t* folder, FolderRefusal* why) {
+  if (why) *why = FolderRefusal::None;
+  if (Sys::IsNarrowPlatform()) return true;
+  // A link in its place shows as a folder (to what it leads) or as nothing at all (a link to nowhere).
+  wchar_t link[MAX_PATH];
+  if (!IsExistingFolder(folder) && !FindLinkOnPath(folder, link)) return true;
+  return IsFolderGuarded(folder, FolderRole::Holds, why);
 }
 
-bool IsFolderPathGuarded(const wchar_t* folder, wchar_t (&refused)[MAX_PATH]) {
+bool IsFolderPathGuarded(const wchar_t* folder, wchar_t (&refused)[MAX_PATH], FolderRefusal* why) {
   refused[0] = L'\0';
+  if (why) *why = FolderRefusal::None;
   if (Sys::IsNarrowPlatform()) return true;
   wchar_t path[MAX_PATH];
   if (lstrlenW(folder) >= MAX_PATH) return false;
@@ -56,12 +65,7 @@ bool IsFolderPathGuarded(const wchar_t* folder, wchar_t (&refused)[MAX_PATH]) {
   bool installFolder = true;
   for (;;) {
     if (IsExistingFolder(path)) {
-      const bool guarded = installFolder ? IsFolderGuarded(path, kInstallFolderRights, kPassedOnRights)
-                                         : IsFolderGuarded(path, kAncestorFolderRights, 0);
-      if (!guarded) {
-        lstrcpyW(refused, path);
-        return false;
-      }
+      if (!IsFolderGuarded(path, installFolder ? FolderRole::Holds : FolderRole::Above, why, refused)) return false;
     }
     installFolder = false;
     if (length <= root) return true;

@@ -4,6 +4,8 @@
 // (FolderSecurity); a folder that is already there is judged here.
 #include <windows.h>
 
+enum class FolderRefusal;
+
 // What others must not have on the install folder or a shared folder beside it: add, delete or rename what it
 // holds, delete or rename the folder, change its list or owner; nor may its list pass on write rights to the
 // files and folders made in it.
@@ -22,6 +24,7 @@ bool IsAncestorFolderSecurity(PSID owner, PACL access);
 // Judges the folder (with or without a closing backslash) when it exists, and every existing folder above it up to
 // the drive root or share. False with the first folder that fails (or cannot be read) in `refused`. Always true on
 // the 95/98/Me family.
-bool IsFolderPathGuarded(const wchar_t* folder, wchar_t (&refused)[MAX_PATH]);
-// Judges one existing folder by the install folder's rules; true when it does not exist.
-bool IsExistingFolderGuarded(const wchar_t* folder);
+// A folder that is a link, or lies behind one, fails too. `why` (optional) gets the reason.
+bool IsFolderPathGuarded(const wchar_t* folder, wchar_t (&refused)[MAX_PATH], FolderRefusal* why = nullptr);
+// Judges one existing folder (or a link in its place) by the install folder's rules; true when nothing is there.
+bool IsExistingFolderGuarded(const wchar_t* folder, FolderRefusal* why = nullptr);

@@ -7,14 +7,23 @@
 #include <memory>
 #include <new>
 
+#include <cwchar>
+
+#include "../foundation/PathLinks.h"
 #include "../foundation/SystemLibrary.h"
 #include "../foundation/TextLayer.h"
 
 namespace {
 
-// Rights that let their holder change what the log says, or who may.
-constexpr DWORD kChangingRights =
-    FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+// Rights that let their holder change what the log says, or who may; DELETE lets him take the log away or rename
+// it, and put a log of his own under its name.
+constexpr DWORD kChangingRights = FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE | WRITE_DAC | WRITE_OWNER |
+                                  GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+
+// Rights on the log's folder that let their holder take the log away or rename the folder (and put his own in its
+// place), or decide who may.
+constexpr DWORD kLogFolderRights =
+    FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_ALL | MAXIMUM_ALLOWED;
 
 // The administrators group, the system account, and the installer service that owns the system's own files.
 constexpr const wchar_t* kAdministratorSids[] = {
@@ -140,6 +149,23 @@ UniqueHandle HoldLogFile(const wchar_t* path) {
 bool IsLogProtected(HANDLE file) { return IsHandleGuarded(file, kChangingRights, 0); }
 
 bool IsProtectedSecurity(PSID owner, PACL access) { return IsGuardedSecurity(owner, access, kChangingRights, 0); }
+
+bool IsLogFolderSecurity(PSID owner, PACL access) { return IsGuardedSecurity(owner, access, kLogFolderRights, 0); }
+
+bool IsLogFolderProtected(const wchar_t* logPath) {
+  if (Sys::IsNarrowPlatform()) return true;
+  wchar_t folder[MAX_PATH];
+  lstrcpynW(folder, logPath, MAX_PATH);
+  wchar_t* name = wcsrchr(folder, L'\\');
+  if (!name) return false;
+  name[name - folder == 2 && folder[1] == L':' ? 1 : 0] = L'\0';  // "C:\UnInstall.log" lies in "C:\"
+  wchar_t link[MAX_PATH];
+  if (FindLinkOnPath(folder, link)) return false;
+  UniqueHandle held(Sys::CreateFileW(folder, READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  return held && OpenedAsNamed(held.Get(), folder) && IsHandleGuarded(held.Get(), kLogFolderRights, 0);
+}
 
 bool IsHandleGuarded(HANDLE object, DWORD ownRights, DWORD passedOnRights) {
   if (Sys::IsNarrowPlatform()) return true;

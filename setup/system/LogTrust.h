@@ -15,8 +15,13 @@ UniqueHandle HoldLogFile(const wchar_t* path);
 // files have neither.
 bool IsLogProtected(HANDLE file);
 // The judgement itself, on an owner and an access list: the owner is an administrator, and no entry that applies
-// to the object lets anyone else write it, change its access list or take it over.
+// to the object lets anyone else write it, delete or rename it, change its access list or take it over.
 bool IsProtectedSecurity(PSID owner, PACL access);
+// The folder that holds the log, reached without a link: owned by an administrator, and nobody else may delete or
+// rename what it holds or the folder itself, or change its list; else the log could be taken away and another put in
+// its place, under its name or in a folder of that name. Always true on the 95/98/Me family.
+bool IsLogFolderProtected(const wchar_t* logPath);
+bool IsLogFolderSecurity(PSID owner, PACL access);
 
 // The same judgement with the rights that matter for the object: no entry that applies to the object gives anyone
 // but an administrator one of `ownRights`, and no entry that it passes on to what is made in it (a folder's) gives

@@ -71,14 +71,18 @@ bool CheckDestination(const wchar_t* path) {
         return false;
       }
     }
-    wchar_t folder[kPathChars], parent[kPathChars];
-    SplitFolder(chosen, folder, parent);
-    const bool created = (!parent[0] || LFCreateDirectory(parent, kLogKindParentFolder)) &&
-                         LFCreateDirectory(folder, kLogKindFolderCreated);
-    if (!created) {
-      ShowFolderError(chosen);
-      return false;
-    }
+  }
+  // Made now, or opened as it is now: either way judged at this moment, for it (or a link in its place) may have
+  // appeared since the check above, while the question was open say.
+  wchar_t folder[kPathChars], parent[kPathChars];
+  SplitFolder(chosen, folder, parent);
+  const bool made = (!parent[0] || LFCreateDirectory(parent, kLogKindParentFolder)) &&
+                    LFCreateDirectory(folder, kLogKindFolderCreated);
+  // A refusal names the folder and why; a folder that cannot be made, the folder.
+  if (!AcceptInstallPlace(chosen, IDS_FOLDER_NOT_PROTECTED)) return false;
+  if (!made) {
+    ShowFolderError(chosen);
+    return false;
   }
   const int length = lstrlenW(chosen);
   if (length > 0 && chosen[length - 1] != L'\\') {

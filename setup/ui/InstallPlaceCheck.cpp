@@ -3,6 +3,7 @@
 #include "../app/SetupApp.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
+#include "../system/FolderAtUse.h"
 #include "../system/FolderTrust.h"
 #include "MessageBox.h"
 #include "ResourceStrings.h"
@@ -23,20 +24,26 @@ bool SharedFolderBeside(const wchar_t* installFolder, const wchar_t* name, wchar
 
 bool AcceptInstallPlace(const wchar_t* installFolder, unsigned messageId) {
   wchar_t refused[MAX_PATH] = {};
-  bool accepted = IsFolderPathGuarded(installFolder, refused);
+  FolderRefusal why = FolderRefusal::None;
+  bool accepted = IsFolderPathGuarded(installFolder, refused, &why);
   static const wchar_t* const kSharedFolders[] = {L"Shared", L"Shared64"};
   for (const wchar_t* name : kSharedFolders) {
     wchar_t shared[MAX_PATH];
-    if (accepted && SharedFolderBeside(installFolder, name, shared) && !IsExistingFolderGuarded(shared)) {
+    if (accepted && SharedFolderBeside(installFolder, name, shared) && !IsExistingFolderGuarded(shared, &why)) {
       lstrcpyW(refused, shared);
       accepted = false;
     }
   }
   if (accepted) return true;
   const CSetupApp& app = App();
-  Diag::Line(L"Install folder %s refused: users without administrator rights can change %s (its owner is not an "
-             L"administrator, or its access list lets others write, delete or change it)",
-             installFolder, refused[0] ? refused : installFolder);
+  if (why == FolderRefusal::OthersCanChange) {
+    Diag::Line(L"Install folder %s refused: users without administrator rights can change %s (its owner is not an "
+               L"administrator, or its access list lets others write, delete or change it)",
+               installFolder, refused[0] ? refused : installFolder);
+  } else {
+    Diag::Line(L"Install folder %s refused: %s: %s", installFolder, refused[0] ? refused : installFolder,
+               FolderRefusalText(why));
+  }
   if (!app.silent)
     SetupMessageBox(g_setup.wizardOwner, FormatResourceString(messageId, refused, app.productName, app.productName),
                     app.setupTitle, kErrorBoxFlags);

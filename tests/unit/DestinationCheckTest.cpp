@@ -125,3 +125,59 @@ TEST_F(DestinationCheckTest, FolderOthersCanChangeIsRefusedBeforeAnythingIsMade)
   EXPECT_FALSE(FolderExists((besideShared + L"\\Quellsafe").c_str()));
   EXPECT_EQ(std::wstring(app_->destinationFolder), before);
 }
+
+// What is there when a folder is made, or appears while it is made (the system answers "already exists"), is judged
+// as it is at that moment, never taken as made: a folder others can change, or a file, is refused and not recorded
+// as the installation's; a folder the call makes itself is accepted.
+TEST_F(DestinationCheckTest, AFolderFoundWhenItIsMadeIsJudgedNotTakenAsMade) {
+  const std::wstring open = Root() + L"Appeared";
+  ASSERT_TRUE(CreateDirectoryW(open.c_str(), nullptr));
+  ASSERT_TRUE(OpenToEveryone(open));
+  const std::wstring file = Root() + L"AFile";
+  ASSERT_TRUE(WriteWholeFile(file, "x", 1));
+  const std::wstring fresh = Root() + L"Fresh";
+
+  struct {
+    std::wstring folder;
+    FolderRole role;
+    FolderRefusal refusal;
+    bool made;
+  } cases[] = {
+      {open, FolderRole::Holds, FolderRefusal::OthersCanChange, false},
+      {open, FolderRole::Above, FolderRefusal::OthersCanChange, false},  // others may rename what it holds
+      {file, FolderRole::Holds, FolderRefusal::NotAFolder, false},
+      {fresh, FolderRole::Holds, FolderRefusal::None, true},
+  };
+  for (const auto& c : cases) {
+    const FolderAtUse judged = MakeOrOpenFolder(c.folder.c_str(), nullptr, c.role);
+    EXPECT_EQ(judged.refusal, c.refusal) << c.folder;
+    EXPECT_EQ(judged.made, c.made) << c.folder;
+  }
+  // The same through the engine's folder creation, as the install, shared and group folders are made.
+  for (const std::wstring& refused : {open, open + L"\\", file}) {
+    EXPECT_FALSE(LFCreateDirectory(refused.c_str(), kLogKindFolderCreated)) << refused;
+    EXPECT_FALSE(Recorded(kLogKindFolderCreated, refused)) << refused;
+  }
+  EXPECT_TRUE(LogFindRecord(kLogKindFolderFailed, (L"LFCreateDirectory( " + open + L" ), errNum 5").c_str(), nullptr,
+                            false));
+}
+
+// The folder typed on the page does not exist at the check; while the question is open, someone makes it, open to
+// everyone. Answered OK, it is judged as found, refused with its message, and the destination stays as it was.
+TEST_F(DestinationCheckTest, AFolderMadeWhileTheQuestionIsOpenIsRefused) {
+  const std::wstring typed = Root() + L"Late";
+  const std::wstring before = app_->destinationFolder;
+  robot_.onShown = [&typed](const ShownWindow& shown) {
+    if (shown.title == L"Question" && CreateDirectoryW(typed.c_str(), nullptr)) OpenToEveryone(typed);
+  };
+  WatchMessages();
+  EXPECT_FALSE(CheckDestination(typed.c_str()));
+  StopWatching();
+  robot_.onShown = nullptr;
+  ASSERT_EQ(robot_.Shown().size(), 2u) << Transcript();
+  EXPECT_EQ(robot_.Shown()[1].text.rfind(L"Users without administrator rights can change the folder\n'" + typed, 0),
+            0u)
+      << robot_.Shown()[1].text;
+  EXPECT_FALSE(Recorded(kLogKindFolderCreated, typed));
+  EXPECT_EQ(std::wstring(app_->destinationFolder), before);
+}

@@ -62,7 +62,8 @@ TEST(DiagnosticLog, MovesToANamedFileWithTheRunSoFar) {
   ASSERT_TRUE(Diag::LogPath(logPath, false));
   ScratchFolder scratch;
   const std::wstring named = scratch.Path() + L"collected.log";
-  const std::string earlier = "an earlier deployment's lines\r\n";
+  // An earlier run's log: replaced (a file that is not one of the product's logs never is, see below).
+  const std::string earlier = "\xEF\xBB\xBF" "2027-01-04 10:00:00.000 [12] an earlier deployment's lines\r\n";
   ASSERT_TRUE(WriteWholeFile(named, earlier.data(), earlier.size()));
   Diag::Start(false);
   Diag::Line(L"before the switch");
@@ -112,4 +113,38 @@ TEST(DiagnosticLog, AFileThatCannotBeWrittenLeavesTheLogWhereItIs) {
     EXPECT_NE(Text(logPath).find("still here"), std::string::npos);
   }
   EXPECT_EQ(ReadWholeFile(victim).size(), 8u) << "a second name of another file is neither emptied nor written";
+}
+
+// A file that is there and is not one of this product's logs (a hosts file, a configuration someone named by
+// mistake) is never emptied: the log stays where it was and says why. An empty file may be taken.
+TEST(DiagnosticLog, ANamedFileThatIsNotALogIsLeftAsItIs) {
+  wchar_t logPath[MAX_PATH];
+  ASSERT_TRUE(Diag::LogPath(logPath, false));
+  ScratchFolder scratch;
+  const std::string notLogs[] = {
+      "127.0.0.1 localhost\r\n",
+      "\xEF\xBB\xBF[boot]\r\nshell=explorer.exe\r\n",  // a byte-order mark is not enough
+      "\xEF\xBB\xBF" "2027-01-04 10:00 the time stamp cut short\r\n",
+      std::string("MZ\x90\0\3\0\0\0", 8),
+  };
+  for (const std::string& content : notLogs) {
+    SCOPED_TRACE(content);
+    const std::wstring named = scratch.Path() + L"named.txt";
+    ASSERT_TRUE(WriteWholeFile(named, content.data(), content.size()));
+    Diag::Start(false);
+    DWORD error = 0;
+    EXPECT_FALSE(Diag::MoveTo(named.c_str(), &error));
+    EXPECT_EQ(error, Diag::kLogFileNotALog);
+    EXPECT_STREQ(Diag::CurrentPath(), logPath);
+    Diag::Failure(L"writing the diagnostic log to", named.c_str(), error);
+    Diag::Stop();
+    const std::vector<BYTE> after = ReadWholeFile(named);
+    EXPECT_EQ(std::string(after.begin(), after.end()), content);
+    EXPECT_NE(Text(logPath).find("is not a diagnostic log of this setup; it is left as it is"), std::string::npos);
+  }
+  const std::wstring empty = scratch.Path() + L"empty.log";
+  ASSERT_TRUE(WriteWholeFile(empty, "", 0));
+  DWORD error = 0;
+  EXPECT_TRUE(Diag::StartAt(empty.c_str(), false, &error)) << error;
+  Diag::Stop();
 }

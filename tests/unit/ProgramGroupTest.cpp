@@ -1,5 +1,7 @@
 // Shortcuts, the program group and the removal of folders.
+#include <aclapi.h>
 #include <objbase.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <string>
@@ -423,6 +425,25 @@ TEST_F(ProgramGroupTest, AnExistingFolderNotMadeForTheProductKeepsWhatItHolds) {
   EXPECT_EQ(CountLogRecords(LogPath(), kLogKindProgramGroup, Group(), false), 0);
   EXPECT_EQ(CountLogRecords(LogPath(), kLogKindGroupFolder, Group(), false), 0);
   EXPECT_EQ(CountLogRecords(LogPath(), kLogKindShortcut, Group() + L"\\Quellsafe Control Panel.lnk", false), 1);
+}
+
+// A folder of that name that others may change is judged when the group is made, though it is not the product's:
+// the shortcuts an administrator starts would lie where anyone can replace them. Nothing is put into it.
+TEST_F(ProgramGroupTest, AnExistingFolderOthersCanChangeIsRefused) {
+  MakeFolders(Group() + L"\\");
+  PSECURITY_DESCRIPTOR open = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;OICI;FA;;;WD)", SDDL_REVISION_1, &open,
+                                                                   nullptr));
+  PACL list = nullptr;
+  BOOL present = FALSE, defaulted = FALSE;
+  GetSecurityDescriptorDacl(open, &present, &list, &defaulted);
+  std::wstring group = Group();
+  ASSERT_EQ(SetNamedSecurityInfoW(group.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, list,
+                                  nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  LocalFree(open);
+  EXPECT_FALSE(CreateProgramGroupContent(Group().c_str(), Install().c_str()));
+  EXPECT_FALSE(FileExists(Group() + L"\\Quellsafe Control Panel.lnk"));
 }
 
 TEST_F(ProgramGroupTest, AGroupWithoutNameNeverEmptiesTheProgramsMenu) {

@@ -399,6 +399,8 @@ TEST(LogTrust, OnlyAdministratorsOwnAndChangeTheLog) {
       {L"O:BAD:(A;;FA;;;BA)(A;;0x2;;;AU)", false},             // authenticated users may append
       {L"O:BAD:(A;;FA;;;BA)(A;;WD;;;IU)", false},              // interactive users may change the list
       {L"O:BAD:(A;;FA;;;BA)(A;;WO;;;BG)", false},              // guests may take it over
+      {L"O:BAD:(A;;FA;;;BA)(A;;0x120089;;;BU)(A;;SD;;;BU)", false},  // users may delete it, and put another there
+      {L"O:BAD:(A;;FA;;;BA)(A;;GR;;;BU)(A;;0x10000;;;WD)", false},   // everyone may rename it away
       {L"O:BAD:(A;;FA;;;BA)(A;OICIIO;FA;;;BU)", true},         // passed on only, not the log's own
       {L"O:BAD:(A;;FA;;;BA)(D;;FA;;;WD)", true},               // a denial gives nothing
       {L"O:BUD:(A;;FA;;;BA)", false},                          // owned by the users group
@@ -409,6 +411,29 @@ TEST(LogTrust, OnlyAdministratorsOwnAndChangeTheLog) {
     const DescriptorFromText descriptor(c.descriptor);
     ASSERT_TRUE(descriptor.Parsed()) << c.descriptor;
     EXPECT_EQ(IsProtectedSecurity(descriptor.Owner(), descriptor.Access()), c.protectedLog) << c.descriptor;
+  }
+}
+
+// The folder that holds the log: a user who may delete what it holds, or rename the folder, can take the log away and
+// put one of his own under its name; adding files is not enough for that.
+TEST(LogTrust, NobodyElseDeletesOrReplacesWhatTheLogsFolderHolds) {
+  struct {
+    const wchar_t* descriptor;
+    bool protectedFolder;
+  } cases[] = {
+      {L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)", true},  // as the setup makes it
+      {L"O:BAD:P(A;OICI;FA;;;BA)(A;;0x1200af;;;BU)", true},                      // users add files and folders
+      {L"O:BAD:P(A;OICI;FA;;;BA)(A;OICIIO;FA;;;BU)", true},  // passed on only: the log's own list is judged apart
+      {L"O:BAD:P(A;OICI;FA;;;BA)(A;;0x40;;;BU)", false},     // users delete what it holds
+      {L"O:BAD:P(A;OICI;FA;;;BA)(A;;SD;;;AU)", false},       // authenticated users rename it away
+      {L"O:BAD:P(A;OICI;FA;;;BA)(A;;WD;;;WD)", false},       // everyone changes its list
+      {L"O:BUD:P(A;OICI;FA;;;BA)", false},                   // owned by the users group
+      {L"O:BA", false},                                      // no access list
+  };
+  for (const auto& c : cases) {
+    const DescriptorFromText descriptor(c.descriptor);
+    ASSERT_TRUE(descriptor.Parsed()) << c.descriptor;
+    EXPECT_EQ(IsLogFolderSecurity(descriptor.Owner(), descriptor.Access()), c.protectedFolder) << c.descriptor;
   }
 }
 
