@@ -7,17 +7,6 @@
 
 namespace {
 
-// Length of the root that is never a link of anyone's: "C:\" or "\\server\share\"; 0 when the path has neither.
-int RootLength(const wchar_t* path) {
-  if (path[0] && path[1] == L':' && path[2] == L'\\') return 3;
-  if (path[0] != L'\\' || path[1] != L'\\') return 0;
-  int separators = 0;
-  for (int i = 2; path[i]; ++i) {
-    if (path[i] == L'\\' && ++separators == 2) return i + 1;
-  }
-  return lstrlenW(path);
-}
-
 using GetLongPathNameFn = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
 
 // The long form of an existing path; the text itself when the system cannot give it.
@@ -30,10 +19,20 @@ void LongForm(const wchar_t* path, wchar_t (&out)[MAX_PATH]) {
 
 void DropTrailingBackslashes(wchar_t* path) {
   int length = lstrlenW(path);
-  while (length > RootLength(path) && path[length - 1] == L'\\') path[--length] = L'\0';
+  while (length > PathRootLength(path) && path[length - 1] == L'\\') path[--length] = L'\0';
 }
 
 }  // namespace
+
+int PathRootLength(const wchar_t* path) {
+  if (path[0] && path[1] == L':' && path[2] == L'\\') return 3;
+  if (path[0] != L'\\' || path[1] != L'\\') return 0;
+  int separators = 0;
+  for (int i = 2; path[i]; ++i) {
+    if (path[i] == L'\\' && ++separators == 2) return i + 1;
+  }
+  return lstrlenW(path);
+}
 
 bool FindLinkOnPath(const wchar_t* path, wchar_t (&link)[MAX_PATH]) {
   link[0] = L'\0';
@@ -42,7 +41,7 @@ bool FindLinkOnPath(const wchar_t* path, wchar_t (&link)[MAX_PATH]) {
   if (length >= MAX_PATH) return false;
   wchar_t part[MAX_PATH];
   // Each step down from the root: "C:\a", "C:\a\b", ... up to the path itself.
-  for (int end = RootLength(path) + 1; end <= length; ++end) {
+  for (int end = PathRootLength(path) + 1; end <= length; ++end) {
     if (end < length && path[end] != L'\\') continue;
     if (path[end - 1] == L'\\') continue;  // a doubled or closing backslash: the same part again
     wmemcpy(part, path, end);

@@ -4,6 +4,9 @@
 // runs through it would act on a place of his choice.
 #include <windows.h>
 
+// Length of the root that is never a link of anyone's: "C:\" or "\\server\share\"; 0 when the path has neither.
+int PathRootLength(const wchar_t* path);
+
 // The first folder or file from just below the root ("C:\", "\\server\share\") down to `path` that is a link, in
 // `link`; false when there is none. The walk stops at the first part that does not exist (nothing further down
 // can be a link yet). Always false on the 95/98/Me family, which has no links.

@@ -22,17 +22,6 @@ bool IsExistingFolder(const wchar_t* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Length of the root part that is never cut away: "C:\" or "\\server\share\".
-int RootLength(const wchar_t* path) {
-  if (path[0] && path[1] == L':' && path[2] == L'\\') return 3;
-  if (path[0] != L'\\' || path[1] != L'\\') return 0;
-  int separators = 0;
-  for (int i = 2; path[i]; ++i) {
-    if (path[i] == L'\\' && ++separators == 2) return i + 1;
-  }
-  return lstrlenW(path);
-}
-
 }  // namespace
 
 bool IsInstallFolderSecurity(PSID owner, PACL access) {
@@ -59,7 +48,7 @@ bool IsFolderPathGuarded(const wchar_t* folder, wchar_t (&refused)[MAX_PATH], Fo
   wchar_t path[MAX_PATH];
   if (lstrlenW(folder) >= MAX_PATH) return false;
   lstrcpyW(path, folder);
-  const int root = RootLength(path);
+  const int root = PathRootLength(path);
   int length = lstrlenW(path);
   while (length > root && path[length - 1] == L'\\') path[--length] = L'\0';
   bool installFolder = true;
