@@ -172,6 +172,21 @@ TEST_F(EngineTest, FailedWriteIsAnErrorNotACopy) {
   EXPECT_EQ(g_setup.rebootRequired, 0);
 }
 
+TEST_F(EngineTest, MissingSourceFileIsStringElevenAndNoCopy) {
+  app_->silent = false;
+  const std::wstring source = Source() + L"Program Files\gone.dll";
+  const std::wstring destination = Install() + L"gone.dll";
+  MakeFolders(Install());
+  WatchMessages();
+  EXPECT_FALSE(CopyDistributionFile(source.c_str(), destination.c_str(), false, false));
+  StopWatching();
+  ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
+  const ShownWindow& box = robot_.Shown()[0];
+  EXPECT_EQ(box.title + L"|" + box.text + L"|" + box.icon + L"|" + box.buttons,
+            L"Source file does not exist|" + source + L"|stop|OK");
+  EXPECT_EQ(Attributes(destination), INVALID_FILE_ATTRIBUTES);
+}
+
 // Stop pressed during the copy: Yes ends it; No lets it go on to the end and is not asked again at every block.
 TEST_F(EngineTest, TheTerminationQuestionStopsTheCopyOnYesOnly) {
   const std::wstring source = Root() + L"source.bin";
