@@ -1,11 +1,13 @@
-// Services the setup cannot make or stop as asked: without the advapi32 binding, without administrator rights,
-// and a running service that takes no stop control.
+// What the setup cannot do through advapi32 as asked: services without the binding, without administrator rights,
+// and a running service that takes no stop control; the shutdown privilege without the functions it needs.
 #include <string>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "engine/UninstallLog.h"
 #include "system/AdvApiDll.h"
 #include "system/DriverService.h"
+#include "system/Restart.h"
 
 namespace {
 
@@ -98,6 +100,64 @@ TEST_F(UnboundServiceBinding, StopWithoutAdministratorRightsIsRefusedAndTheServi
   EXPECT_FALSE(StopServiceByName(kNoStopService));
   EXPECT_FALSE(StopServiceByName(L"qstmissing")) << "refused before the service is looked for";
   EXPECT_EQ(service.State(), static_cast<DWORD>(SERVICE_RUNNING));
+}
+
+}  // namespace
+
+namespace {
+
+// The shutdown privilege through a binding whose table lacks the functions a case names (the binding is made once a
+// process, so each case has a process of its own): each call that fails shows "Shutdown error" with its name,
+// unless quiet, and the privilege counts as not enabled.
+std::vector<std::string> g_missingEntries;
+FARPROC LookupWithout(HMODULE module, const char* name) {
+  for (const std::string& missing : g_missingEntries)
+    if (missing == name) return nullptr;
+  return GetProcAddress(module, name);
+}
+
+class ShutdownPrivilegeBinding : public EngineTest {
+ protected:
+  // The boxes shown, one "title|text|icon|buttons" each, while the privilege is asked for.
+  std::vector<std::wstring> Enable(std::vector<std::string> missing, bool quiet, bool* enabled) {
+    EXPECT_FALSE(AdvApi().Bound()) << "the process bound advapi32 before this case";
+    g_missingEntries = std::move(missing);
+    AdvApi().SetProcLookup(LookupWithout);
+    WatchMessages();
+    SetLastError(ERROR_SUCCESS);
+    *enabled = EnableShutdownPrivilege(nullptr, quiet);
+    StopWatching();
+    std::vector<std::wstring> boxes;
+    for (const ShownWindow& box : robot_.Shown())
+      if (box.title == L"Shutdown error") boxes.push_back(box.text + L"|" + box.icon + L"|" + box.buttons);
+    return boxes;
+  }
+};
+
+TEST_F(ShutdownPrivilegeBinding, TokenThatCannotBeOpenedIsNamed) {
+  bool enabled = true;
+  EXPECT_EQ(Enable({"OpenProcessToken"}, false, &enabled), std::vector<std::wstring>{L"OpenProcessToken|stop|OK"});
+  EXPECT_FALSE(enabled);
+}
+
+TEST_F(ShutdownPrivilegeBinding, PrivilegeThatCannotBeLookedUpIsAnAdjustmentFailure) {
+  bool enabled = true;
+  EXPECT_EQ(Enable({"LookupPrivilegeValueA", "LookupPrivilegeValue"}, false, &enabled),
+            std::vector<std::wstring>{L"AdjustTokenPrivileges|stop|OK"});
+  EXPECT_FALSE(enabled);
+}
+
+TEST_F(ShutdownPrivilegeBinding, AdjustmentThatCannotBeMadeIsNamed) {
+  bool enabled = true;
+  EXPECT_EQ(Enable({"AdjustTokenPrivileges"}, false, &enabled),
+            std::vector<std::wstring>{L"AdjustTokenPrivileges|stop|OK"});
+  EXPECT_FALSE(enabled);
+}
+
+TEST_F(ShutdownPrivilegeBinding, QuietFailureShowsNothing) {
+  bool enabled = true;
+  EXPECT_EQ(Enable({"OpenProcessToken"}, true, &enabled), std::vector<std::wstring>{});
+  EXPECT_FALSE(enabled);
 }
 
 }  // namespace
