@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "components/DriverUtilityActions.h"
+#include "components/UtilityCatalogue.h"
+#include "components/UtilitySelection.h"
 #include "engine/UninstallLog.h"
 #include "system/AdvApiDll.h"
 #include "system/DriverService.h"
@@ -100,6 +103,29 @@ TEST_F(UnboundServiceBinding, StopWithoutAdministratorRightsIsRefusedAndTheServi
   EXPECT_FALSE(StopServiceByName(kNoStopService));
   EXPECT_FALSE(StopServiceByName(L"qstmissing")) << "refused before the service is looked for";
   EXPECT_EQ(service.State(), static_cast<DWORD>(SERVICE_RUNNING));
+}
+
+// Swap-file encryption left out: its driver service must be stopped, which a user without administrator rights
+// cannot do. The step fails with the utility's error box.
+TEST_F(UnboundServiceBinding, SwapDriverThatCannotBeStoppedFailsTheStepWithItsBox) {
+  ASSERT_FALSE(AdvApi().Bound()) << "the process bound advapi32 before this case";
+  AdvApi().SetManagerOpener([](CAdvAPIDll&) -> SC_HANDLE { return nullptr; });
+  ResetUtilitySelection();
+  EmbeddedUtility& swap = UtilityTable()[FindUtility(kSwapEncryptionName)];
+  swap.enabled = 1;
+  swap.isChecked = 0;
+  swap.wasSeparatelyInstalled = 0;
+  app_->isNT = true;
+  app_->silent = false;
+  robot_.AnswerWith(L"QSSetup", IDOK);
+  WatchMessages();
+  EXPECT_FALSE(SwapEncryptionAction(Install().c_str()));
+  StopWatching();
+  ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
+  const ShownWindow& box = robot_.Shown()[0];
+  EXPECT_EQ(box.title + L"|" + box.text + L"|" + box.icon + L"|" + box.buttons,
+            L"QSSetup|Error in registry settings uninstallation of Swap file encryption|stop|OK");
+  ResetUtilitySelection();
 }
 
 }  // namespace
