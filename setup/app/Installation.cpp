@@ -30,7 +30,8 @@ int CopyPhaseResult(INT_PTR dialogResult) {
   return g_setup.copyCancelRequested ? 4 : 0;
 }
 
-// Asks about the restart a finished installation needs, and makes it. Returns the run-loop result.
+}  // namespace
+
 int FinishWithRestart() {
   CSetupApp& app = App();
   if (g_setup.rebootRequired > 0 && !app.forceReboot) {
@@ -50,6 +51,8 @@ int FinishWithRestart() {
   if (RestartWindows(g_setup.wizardOwner, app.isNT ? 1 : 0, EWX_REBOOT)) g_setup.rebootRequired = 0;
   return 1;
 }
+
+namespace {
 
 bool SamePath(const wchar_t* a, const wchar_t* b) { return lstrcmpiW(a, b) == 0; }
 

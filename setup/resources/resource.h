@@ -10,6 +10,7 @@
 #define IDI_ARCHIVE_MARK 145
 #define IDI_VOLUME_MARK 146
 
+#define IDB_ARCHIVE_MENU 138
 #define IDB_WELCOME 10550
 
 // Wizard pages
@@ -61,7 +62,12 @@
 // Utilities
 #define IDC_UTILITY_LIST 1026
 #define IDC_SELECT_ALL 1027
-#define IDC_DESCRIPTION_TITLE 1030
+// Description pages: the utility's icon, their texts in order, and the archive's menu picture
+#define IDC_DESCRIPTION_FIRST 203
+#define IDC_DESCRIPTION_SECOND 204
+#define IDC_DESCRIPTION_THIRD 205
+#define IDC_DESCRIPTION_PICTURE 206
+#define IDC_DESCRIPTION_ICON 207
 // Ready
 #define IDC_READY_TEXT 1023
 // Progress

@@ -33,9 +33,10 @@ bool EnableShutdownPrivilege(HWND owner, bool quiet) {
   privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
   bool adjusted = false;
   if (advapi.LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid)) {
-    // AdjustTokenPrivileges succeeds even when the privilege is not held; the last error tells.
-    advapi.AdjustTokenPrivileges(token.Get(), FALSE, &privileges, 0, nullptr, nullptr);
-    adjusted = GetLastError() == ERROR_SUCCESS;
+    // AdjustTokenPrivileges succeeds even when the privilege is not held; the last error tells. A call that could
+    // not be made at all sets no error: only its result tells.
+    adjusted = advapi.AdjustTokenPrivileges(token.Get(), FALSE, &privileges, 0, nullptr, nullptr) &&
+               GetLastError() == ERROR_SUCCESS;
   }
   if (adjusted) {
     g_shutdownPrivilegeEnabled = true;

@@ -2,15 +2,26 @@
 
 #include "../components/UtilityCatalogue.h"
 #include "../localization/Translation.h"
+#include "../resources/resource.h"
 #include "PageRunner.h"
 
 namespace {
 
 HWND g_shown = nullptr;
 
+// The archive's menu picture shows an English menu: in a page mirrored for a right-to-left language it keeps its
+// mirrored place but is drawn as it is, not reversed.
+void KeepPictureUnmirrored(HWND description) {
+  HWND picture = GetDlgItem(description, IDC_DESCRIPTION_PICTURE);
+  if (!picture) return;
+  const LONG style = GetWindowLongW(picture, GWL_EXSTYLE);
+  if (style & WS_EX_LAYOUTRTL) SetWindowLongW(picture, GWL_EXSTYLE, style & ~WS_EX_LAYOUTRTL);
+}
+
 INT_PTR CALLBACK DescriptionProc(HWND description, UINT message, WPARAM, LPARAM) {
   if (message != WM_INITDIALOG) return FALSE;
   TranslateDialog(description);
+  KeepPictureUnmirrored(description);
   return FALSE;  // the keyboard focus stays on the utilities page
 }
 

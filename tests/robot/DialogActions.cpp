@@ -66,7 +66,10 @@ ActionOutcome SetText(HWND control, const StepAction& action, const std::wstring
   return {true, what};
 }
 
+ActionOutcome SelectListItem(HWND control, const StepAction& action, const std::wstring& what);
+
 ActionOutcome Select(HWND control, const StepAction& action, const std::wstring& what) {
+  if (IsClass(control, WC_LISTVIEWW)) return SelectListItem(control, action, what);
   const bool combo = IsClass(control, L"ComboBox");
   if (!combo && !IsClass(control, L"ListBox"))
     return Refused(what,
@@ -128,27 +131,44 @@ INPUT KeyInput(UINT virtualKey, bool up) {
   return input;
 }
 
-// The list view's item changes its check box (state image 1 unchecked, 2 checked) through LVM_SETITEMSTATE, whose
-// item lives in the list's own process: the notifications go to the page as for a click.
+// Changes a list view item's state through LVM_SETITEMSTATE, whose item lives in the list's own process: the
+// notifications go to the page as for a click. Empty when done, else why not.
+std::wstring SetListItemState(HWND control, int index, UINT state, UINT mask) {
+  LVITEMW item{};
+  item.stateMask = mask;
+  item.state = state;
+  DWORD processId = 0;
+  GetWindowThreadProcessId(control, &processId);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+  if (!process) return L"the list's process cannot be reached";
+  void* remote = VirtualAllocEx(process, nullptr, sizeof item, MEM_COMMIT, PAGE_READWRITE);
+  const bool written = remote && WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
+  if (written) SendWithin(control, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(remote));
+  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  return written ? L"" : L"the item cannot be written to the list's process";
+}
+
+// The list view's item changes its check box (state image 1 unchecked, 2 checked).
 ActionOutcome ToggleItem(HWND control, const StepAction& action, const std::wstring& what) {
   if (!IsClass(control, WC_LISTVIEWW))
     return Refused(what, L"control " + std::to_wstring(action.control) + L" is a " + ClassOf(control) + L", not a list view");
   if (action.number >= SendWithin(control, LVM_GETITEMCOUNT)) return Refused(what, L"no such item");
   const LRESULT state = SendWithin(control, LVM_GETITEMSTATE, action.number, LVIS_STATEIMAGEMASK);
-  LVITEMW item{};
-  item.stateMask = LVIS_STATEIMAGEMASK;
-  item.state = INDEXTOSTATEIMAGEMASK((state >> 12) == 2 ? 1 : 2);
-  DWORD processId = 0;
-  GetWindowThreadProcessId(control, &processId);
-  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
-  if (!process) return Refused(what, L"the list's process cannot be reached");
-  void* remote = VirtualAllocEx(process, nullptr, sizeof item, MEM_COMMIT, PAGE_READWRITE);
-  const bool written = remote && WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
-  if (written) SendWithin(control, LVM_SETITEMSTATE, action.number, reinterpret_cast<LPARAM>(remote));
-  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-  CloseHandle(process);
-  if (!written) return Refused(what, L"the item cannot be written to the list's process");
+  const std::wstring why =
+      SetListItemState(control, action.number, INDEXTOSTATEIMAGEMASK((state >> 12) == 2 ? 1 : 2), LVIS_STATEIMAGEMASK);
+  if (!why.empty()) return Refused(what, why);
   return {true, what + L" -> " + DescribeControl(control)};
+}
+
+// A list view's item by index becomes the selected and focused one, as a click on its text makes it.
+ActionOutcome SelectListItem(HWND control, const StepAction& action, const std::wstring& what) {
+  if (action.kind != StepAction::Kind::SelectIndex) return Refused(what, L"a list view's item is chosen by index");
+  if (action.number >= SendWithin(control, LVM_GETITEMCOUNT)) return Refused(what, L"no such item");
+  const UINT selected = LVIS_SELECTED | LVIS_FOCUSED;
+  const std::wstring why = SetListItemState(control, action.number, selected, selected);
+  if (!why.empty()) return Refused(what, why);
+  return {true, what + L" -> item " + std::to_wstring(action.number)};
 }
 
 }  // namespace

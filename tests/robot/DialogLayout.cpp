@@ -155,6 +155,13 @@ std::vector<std::wstring> CheckDialogLayout(HWND dialog, std::function<HFONT(HWN
                        std::to_wstring(needs.cx) + L"x" + std::to_wstring(needs.cy) + L" px, has " +
                        std::to_wstring(has.cx) + L"x" + std::to_wstring(has.cy));
   }
+
+  // A page shown inside the dialog (a description beside a list) is checked as a dialog of its own.
+  for (const Control& control : controls) {
+    if (control.className != L"#32770") continue;
+    for (const std::wstring& problem : CheckDialogLayout(control.window, fontFor))
+      problems.push_back(L"inner page: " + problem);
+  }
   return problems;
 }
 
@@ -165,7 +172,10 @@ std::vector<std::wstring> FindUndrawnControls(HWND dialog, const Screenshot& sho
     const std::wstring className = ClassOf(child);
     const std::wstring text = WindowText(child);
     const LONG type = GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK;
-    if (className == L"#32770") continue;
+    if (className == L"#32770") {
+      for (const std::wstring& problem : FindUndrawnControls(child, shot)) problems.push_back(L"inner page: " + problem);
+      continue;
+    }
     const bool blank = text.find_first_not_of(L" \t\r\n") == std::wstring::npos;
     if (lstrcmpiW(className.c_str(), L"Static") == 0 &&
         (blank || type == SS_ICON || type == SS_BITMAP || type == SS_ENHMETAFILE))

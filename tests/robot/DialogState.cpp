@@ -92,9 +92,15 @@ std::wstring DescribeControl(HWND control) {
 std::wstring DescribeDialogState(HWND dialog) {
   std::wstring state;
   for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (!IsWindowVisible(child) || IsAnonymousId(GetDlgCtrlID(child))) continue;
+    if (!IsWindowVisible(child)) continue;
+    // A page shown inside the dialog (a description beside a list): its controls count as the dialog's.
+    const std::wstring entry =
+        ClassOf(child) == L"#32770" ? DescribeDialogState(child)
+        : IsAnonymousId(GetDlgCtrlID(child)) ? L""
+                                             : DescribeControl(child);
+    if (entry.empty()) continue;
     if (!state.empty()) state += L";";
-    state += DescribeControl(child);
+    state += entry;
   }
   return state;
 }

@@ -5,7 +5,8 @@
 //   --step STEP             queue a step; repeated --step options are taken in the order given:
 //       'dialog 104: click 1003; press 1'          check box 1003, then Next, on the dialog with control 104
 //       'dialog 101: set 201=C:\My Tools; press 1'  type into edit 201
-//       'dialog 105: select 1011=Accessories'      list or combo box item by text ('select 1011#2': by index)
+//       'dialog 105: select 1011=Accessories'      list or combo box item by text ('select 1011#2': by index,
+//                                                  also of a list view)
 //       'dialog 1000: key RETURN'                  a key (RETURN, ESCAPE, TAB, SPACE, F1.., A, ALT+N, ...)
 //       'dialog 129: wait 500; press 2'            wait in milliseconds
 //       'msgbox Question: press 6'                 a message box whose title contains "Question"

@@ -10,7 +10,7 @@
 //   action  := "set" ID "=" TEXT                 edit text, as if typed
 //            | "click" ID                        check box, radio button or button (BM_CLICK)
 //            | "select" ID "=" TEXT              list or combo box item with exactly this text
-//            | "select" ID "#" INDEX             list or combo box item by index from 0
+//            | "select" ID "#" INDEX             list, combo box or list view item by index from 0
 //            | "press" ID                        button (refused when disabled or hidden)
 //            | "key" KEY                         RETURN, ESCAPE, TAB, SPACE, UP, F1 .., a letter; "ALT+N"
 //            | "wait" MILLISECONDS

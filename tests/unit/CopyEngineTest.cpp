@@ -5,6 +5,7 @@
 #include "engine/CopyFilter.h"
 #include "engine/CopyProgress.h"
 #include "engine/FileCopy.h"
+#include "engine/UninstallLog.h"
 #include "foundation/Handles.h"
 #include "system/Wow64.h"
 
@@ -170,6 +171,53 @@ TEST_F(EngineTest, FailedWriteIsAnErrorNotACopy) {
       << robot_.Shown()[0].text;
   EXPECT_EQ(robot_.Shown()[0].icon, L"stop");
   EXPECT_EQ(g_setup.rebootRequired, 0);
+}
+
+TEST_F(EngineTest, MissingSourceFileIsStringElevenAndNoCopy) {
+  app_->silent = false;
+  const std::wstring source = Source() + L"Program Files\gone.dll";
+  const std::wstring destination = Install() + L"gone.dll";
+  MakeFolders(Install());
+  WatchMessages();
+  EXPECT_FALSE(CopyDistributionFile(source.c_str(), destination.c_str(), false, false));
+  StopWatching();
+  ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
+  const ShownWindow& box = robot_.Shown()[0];
+  EXPECT_EQ(box.title + L"|" + box.text + L"|" + box.icon + L"|" + box.buttons,
+            L"Source file does not exist|" + source + L"|stop|OK");
+  EXPECT_EQ(Attributes(destination), INVALID_FILE_ATTRIBUTES);
+}
+
+// A file copied only when missing (a cipher driver): recorded as the installation's (kind 2) whenever the setup
+// makes it, an existing one is left as it is and not recorded, and one that cannot be copied asks for a restart.
+TEST_F(EngineTest, CopyIfMissingCopiesRecordsOrAsksForARestart) {
+  const std::wstring source = Root() + L"module.sys";
+  ASSERT_TRUE(WriteTextFile(source, "module"));
+  const struct {
+    const char* label;
+    std::wstring destination;
+    const char* existing;  // nullptr: not there
+    bool result;
+    const char* after;  // the destination's content afterwards; nullptr: none
+    int records;
+    LONG restart;
+  } cases[] = {
+      {"missing", Root() + L"missing.sys", nullptr, true, "module", 1, 0},
+      {"present", Root() + L"present.sys", "installed", true, "installed", 0, 0},
+      {"cannot be copied", Root() + L"no such folder\\module.sys", nullptr, false, nullptr, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    g_setup.rebootRequired = 0;
+    if (c.existing) ASSERT_TRUE(WriteTextFile(c.destination, c.existing));
+    EXPECT_EQ(CopyIfMissing(c.destination.c_str(), source.c_str(), false), c.result);
+    if (c.after)
+      EXPECT_EQ(ReadTextFile(c.destination), c.after);
+    else
+      EXPECT_EQ(Attributes(c.destination), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(CountLogRecords(LogPath(), kLogKindFileCopiedMissing, c.destination, false), c.records);
+    EXPECT_EQ(g_setup.rebootRequired, c.restart);
+  }
 }
 
 // Stop pressed during the copy: Yes ends it; No lets it go on to the end and is not asked again at every block.

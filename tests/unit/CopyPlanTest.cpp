@@ -116,4 +116,85 @@ TEST_F(CopyPlanTest, MissingFolderOfTheRunningSystemStopsTheCopy) {
   EXPECT_FALSE(FileExists(Install() + L"qslock8.ver"));
 }
 
+// The product's running programs, as windows of their classes on a thread of their own: each notes the text of a
+// WM_SETTINGCHANGE it is sent.
+class RunningProductWindows {
+ public:
+  RunningProductWindows() {
+    ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, Main, this, 0, nullptr);
+    WaitForSingleObject(ready_, 10000);
+  }
+  ~RunningProductWindows() {
+    PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    WaitForSingleObject(thread_, 10000);
+    CloseHandle(thread_);
+    CloseHandle(ready_);
+  }
+  // "class=text" for each message received, in order.
+  std::vector<std::string> Received() const { return received_; }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTINGCHANGE) {
+      auto* self = reinterpret_cast<RunningProductWindows*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+      char name[64] = {};
+      GetClassNameA(window, name, 64);
+      self->received_.push_back(std::string(name) + "=" + (lParam ? reinterpret_cast<const char*>(lParam) : ""));
+      return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  static DWORD WINAPI Main(LPVOID param) {
+    auto* self = static_cast<RunningProductWindows*>(param);
+    self->threadId_ = GetCurrentThreadId();
+    for (const char* name : {"QSResidentClass", "Quellsafe Control Panel", "QSWipeTMWndClass", "QSArchWndClass",
+                             "QSOtherToolClass"}) {
+      WNDCLASSA windowClass{};
+      windowClass.lpfnWndProc = Proc;
+      windowClass.hInstance = GetModuleHandleW(nullptr);
+      windowClass.lpszClassName = name;
+      RegisterClassA(&windowClass);
+      HWND window = CreateWindowExA(0, name, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, windowClass.hInstance,
+                                    nullptr);
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+      self->windows_.push_back(window);
+    }
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before the test goes on
+    SetEvent(self->ready_);
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    for (HWND window : self->windows_) DestroyWindow(window);
+    return 0;
+  }
+  HANDLE ready_ = nullptr;
+  HANDLE thread_ = nullptr;
+  DWORD threadId_ = 0;
+  std::vector<HWND> windows_;
+  std::vector<std::string> received_;
+};
+
+// An upgrade asks the product's running programs, by their window classes, to let go of their files before
+// anything is copied; with -D, or in a first installation, nothing is sent. (The system folder is missing here,
+// so the copy stops right after.)
+TEST_F(CopyPlanTest, AnUpgradeWithoutCompactDialogAsksRunningProgramsToLetGo) {
+  RemoveTree(Source() + L"SYSTEM\\");
+  const std::vector<std::string> all = {"QSResidentClass=UnInstall", "Quellsafe Control Panel=UnInstall",
+                                        "QSWipeTMWndClass=UnInstall", "QSArchWndClass=UnInstall"};
+  const struct {
+    bool upgrade;
+    bool compact;
+    std::vector<std::string> received;
+  } cases[] = {{true, false, all}, {true, true, {}}, {false, false, {}}};
+  for (const auto& c : cases) {
+    RunningProductWindows programs;
+    app_->upgrade = c.upgrade;
+    app_->compactCopyDialog = c.compact;
+    WatchMessages();
+    EXPECT_FALSE(CopyAllFiles(nullptr));
+    StopWatching();
+    EXPECT_EQ(programs.Received(), c.received) << "upgrade " << c.upgrade << ", compact " << c.compact;
+  }
+}
+
 }  // namespace

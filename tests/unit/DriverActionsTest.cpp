@@ -306,6 +306,26 @@ TEST_F(DriverActionsTest, AMissingServiceProgramAsksWhetherToGoOn) {
   }
 }
 
+// A service program that is there but cannot be started (not a program at all) fails the step with the utility's
+// error box; its removal command was recorded before the start was tried.
+TEST_F(DriverActionsTest, AServiceProgramThatCannotBeStartedFailsTheStepWithItsBox) {
+  PlaceFilterFile();
+  SetVolumeRow(true, true, false);
+  const std::wstring service = Install() + L"QS_VE\\qsveserv.exe";
+  ASSERT_TRUE(WriteTextFile(service, "not a program"));
+  app_->silent = false;
+  Robot robot;
+  robot.AnswerWith(L"QSSetup", IDOK);
+  robot.StartInProcess();
+  EXPECT_FALSE(VolumeEncryptionAction(Install().c_str()));
+  robot.Stop();
+  ASSERT_EQ(robot.Shown().size(), 1u);
+  const ShownWindow& box = robot.Shown()[0];
+  EXPECT_EQ(box.title + L"|" + box.text + L"|" + box.icon + L"|" + box.buttons,
+            L"QSSetup|Error in registry settings installation of Volume encryption|stop|OK");
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindUninstallCommand, L"\"" + service + L"\" -remove", true), 1);
+}
+
 // The start-up entry that cannot be written ends the step with the utility's error box and false, before the
 // service program is asked anything. The Run key is made a link into a key that does not exist, so that every
 // write under it fails as on a machine whose policy refuses it.

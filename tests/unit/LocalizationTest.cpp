@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "TestSupport.h"
@@ -509,6 +510,38 @@ TEST_F(LocalizedSetupTest, PathsKeepLeftToRightReadingInAMirroredPage) {
       EXPECT_NE(one.dialog & WS_EX_LAYOUTRTL, 0) << one.id;  // the page is mirrored
       EXPECT_EQ(one.control & WS_EX_RTLREADING, 0) << one.id;
       if (one.id != IDC_EXISTING_FOLDERS) EXPECT_EQ(one.control & WS_EX_LAYOUTRTL, 0) << one.id;  // edit boxes
+    }
+  }
+}
+
+// The texts of a utility's description page as it opens, translated or as built: first, second and third.
+INT_PTR CALLBACK OpenDescription(HWND page, UINT message, WPARAM, LPARAM translate) {
+  if (message == WM_INITDIALOG && translate) TranslateDialog(page);
+  return FALSE;
+}
+std::vector<std::wstring> DescriptionTexts(UINT id, bool translated) {
+  HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND page = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), owner, OpenDescription, translated);
+  std::vector<std::wstring> texts;
+  for (int control : {IDC_DESCRIPTION_FIRST, IDC_DESCRIPTION_SECOND, IDC_DESCRIPTION_THIRD}) {
+    wchar_t text[2048] = {};
+    if (page) GetDlgItemTextW(page, control, text, 2048);
+    texts.push_back(text);
+  }
+  DestroyWindow(owner);
+  return texts;
+}
+
+// Every text of every description page has its translation in each sample language.
+TEST_F(LocalizedSetupTest, SampleLanguagesTranslateEveryDescriptionText) {
+  for (const wchar_t* language : {L"Deutsch", L"\u05E2\u05D1\u05E8\u05D9\u05EA"}) {
+    Choose(language);
+    for (UINT id : {IDD_PRODUCT_DESCRIPTION, IDD_SWAP_DESCRIPTION, IDD_WIPE_DESCRIPTION, IDD_ARCHIVE_DESCRIPTION,
+                    IDD_VOLUME_DESCRIPTION}) {
+      const std::vector<std::wstring> english = DescriptionTexts(id, false), translated = DescriptionTexts(id, true);
+      ASSERT_FALSE(english[0].empty()) << id;
+      for (size_t i = 0; i < english.size(); ++i)
+        if (!english[i].empty()) EXPECT_NE(translated[i], english[i]) << "page " << id << ", text " << i + 1;
     }
   }
 }

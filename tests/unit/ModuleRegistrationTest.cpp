@@ -217,6 +217,70 @@ TEST_F(ModuleRegistrationTest, KeyGeneratorsAreRegisteredAndCopiedWhenMissing) {
   EXPECT_FALSE(FileExists(Install() + L"plain.dll"));
 }
 
+// A header is outside input: a driver or key-generator name that could leave its folder is no module of ours, and
+// nothing is written for it.
+TEST_F(ModuleRegistrationTest, ModuleNamesWithPathCharactersAreRefused) {
+  const std::wstring drivers = Source() + L"Drivers2000\\";
+  const std::wstring generators = Source() + L"Program Files\\";
+  MakeFolders(generators);
+  MakeFolders(Install());
+  const char* const driverNames[] = {"..\\qstevil", "sub/qstevil", "C:qstevil", "..", ".", "qst*evil", "qst\"evil", ""};
+  const char* const generatorNames[] = {"..\\qstevil.dll", "sub/qstevil.dll", "C:qstevil.dll", "..", "qst*evil.dll",
+                                        "qst|evil.dll", ""};
+  int number = 0;
+  for (const char* name : driverNames) {
+    const AlgorithmModuleHeader cipher = Header(9, "EVIL", name, true, 116, 16, 0);
+    ASSERT_TRUE(WriteModule(drivers + L"module" + std::to_wstring(++number) + L".sys", "", 100, &cipher, sizeof cipher));
+  }
+  for (const char* name : generatorNames) {
+    KeyGeneratorHeader generator{};
+    memcpy(generator.marker, kKeyGeneratorMarker, kMarkerBytes);
+    generator.keyGeneratorId = 9;
+    strcpy(generator.displayName, "EVIL");
+    strcpy(generator.fileName, name);
+    ASSERT_TRUE(WriteModule(generators + L"module" + std::to_wstring(++number) + L".dll", "", 100, &generator,
+                            sizeof generator));
+  }
+  const std::wstring generatorKey = std::wstring(kTestKey) + L"\\KeyGenerators";
+  EXPECT_TRUE(RegisterAlgorithmModules(drivers.c_str(), kAlgorithmsKey));
+  EXPECT_TRUE(RegisterKeyGenerators(generators.c_str(), generatorKey.c_str(), Install().c_str()));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kAlgorithmsKey));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, generatorKey.c_str()));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, (std::wstring(kServicesKeyPrefix) + L"qstevil").c_str()));
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindService, L"..\\qstevil", true), 0);
+  EXPECT_FALSE(FileExists(Root() + L"Tarvel\\qstevil.dll"));
+  WowRedirectionGuard native(IsWow64());
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  EXPECT_FALSE(FileExists(std::wstring(system) + L"\\qstevil.sys"));
+}
+
+// A cipher driver that names a service the installation did not make (another driver's) is not registered: the
+// service keeps its settings and gets no record that would let the removal delete it.
+TEST_F(ModuleRegistrationTest, CipherDriverNamedLikeAForeignServiceIsNotRegistered) {
+  const std::wstring service = std::wstring(kServicesKeyPrefix) + L"qstforeign";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, service.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const wchar_t group[] = L"Other products";
+  RegSetValueExW(key, L"Group", 0, REG_SZ, reinterpret_cast<const BYTE*>(group), sizeof group);
+  RegCloseKey(key);
+  const std::wstring folder = Source() + L"Drivers2000\\";
+  const AlgorithmModuleHeader cipher = Header(4, "FOREIGN", "qstforeign", true, 116, 16, 0);
+  ASSERT_TRUE(WriteModule(folder + L"qstforeign.sys", "", 100, &cipher, sizeof cipher));
+
+  EXPECT_TRUE(RegisterAlgorithmModules(folder.c_str(), kAlgorithmsKey));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, (std::wstring(kAlgorithmsKey) + L"qstforeign").c_str()));
+  EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, service, L"Group"), group);
+  EXPECT_EQ(ReadServiceStartType(L"qstforeign"), -1);
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindService, L"qstforeign", true), 0);
+  {
+    WowRedirectionGuard native(IsWow64());
+    EXPECT_FALSE(FileExists(DriverTarget(L"qstforeign")));
+  }
+  DeleteKeyTree(HKEY_LOCAL_MACHINE, service.c_str());
+}
+
 TEST_F(ModuleRegistrationTest, ServicesAreCreatedOnceWithoutImagePath) {
   DriverServiceParams params{L"qstsvc", L"Primary disk", nullptr, kStartSystem, nullptr, nullptr, false, true,
                              kServiceKernelDriver};

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "components/ProgramGroupContent.h"
@@ -453,6 +454,24 @@ TEST_F(ProgramGroupTest, AGroupWithoutNameNeverEmptiesTheProgramsMenu) {
   ASSERT_TRUE(CreateProgramGroupContent(programs.c_str(), Install().c_str()));
   EXPECT_TRUE(FileExists(programs + L"Other Product\\Other.lnk"));
   EXPECT_TRUE(FileExists(programs + L"Quellsafe Control Panel.lnk"));
+}
+
+// The key manager's shortcut that cannot be saved (a folder of its name stands in the user's group), and No to
+// going on: "CreateLink FALSE" names it, and the step ends there.
+TEST_F(ProgramGroupTest, AKeyManagerShortcutThatCannotBeMadeIsCreateLinkFalse) {
+  const std::wstring link = Group() + L"\\QS Key Manager.lnk";
+  MakeFolders(link + L"\\");
+  robot_.AnswerWith(L"Error in creating file link", IDNO);
+  WatchMessages();
+  EXPECT_FALSE(CreateProgramGroupContent(Group().c_str(), Install().c_str()));
+  StopWatching();
+  std::vector<std::wstring> boxes;
+  for (const ShownWindow& box : robot_.Shown())
+    boxes.push_back(box.title + L"|" + box.text + L"|" + box.icon + L"|" + box.buttons);
+  EXPECT_EQ(boxes, (std::vector<std::wstring>{
+                       L"Error in creating file link|" + link + L"\n\nDo you want to continue installation?|question|Yes,No",
+                       L"CreateLink FALSE|" + link + L"|none|OK"}));
+  EXPECT_TRUE(FileExists(Group() + L"\\Quellsafe Control Panel.lnk"));
 }
 
 TEST_F(ProgramGroupTest, AMissingTargetFailsTheStepWithItsMessage) {

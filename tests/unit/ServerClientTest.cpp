@@ -12,10 +12,13 @@
 #include "Robot.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
+#include "app/ExitCode.h"
+#include "app/Installation.h"
 #include "app/SetupApp.h"
 #include "app/StartUp.h"
 #include "foundation/DiagnosticLog.h"
 #include "foundation/OsVersion.h"
+#include "system/AdvApiDll.h"
 #include "management/CredentialsPipe.h"
 #include "management/ServerAccount.h"
 #include "management/ServerClient.h"
@@ -595,6 +598,40 @@ TEST_F(ServerModeStartUpTest, RightsComeBeforeTheRunningLogsFolder) {
   ASSERT_NE(rights, std::string::npos) << text;
   ASSERT_NE(folder, std::string::npos) << text;
   EXPECT_LT(rights, folder) << text;
+}
+
+// A restart the setup cannot make itself in server mode (here the shutdown privilege cannot be had: the process's
+// advapi32 binding lacks OpenProcessToken) is handed to the server, asking nothing, and the run ends with exit code
+// 2. The binding is made once a process: this case has a process of its own.
+FARPROC LookupWithoutProcessToken(HMODULE module, const char* name) {
+  return std::strcmp(name, "OpenProcessToken") == 0 ? nullptr : GetProcAddress(module, name);
+}
+
+TEST_F(ServerClientTest, ServerModeRestartWithoutShutdownPrivilegeIsHandedToTheServer) {
+  ASSERT_FALSE(AdvApi().Bound()) << "the process bound advapi32 before this case";
+  AdvApi().SetProcLookup(LookupWithoutProcessToken);
+  StandInServer server;
+  ASSERT_TRUE(server.Start(L"localhost"));
+  CSetupApp app;
+  SetupState saved = g_setup;
+  g_setup = SetupState{};
+  g_setup.app = &app;
+  g_setup.languageInstance = GetModuleHandleW(nullptr);
+  app.isNT = true;
+  app.serverMode = true;
+  app.forceReboot = true;
+  lstrcpyW(app.serverComputer, L"localhost");
+  g_setup.rebootRequired = 1;
+  Robot robot;
+  robot.StartInProcess();
+  const int result = FinishWithRestart();
+  robot.Stop();
+  EXPECT_EQ(result, 2);
+  EXPECT_TRUE(robot.Shown().empty()) << "a box was shown";
+  ASSERT_EQ(server.Packets().size(), 1u);
+  EXPECT_EQ(server.Packets()[0], ExpectedPacket(11, ThisComputer()));
+  EXPECT_EQ(ShapeExitCode(result, g_setup.rebootRequired, false), 2);
+  g_setup = saved;
 }
 
 }  // namespace

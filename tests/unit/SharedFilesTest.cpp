@@ -135,6 +135,47 @@ TEST_F(SharedFileTest, ReadOnlyExistingFileLosesTheBitBeforeItIsOverwritten) {
   EXPECT_EQ(Attributes(existing_) & FILE_ATTRIBUTE_READONLY, 0u);
 }
 
+// A file whose read-only bit cannot be cleared: a kernel setting seen through drive Z: (the Unix root), which no
+// one may change the mode of. Silent runs are told too, and the file is left as it is.
+TEST_F(SharedFileTest, ReadOnlyBitThatCannotBeClearedIsStringTenAndTheFileIsKept) {
+  SetSharedCount(existing_.c_str(), 0);
+  existing_ = L"Z:\\proc\\sys\\kernel\\ostype";
+  const DWORD attributes = Attributes(existing_);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
+    GTEST_SKIP() << "no read-only kernel setting on this machine";
+  app_->silent = true;
+  WatchMessages();
+  EXPECT_FALSE(Check());
+  StopWatching();
+  ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
+  const ShownWindow& box = robot_.Shown()[0];
+  EXPECT_EQ(box.title + L"|" + box.text + L"|" + box.icon + L"|" + box.buttons,
+            L"Warning!|Setup can not clear 'read-only' attribute of file\n'" + existing_ +
+                L"'.\nThis file will not be overwritten.|exclamation|OK");
+  EXPECT_NE(Attributes(existing_) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+// The distribution's copy gone by the time the question compares the two: string 69 names it, and the question
+// shows "Undefined" for its date and size.
+TEST_F(SharedFileTest, FileMissingFromTheComparisonIsStringSixtyNineAndUndefined) {
+  app_->silent = false;
+  PlaceExisting(30);
+  ASSERT_TRUE(DeleteFileW(distribution_.c_str()));
+  g_conflictAnswer = ConflictAnswer(kChoiceSkip);
+  WatchMessages();
+  EXPECT_FALSE(Check());
+  StopWatching();
+  ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
+  const ShownWindow& box = robot_.Shown()[0];
+  EXPECT_EQ(box.title + L"|" + box.text + L"|" + box.icon + L"|" + box.buttons,
+            L"Error in copying files|File '" + distribution_ + L"'\ndoes not exist or access is denied.|information|OK");
+  EXPECT_EQ(g_conflictQuestions, 1);
+  EXPECT_EQ(std::wstring(g_comparison.distribution.date), L"Undefined");
+  EXPECT_EQ(std::wstring(g_comparison.distribution.size), L"Undefined");
+  EXPECT_NE(std::wstring(g_comparison.existing.date), L"Undefined");
+  EXPECT_EQ(ReadTextFile(existing_), "existing copy, longer");
+}
+
 struct VersionCase {
   const wchar_t* a;
   const wchar_t* b;

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <objbase.h>
+
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "Robot.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
 #include "app/SetupApp.h"
 #include "app/StartUp.h"
+#include "engine/RunningLogPlace.h"
 #include "foundation/OsVersion.h"
 
 namespace {
@@ -76,6 +82,53 @@ TEST_F(EntryTest, MissingPackageFileIsReportedNotTopmost) {
   EXPECT_EQ(box.title, L"Quellsafe Install Error");
   EXPECT_EQ(box.text.rfind(L"This installation package does not support the version of Windows.\n", 0), 0u);
   EXPECT_EQ(box.icon, L"stop");
+}
+
+// The names in a folder, sorted; none when it does not exist.
+std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (lstrcmpW(found.cFileName, L".") && lstrcmpW(found.cFileName, L"..")) names.push_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs `run` on a thread of its own whose COM is initialised for the multithreaded apartment.
+struct ComThreadRun {
+  std::function<int()> run;
+  int code = -1;
+};
+DWORD WINAPI RunInMultithreadedApartment(LPVOID param) {
+  auto* outcome = static_cast<ComThreadRun*>(param);
+  if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
+  outcome->code = outcome->run();
+  CoUninitialize();
+  return 0;
+}
+
+// A thread whose COM already runs in the multithreaded apartment cannot take the setup's single-threaded one: the
+// start-up ends there with string 20, and the log it had begun is gone.
+TEST_F(EntryTest, ComThatCannotBeInitialisedEndsWithStringTwenty) {
+  wchar_t logFolder[MAX_PATH] = L"";
+  ASSERT_TRUE(RunningLogFolder(logFolder));
+  const std::vector<std::wstring> logsBefore = FolderEntries(logFolder);
+  ComThreadRun outcome{[this] { return Run(true, true, L""); }};
+  HANDLE thread = CreateThread(nullptr, 0, RunInMultithreadedApartment, &outcome, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  EXPECT_EQ(outcome.code, 0);
+  ASSERT_EQ(robot_.Shown().size(), 1u);
+  // (Wine shows no box topmost, whatever its flags ask: that part of the record says nothing here.)
+  const ShownWindow& box = robot_.Shown()[0];
+  EXPECT_EQ(box.kind + L"|" + box.title + L"|" + box.text + L"|" + box.icon + L"|" + box.buttons,
+            L"MSGBOX|Setup error|Cannot initialize the Component Object Model(COM) library.|stop|OK");
+  EXPECT_EQ(FolderEntries(logFolder), logsBefore);
 }
 
 // Builds the application object of a setup.exe in `dist` and runs its start-up preparation.

@@ -1,6 +1,7 @@
 // The wipe utilities' service set-up: the task keys by system and task manager version, the real service the
 // service program registers, the policy library and the failures the set-up reports.
 #include <string>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "components/WipeService.h"
@@ -193,6 +194,67 @@ TEST_F(WipeServiceTest, AMissingServiceProgramFailsWithItsMessageOnlyWhenInterac
       EXPECT_EQ(robot_.Shown()[0].icon, L"stop");
     }
   }
+}
+
+// The service program that cannot be run, or runs without registering the service: each failure names itself.
+TEST_F(WipeServiceTest, AServiceProgramThatFailsOrRegistersNothingNamesTheFailure) {
+  ASSERT_EQ(ServiceState(), 0u) << "a QSWipeSvc service is left from elsewhere";
+  const struct {
+    const char* label;
+    std::wstring program;  // what stands in the install folder as QSWipeSvc.exe; empty: a file that is no program
+    const wchar_t* message;
+  } cases[] = {
+      {"no program", L"", L"Error in QSWipe service installation"},
+      {"registers nothing", BuiltDistribution() + L"Program Files\\QSUpdt.exe", L"Error in opening QSWipe service"},
+  };
+  app_->silent = false;
+  lstrcpyW(app_->setupTitle, L"Quellsafe Setup");
+  for (const auto& c : cases) {
+    PlaceServiceFiles();
+    const std::wstring program = Install() + L"QSWipeSvc.exe";
+    if (c.program.empty())
+      ASSERT_TRUE(WriteTextFile(program, "not a program"));
+    else
+      ASSERT_TRUE(CopyFileW(c.program.c_str(), program.c_str(), FALSE));
+    const size_t before = robot_.Shown().size();
+    WatchMessages();
+    EXPECT_FALSE(SetUpWipeService()) << c.label;
+    StopWatching();
+    std::vector<std::wstring> boxes;
+    for (size_t i = before; i < robot_.Shown().size(); ++i) {
+      const ShownWindow& box = robot_.Shown()[i];
+      boxes.push_back(box.title + L"|" + box.text + L"|" + box.icon + L"|" + box.buttons);
+    }
+    EXPECT_EQ(boxes, std::vector<std::wstring>{L"Quellsafe Setup|" + std::wstring(c.message) + L"|stop|OK"}) << c.label;
+    EXPECT_EQ(ServiceState(), 0u) << c.label;
+  }
+}
+
+// The policy library's answers: an Add that fails fails the set-up (its removal entry was recorded first); a Refresh
+// that did not take effect asks for a restart.
+TEST_F(WipeServiceTest, ThePolicyLibrarysAnswersDecideTheSetUpAndTheRestart) {
+  const struct {
+    const wchar_t* add;
+    const wchar_t* refresh;
+    bool result;
+    LONG restart;
+  } cases[] = {{L"3", L"1", false, 0}, {L"0", L"0", true, 1}, {L"0", L"1", true, 0}};
+  PlaceServiceFiles();
+  for (const auto& c : cases) {
+    ASSERT_TRUE(CopyFileW(BesideThisProgram(L"PolicyTestLibrary.dll").c_str(), (Install() + L"qsgpupdt.dll").c_str(),
+                          FALSE));
+    SetEnvironmentVariableW(L"QS_POLICY_ADD", c.add);
+    SetEnvironmentVariableW(L"QS_POLICY_REFRESH", c.refresh);
+    g_setup.rebootRequired = 0;
+    SCOPED_TRACE(std::string("Add ") + static_cast<char>(c.add[0]) + ", Refresh " + static_cast<char>(c.refresh[0]));
+    EXPECT_EQ(SetUpWipeService(), c.result) << Transcript();
+    EXPECT_EQ(g_setup.rebootRequired, c.restart);
+    EXPECT_EQ(CountLogRecords(LogPath(), kLogKindWipeRemoval,
+                              Install() + L"qsgpupdt.dll$Remove$" + Install() + L"QSWipeTM.exe", true),
+              1);
+  }
+  SetEnvironmentVariableW(L"QS_POLICY_ADD", nullptr);
+  SetEnvironmentVariableW(L"QS_POLICY_REFRESH", nullptr);
 }
 
 // A wipe service that was there before the installation (another installation's) is recorded as such and its

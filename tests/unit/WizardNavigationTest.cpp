@@ -4,12 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Robot.h"
 #include "TestSupport.h"
 #include "app/SetupApp.h"
 #include "resources/resource.h"
 #include "ui/Wizard.h"
+#include "ui/WizardPages.h"
 
 namespace {
 
@@ -134,4 +136,29 @@ TEST_F(WizardNavigationTest, UnknownPageResultEndsTheWizardWithAnError) {
   EXPECT_EQ(error.title, L"Setup Error");
   EXPECT_EQ(error.text, L"Undefined dilogue value");
   EXPECT_EQ(error.icon, L"stop");
+}
+
+// Without License.txt in the current folder or beside the setup, the page says so and stays, with an empty list
+// and Next disabled, until the box is checked.
+TEST_F(WizardNavigationTest, AgreementWithoutLicenseFileSaysSoAndStays) {
+  ASSERT_TRUE(DeleteFileW((folder_.Path() + L"License.txt").c_str()));
+  const std::wstring elsewhere = folder_.Path() + L"elsewhere";
+  ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));
+  SetCurrentDirectoryW(elsewhere.c_str());
+  robot_.Then(Step::MessageBox(L"Error in opening file").Press(IDOK));
+  robot_.Then(Step::Again(IDC_ACCEPT).Click(IDC_ACCEPT).Press(IDC_NEXT));
+  robot_.StartInProcess();
+  EXPECT_EQ(RunAgreementPage(*app_), kPageNext);
+  robot_.Stop();
+  // The box may come before the robot first records the page: the page's last record is the one after it.
+  std::vector<std::wstring> boxes;
+  for (const ShownWindow& shown : robot_.Shown())
+    if (shown.kind == L"MSGBOX") boxes.push_back(shown.title + L"|" + shown.text + L"|" + shown.icon + L"|" + shown.buttons);
+  EXPECT_EQ(boxes, std::vector<std::wstring>{L"Error in opening file|License.txt|stop|OK"});
+  ASSERT_EQ(robot_.Shown().back().kind, L"DIALOG");
+  const std::wstring& after = robot_.Shown().back().text;
+  EXPECT_NE(after.find(L"1011{}@-1"), std::wstring::npos) << after;
+  EXPECT_NE(after.find(L";1!="), std::wstring::npos) << after;
+  EXPECT_NE(after.find(L"1003[ ]"), std::wstring::npos) << after;
+  EXPECT_TRUE(robot_.Failures().empty());
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Redraws the setup's icons and Welcome picture into setup/resources.
+"""Redraws the setup's icons, Welcome picture and archive menu picture into setup/resources.
 
     python3 tools/art/make_art.py [--preview DIR]
 
@@ -15,6 +15,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 
+from archive_menu import draw_archive_menu  # noqa: E402
 from bitmap_file import encode_bmp  # noqa: E402
 from icon_file import encode_ico  # noqa: E402
 from mark import draw_drive_and_lock, draw_lock  # noqa: E402
@@ -65,7 +66,7 @@ def _enlarged(rows, factor, background):
     return out
 
 
-def _write_previews(folder, icons, welcome):
+def _write_previews(folder, icons, welcome, archive_menu):
     for name, canvases in icons.items():
         for size, canvas in canvases.items():
             factor = max(1, 192 // size)
@@ -73,6 +74,7 @@ def _write_previews(folder, icons, welcome):
                 _write(os.path.join(folder, "%s-%d-%s.png" % (name, size, label)),
                        encode_png(_enlarged(canvas.pixels(), factor, background)))
     _write(os.path.join(folder, "welcome-x2.png"), encode_png(_enlarged(welcome, 2, (0, 0, 0))))
+    _write(os.path.join(folder, "archive-menu-x3.png"), encode_png(_enlarged(archive_menu, 3, (0, 0, 0))))
 
 
 def main():
@@ -88,8 +90,10 @@ def main():
         _write(os.path.join(RESOURCES, "icons", name + ".ico"), encode_ico(images))
     welcome = draw_welcome().opaque_pixels()
     _write(os.path.join(RESOURCES, "bitmaps", "welcome.bmp"), encode_bmp(welcome))
+    archive_menu = draw_archive_menu().opaque_pixels(dither=False)
+    _write(os.path.join(RESOURCES, "bitmaps", "archive-menu.bmp"), encode_bmp(archive_menu))
     if args.preview:
-        _write_previews(args.preview, icons, welcome)
+        _write_previews(args.preview, icons, welcome, archive_menu)
 
 
 if __name__ == "__main__":
