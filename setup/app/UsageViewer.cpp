@@ -1,5 +1,6 @@
 #include "UsageViewer.h"
 
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/RunProgram.h"
@@ -50,6 +51,11 @@ bool WriteUsageFile(const wchar_t* path, const wchar_t* text) {
 }
 
 void ShowUsageInViewer(const wchar_t* title, const wchar_t* text) {
+  // A run that only checks opens no editor: nobody may be there to close it.
+  if (g_setup.app && App().checkOnly) {
+    Diag::Line(L"Usage \"%s\" not shown (nobody answers in this run): the command line was rejected", title);
+    return;
+  }
   // A folder of this run's own in the temporary folder, made with the protected list, holds the file under the
   // title the editor shows: nobody can have put a file or link there first.
   wchar_t temp[kPathChars], folder[kPathChars], path[kPathChars];

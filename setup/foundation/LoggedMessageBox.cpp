@@ -28,3 +28,26 @@ int LoggedMessageBox(HWND owner, const wchar_t* text, const wchar_t* title, UINT
   Diag::Line(L"Message answered: %s", AnswerName(answer));
   return answer;
 }
+
+int LogUnshownMessageBox(const wchar_t* text, const wchar_t* title, UINT flags) {
+  Diag::Line(L"Message \"%s\" (not shown: nobody answers in this run): %s", title ? title : L"", text ? text : L"");
+  int answer = IDOK;
+  switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_RETRYCANCEL:
+    case MB_CANCELTRYCONTINUE:
+      answer = IDCANCEL;
+      break;
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+      answer = IDNO;
+      break;
+    case MB_ABORTRETRYIGNORE:
+      answer = IDABORT;
+      break;
+    default:
+      break;
+  }
+  Diag::Line(L"Message answered: %s (without asking)", AnswerName(answer));
+  return answer;
+}

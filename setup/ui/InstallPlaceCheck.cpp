@@ -1,5 +1,6 @@
 #include "InstallPlaceCheck.h"
 
+#include "../app/RunSummary.h"
 #include "../app/SetupApp.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
@@ -32,6 +33,7 @@ bool AcceptInstallPlace(const wchar_t* installFolder, unsigned messageId) {
       accepted = false;
     }
   }
+  ReportCheck(L"install folder trust", accepted, RunStop::FolderTrust, accepted ? nullptr : refused[0] ? refused : installFolder);
   if (accepted) return true;
   const CSetupApp& app = App();
   Diag::Line(L"Install folder %s refused: users without administrator rights can change %s (its owner is not an "
