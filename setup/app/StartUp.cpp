@@ -221,6 +221,7 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
     return fail();
   }
   if (!app.serverMode) ReportCheckNotNeeded(L"management server", L"no -R");
+  bool rightsFromServer = false;  // a run that only checks: the installation would take them from the server
   if (app.serverMode) {
     // A run that only checks asks the server nothing: it connects, as the installation would, and hangs up.
     bool asked = true;
@@ -237,13 +238,17 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
       return fail();
     }
     if (!app.checkOnly) LogAddRecord(kLogKindServerComputer, app.serverComputer, 0);
+    rightsFromServer = app.checkOnly && asked;
   }
   if (app.zeroSuccess && !app.checkOnly) LogAddRecord(kLogKindText, L"ZeroSuccess", 1);
 
-  const bool isAdministrator = app.isWin9x || CheckAdministratorPrivileges();
+  const bool isAdministrator = app.isWin9x || rightsFromServer || CheckAdministratorPrivileges();
   if (isAdministrator && !app.upgrade && !app.checkOnly) LogAddRecord(kLogKindAdminRequired, L"AdmPrivRequired", 0);
   ReportCheck(L"administrator rights", isAdministrator || app.skipAdminCheck, RunStop::Rights,
-              isAdministrator ? nullptr : app.skipAdminCheck ? L"not an administrator; -A skips the check" : nullptr);
+              rightsFromServer  ? L"the installation takes them from the management server"
+              : isAdministrator ? nullptr
+              : app.skipAdminCheck ? L"not an administrator; -A skips the check"
+                                   : nullptr);
   if (!isAdministrator && !app.skipAdminCheck) {
     SetupMessageBox(g_setup.wizardOwner, FormatResourceString(IDS_ADMIN_REQUIRED, app.productName), app.setupTitle,
                     kErrorBoxFlags);
