@@ -10,6 +10,7 @@
 #include "app/RunReport.h"
 #include "app/SetupApp.h"
 #include "foundation/DiagnosticLog.h"
+#include "foundation/LoggedMessageBox.h"
 
 TEST(DiagnosticLog, IsNeverWrittenThroughASecondNameOfAnotherFile) {
   wchar_t logPath[MAX_PATH];
@@ -112,4 +113,24 @@ TEST(DiagnosticLog, AFileThatCannotBeWrittenLeavesTheLogWhereItIs) {
     EXPECT_NE(Text(logPath).find("still here"), std::string::npos);
   }
   EXPECT_EQ(ReadWholeFile(victim).size(), 8u) << "a second name of another file is neither emptied nor written";
+}
+
+// A message of a run in which nobody answers is logged, never shown, and answered with the choice that gives up.
+TEST(DiagnosticLog, AMessageNobodyAnswersIsLoggedWithTheAnswerThatGivesUp) {
+  wchar_t logPath[MAX_PATH];
+  ASSERT_TRUE(Diag::LogPath(logPath, false));
+  const struct {
+    UINT flags;
+    int answer;
+  } cases[] = {{MB_OK | MB_ICONHAND, IDOK},        {MB_OKCANCEL, IDCANCEL}, {MB_YESNO | MB_DEFBUTTON1, IDNO},
+               {MB_YESNOCANCEL, IDNO},             {MB_RETRYCANCEL, IDCANCEL}, {MB_ABORTRETRYIGNORE, IDABORT}};
+  Diag::Start(false);
+  for (const auto& c : cases) EXPECT_EQ(LogUnshownMessageBox(L"Disk full", L"Quellsafe Setup", c.flags), c.answer);
+  Diag::Stop();
+  const std::vector<BYTE> bytes = ReadWholeFile(logPath);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("Message \"Quellsafe Setup\" (not shown: nobody answers in this run): Disk full"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Message answered: Abort (without asking)"), std::string::npos) << text;
 }
