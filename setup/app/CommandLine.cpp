@@ -82,6 +82,12 @@ const wchar_t* ParseBuiltInSwitch(CSetupApp& app, const wchar_t* p) {
     case L'A':
       app.skipAdminCheck = true;
       return p;
+    case L'C':
+      // The checks of a silent run: the same defaults, nothing asked.
+      app.checkOnly = true;
+      app.silent = true;
+      g_setup.quietOperations = true;
+      return p;
     case L'Z':
       app.zeroSuccess = true;
       return p;
@@ -148,6 +154,24 @@ const wchar_t* ParseBuiltInSwitch(CSetupApp& app, const wchar_t* p) {
 UsagePresenter& ActiveUsagePresenter() {
   static UsagePresenter presenter{ShowUsageInViewer, ShowErrorBox};
   return presenter;
+}
+
+bool CommandLineAsksCheckOnly(const wchar_t* commandLine) {
+  const wchar_t* p = commandLine ? commandLine : L"";
+  for (;;) {
+    p = SkipBlanks(p);
+    if (*p == L'\0') return false;
+    if (*p == L'"') {
+      ++p;
+      while (*p && *p != L'"') ++p;
+      if (*p) ++p;
+      continue;
+    }
+    const wchar_t* end = p;
+    while (*end && *end != L' ' && *end != L'"') ++end;
+    if (end - p == 2 && p[0] == L'-' && p[1] == L'C') return true;
+    p = end;
+  }
 }
 
 const wchar_t* ParseExcludeSwitch(const wchar_t* token) {

@@ -4,6 +4,7 @@
 #include "../components/UtilityFiles.h"
 #include "../components/UtilitySelection.h"
 #include "../engine/CopyFilter.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../resources/resource.h"
 #include "../ui/ConflictDialog.h"
 #include "../ui/InstallPlaceCheck.h"
@@ -13,14 +14,28 @@
 #include "../ui/WizardPages.h"
 #include "Installation.h"
 #include "Rollback.h"
+#include "RunSummary.h"
 #include "SetupApp.h"
 
 int RunLoop() {
   CSetupApp& app = App();
+  ReportCheck(L"earlier installation", !app.installedByOtherSetup && !app.earlierLogDamaged,
+              app.installedByOtherSetup ? RunStop::OtherSetup : RunStop::EarlierLog,
+              app.installedByOtherSetup ? L"installed by another setup program"
+              : app.earlierLogDamaged   ? L"its uninstall log is damaged"
+              : app.upgrade             ? L"an upgrade of the earlier installation"
+                                        : L"none: a first installation");
   if (app.installedByOtherSetup) {
     SetupMessageBox(g_setup.wizardOwner,
                     FormatResourceString(IDS_OTHER_SETUP_INSTALLED, app.setupTitle, app.productName, app.productName,
                                          app.setupTitle),
+                    app.setupTitle, kErrorBoxFlags);
+    return 0;
+  }
+  if (app.earlierLogDamaged) {
+    // Continued, the log would hold lines the uninstaller refuses: the installation could never be removed.
+    SetupMessageBox(g_setup.wizardOwner,
+                    FormatResourceString(IDS_EARLIER_LOG_DAMAGED, app.productName, DamagedEarlierLog()),
                     app.setupTitle, kErrorBoxFlags);
     return 0;
   }
@@ -36,15 +51,29 @@ int RunLoop() {
   for (;;) {
     const int wizard = RunWizard();
     if (wizard == kWizardBackFromFirstPage) continue;
+    // Silent, the wizard is the destination check alone: its failure is the destination's, unless the check named a
+    // closer reason.
+    if (wizard == 0 && app.silent) NoteRunStop(RunStop::Destination);
+    if (wizard == 4) NoteRunStop(RunStop::Cancelled);
     if (wizard != kPageNext) return wizard;  // 0 failed, 4 cancelled
+    // A run that only checks stops here: next comes the first change.
+    if (app.checkOnly) {
+      Diag::Line(L"Check only (-C): every check passed; the installation would begin now");
+      return 1;
+    }
     // An upgrade always ends with a restart request.
     if (app.upgrade) g_setup.rebootRequired = 1;
     const int ready = app.silent ? kPageNext : RunReadyPage();
-    if (ready == kPageCancel) return 4;
+    if (ready == kPageCancel) {
+      NoteRunStop(RunStop::Cancelled);
+      return 4;
+    }
     if (ready == kWizardBackFromFirstPage) continue;
     if (ready == kPageNext) break;
   }
   const int result = RunInstallation();
+  if (result == 4) NoteRunStop(RunStop::Cancelled);
+  if (result != 1) NoteRunStop(RunStop::Installation);
   if (result != 1) RunRollback();
   return result;
 }

@@ -57,6 +57,8 @@ class CSetupApp : public cInstanceHolder, public LocalizedRun {
   bool agreementAccepted = false;
   bool skipAdminCheck = false;
   bool zeroSuccess = false;
+  bool checkOnly = false;          // -C: the checks of a silent installation, and nothing changed
+  bool earlierLogDamaged = false;  // the earlier installation's uninstall log is not one the uninstaller can read
   wchar_t diagnosticLogPath[kPathChars] = {};  // -L: the full path the diagnostic log goes to; empty: its usual place
   HFONT headerFont = nullptr;
 

@@ -11,6 +11,7 @@
 #include "../engine/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
+#include "../foundation/LoggedMessageBox.h"
 #include "../foundation/TextLayer.h"
 #include "../localization/Translation.h"
 #include "../management/ServerClient.h"
@@ -25,6 +26,7 @@
 #include "MainWindow.h"
 #include "RunLoop.h"
 #include "RunReport.h"
+#include "RunSummary.h"
 #include "SetupApp.h"
 #include "UnstartedInstallation.h"
 
@@ -38,7 +40,10 @@ const wchar_t kWin9xMainProgram[] = L"QS8_W95.exe";
 class ExitReport {
  public:
   explicit ExitReport(const CSetupApp& app) : app_(app) {}
-  ~ExitReport() { ReportExitCode(L"Setup", exitCode, app_.zeroSuccess); }
+  ~ExitReport() {
+    ReportExitCode(L"Setup", exitCode, app_.zeroSuccess);
+    ReportRunSummary(app_, exitCode);
+  }
   int exitCode = 0;
 
  private:
@@ -115,6 +120,27 @@ bool CheckPackage(const CSetupApp& app) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The main program of this platform family is there; nothing is moved (the check of a run that changes nothing).
+bool PackageProgramPresent(const CSetupApp& app) {
+  wchar_t path[kPathChars];
+  if (!DistributionProgramPath(app, app.isWin9x ? kWin9xMainProgram : app.mainProgramName, path)) return false;
+  const DWORD attributes = Sys::GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Where a first installation keeps its log until the install folder takes it. A run that only checks judges the
+// folder when it is there, and makes nothing.
+bool CheckRunningLogPlace(CSetupApp& app) {
+  if (!app.checkOnly) {
+    PrepareRunningLog(app.uninstallLogPath);
+    return app.uninstallLogPath[0] != L'\0';
+  }
+  wchar_t folder[MAX_PATH];
+  if (!RunningLogFolder(folder)) return false;
+  if (Sys::GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES) return true;  // made by the installation
+  return PrepareRunningLogFolder(folder);
+}
+
 }  // namespace
 
 int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* commandLine, const wchar_t* modulePath) {
@@ -123,28 +149,51 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
   g_setup.languageInstance = instance;
   ExitReport report(app);
   UnstartedInstallationScope unstarted;
+  ResetRunSummary();
+  // Known before anything can show a window; the parser sets the rest of what -C means.
+  app.checkOnly = CommandLineAsksCheckOnly(commandLine);
+  // Nobody answers a run that only checks; -Q, read with the other switches, says the same.
+  SetMessagesUnattended(app.checkOnly);
 
   PrepareApplication(app);
   ReportRunStart(app, commandLine);
-  if (app.abortSetup) return 0;
+  CaptureRunVersions(app);
+  if (app.abortSetup) {
+    NoteRunStop(RunStop::OtherProduct);
+    return 0;
+  }
   // Hashes the distribution while the window is made; judged below, before any of its files is used.
   DistributionIntegrityCheck integrity(app);
   if (!app.isWin9x) InitTranslationSupport(app);
-  if (!previousInstance && !RegisterMainWindowClass(instance)) return 0;
+  if (!previousInstance && !RegisterMainWindowClass(instance)) {
+    NoteRunStop(RunStop::Window);
+    return 0;
+  }
   g_setup.mainWindow = CreateMainWindow(instance, app.setupTitle);
-  if (!g_setup.mainWindow) return 0;
+  if (!g_setup.mainWindow) {
+    NoteRunStop(RunStop::Window);
+    return 0;
+  }
   g_setup.wizardOwner = g_setup.mainWindow;
 
   auto fail = [&app, &report]() { return report.exitCode = ShapeExitCode(0, g_setup.rebootRequired, app.zeroSuccess); };
-  if (commandLine && *commandLine && !ParseCommandLine(app, commandLine)) return fail();
+  const bool accepted = !(commandLine && *commandLine) || ParseCommandLine(app, commandLine);
+  ReportCheck(L"command line", accepted, RunStop::CommandLine);
+  if (!accepted) return fail();
   ApplyLogSwitch(app);
+  if (app.checkOnly) Diag::Line(L"Check only (-C): the checks of a silent installation; nothing is changed");
   // Before any file of the distribution is used, and before anything on this computer is changed.
-  if (!integrity.Finish()) return fail();
+  const bool intact = integrity.Finish();
+  ReportCheck(L"distribution", intact, RunStop::Distribution);
+  if (!intact) return fail();
 
   ShowWindow(g_setup.mainWindow, SW_SHOW);
   Sys::SetWindowTextW(g_setup.mainWindow, app.setupTitle);
 
-  if (!CheckPackage(app)) {
+  const bool packageFits = app.checkOnly ? PackageProgramPresent(app) : CheckPackage(app);
+  ReportCheck(L"Windows version and family", packageFits, RunStop::WindowsVersion,
+              app.isWin9x ? L"95/98/Me family" : L"NT family");
+  if (!packageFits) {
     WString text;
     FormatW(text,
             L"This installation package does not support the version of Windows.\n"
@@ -154,17 +203,31 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
     return fail();
   }
   // Server mode's rights come first: a user without them cannot make even the folder of the running log.
-  if (app.serverMode && !AcquireServerPrivilege(app.serverComputer)) {
-    WString text;
-    FormatW(text, L"Error in setting of administrator privilege\nfor computer %s", app.serverComputer);
-    SetupMessageBox(g_setup.wizardOwner, text.c_str(), kInstallErrorTitle, MB_OK | MB_ICONHAND);
-    return fail();
+  if (!app.serverMode) ReportCheckNotNeeded(L"management server", L"no -R");
+  bool rightsFromServer = false;  // a run that only checks: the installation would take them from the server
+  if (app.serverMode) {
+    // A run that only checks asks the server nothing: it connects, as the installation would, and hangs up.
+    bool asked = true;
+    const bool granted = app.checkOnly ? CheckServerReachable(app.serverComputer, &asked)
+                                       : AcquireServerPrivilege(app.serverComputer);
+    if (granted && !asked)
+      ReportCheckNotNeeded(L"management server", L"this setup can manage services already");
+    else
+      ReportCheck(L"management server", granted, RunStop::Server, app.serverComputer);
+    if (!granted) {
+      WString text;
+      FormatW(text, L"Error in setting of administrator privilege\nfor computer %s", app.serverComputer);
+      SetupMessageBox(g_setup.wizardOwner, text.c_str(), kInstallErrorTitle, MB_OK | MB_ICONHAND);
+      return fail();
+    }
+    rightsFromServer = app.checkOnly && asked;
   }
   // Until the install folder takes it, the log of a first installation is kept where only administrators can write
   // it: the uninstaller that a rollback starts runs as administrator and does what the log says. Its folder is made
   // only now, right before the first record, so that a setup stopped before it leaves no empty folder behind.
-  if (!app.upgrade) PrepareRunningLog(app.uninstallLogPath);
-  if (!app.upgrade && !app.uninstallLogPath[0]) {
+  const bool logPlaceUsable = app.upgrade || CheckRunningLogPlace(app);
+  if (!app.upgrade) ReportCheck(L"uninstall log folder", logPlaceUsable, RunStop::LogFolder);
+  if (!logPlaceUsable) {
     // The folder for the log of a first installation could not be made, or is not one only administrators change.
     wchar_t folder[MAX_PATH] = L"";
     RunningLogFolder(folder);
@@ -173,11 +236,16 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
                       MB_OK | MB_ICONHAND);
     return fail();
   }
-  if (app.serverMode) LogAddRecord(kLogKindServerComputer, app.serverComputer, 0);
-  if (app.zeroSuccess) LogAddRecord(kLogKindText, L"ZeroSuccess", 1);
+  if (app.serverMode && !app.checkOnly) LogAddRecord(kLogKindServerComputer, app.serverComputer, 0);
+  if (app.zeroSuccess && !app.checkOnly) LogAddRecord(kLogKindText, L"ZeroSuccess", 1);
 
-  const bool isAdministrator = app.isWin9x || CheckAdministratorPrivileges();
-  if (isAdministrator && !app.upgrade) LogAddRecord(kLogKindAdminRequired, L"AdmPrivRequired", 0);
+  const bool isAdministrator = app.isWin9x || rightsFromServer || CheckAdministratorPrivileges();
+  if (isAdministrator && !app.upgrade && !app.checkOnly) LogAddRecord(kLogKindAdminRequired, L"AdmPrivRequired", 0);
+  ReportCheck(L"administrator rights", isAdministrator || app.skipAdminCheck, RunStop::Rights,
+              rightsFromServer  ? L"the installation takes them from the management server"
+              : isAdministrator ? nullptr
+              : app.skipAdminCheck ? L"not an administrator; -A skips the check"
+                                   : nullptr);
   if (!isAdministrator && !app.skipAdminCheck) {
     SetupMessageBox(g_setup.wizardOwner, FormatResourceString(IDS_ADMIN_REQUIRED, app.productName), app.setupTitle,
                     kErrorBoxFlags);
@@ -186,6 +254,7 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
 
   const HRESULT com = CoInitialize(nullptr);
   if (com != S_OK && com != S_FALSE) {
+    NoteRunStop(RunStop::Com);
     SetupMessageBox(g_setup.wizardOwner, LoadResourceString(g_setup.languageInstance, IDS_COM_INIT_FAILED, 0),
                     L"Setup error", kErrorBoxFlags);
     return fail();

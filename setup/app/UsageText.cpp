@@ -11,6 +11,7 @@ const wchar_t* UsageText() {
          L"   -Q -  As -S, and no message waits: each is answered and logged...\n"
          L"   -F -  Force reboot in silent mode...\n"
          L"   -A -  Skip checking of Administrator Privileges...\n"
+         L"   -C -  Check only: run the checks of a silent setup, change nothing...\n"
          L"   -Z -  Treat zero exit code as success...\n"
          L"           If so exit code 1 - error, 0 - success. \n"
          L"           Otherwise exit code 0 - error, 1 - success.\n"

@@ -3,6 +3,7 @@
 #include "../app/SetupApp.h"
 #include "../engine/EngineMessages.h"
 #include "../engine/RegistryLookups.h"
+#include "../engine/UIFileV2.h"
 #include "../engine/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
@@ -23,6 +24,22 @@ constexpr int kVersionLineChars = 100;
 // The log named by an uninstall command that was found missing at start-up; shown once the run knows whether it
 // is interactive.
 wchar_t g_missingLog[MAX_PATH] = {};
+// The log named by the uninstall command that holds lines the uninstaller would refuse.
+wchar_t g_damagedLog[MAX_PATH] = {};
+// Far more records than an installation writes: the uninstaller refuses a log with more.
+constexpr int kMaxEarlierLogRecords = 100000;
+
+bool CountRecord(const LogRecord&, void* context) { return ++*static_cast<int*>(context) <= kMaxEarlierLogRecords; }
+
+// Read as the uninstaller reads a log before it undoes it: every line a record, none cut, not too many. Nothing is
+// shown: the caller reports a damaged log once.
+bool EarlierLogReadable(const wchar_t* logPath) {
+  UIFile_V2 log(logPath, false, true);
+  if (log.Failed()) return false;
+  log.CollectReadProblems();
+  int records = 0;
+  return log.ForEachRecord(CountRecord, &records) && !log.ReadProblems().Any() && records <= kMaxEarlierLogRecords;
+}
 
 // The "UninstallString" of the named entry: REG_SZ of at most 520 bytes, else absent.
 bool ReadUninstallCommand(const wchar_t* entryName, wchar_t (&command)[MAX_PATH]) {
@@ -118,7 +135,9 @@ void DetectPreviousInstallation(CSetupApp& app) {
   app.installedByOtherSetup = false;
   app.abortSetup = false;
   app.versionChanged = false;
+  app.earlierLogDamaged = false;
   g_missingLog[0] = L'\0';
+  g_damagedLog[0] = L'\0';
 
   wchar_t command[MAX_PATH];
   if (!IsFamilyProduct(app.productName) && ReadUninstallCommand(kFamilyEntryName, command)) {
@@ -154,10 +173,21 @@ void DetectPreviousInstallation(CSetupApp& app) {
     app.installedByOtherSetup = false;
     return;
   }
+  if (!EarlierLogReadable(logPath)) {
+    // Read with its messages before the run knows it is silent, and continued, it would stop an unattended run on
+    // a box and then leave an installation its uninstaller refuses to remove.
+    Diag::Line(L"FAILED: earlier uninstall log %s is damaged (a line that is no record, or one cut short)", logPath);
+    lstrcpynW(g_damagedLog, logPath, MAX_PATH);
+    app.installedByOtherSetup = false;
+    app.earlierLogDamaged = true;
+    return;
+  }
   TakeOverInstallation(app, logPath);
   app.installedByOtherSetup = false;
   app.upgrade = true;
 }
+
+const wchar_t* DamagedEarlierLog() { return g_damagedLog; }
 
 void ShowPreviousInstallationNotice() {
   const CSetupApp& app = App();

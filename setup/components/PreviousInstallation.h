@@ -17,3 +17,6 @@ bool UninstallCommandLogPath(const wchar_t* command, wchar_t (&logPath)[MAX_PATH
 // The earlier installation's log was named but is missing: in an interactive run the user is told that the run
 // goes on as a first installation. Nothing otherwise.
 void ShowPreviousInstallationNotice();
+
+// The earlier installation's log that was found damaged at start-up (earlierLogDamaged), else empty.
+const wchar_t* DamagedEarlierLog();

@@ -6,7 +6,7 @@
 // Returns the pressed button's id.
 int LoggedMessageBox(HWND owner, const wchar_t* text, const wchar_t* title, UINT flags);
 
-// A run in which nobody is asked (-Q): no message box is shown; each is logged and answered with the answer that
+// A run in which nobody is asked (-Q, and -C, which only checks): no message box is shown; each is logged and answered with the answer that
 // does not go on: OK where it is the only button, else No, Cancel or Abort.
 void SetMessagesUnattended(bool unattended);
 bool MessagesUnattended();

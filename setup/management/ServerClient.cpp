@@ -143,6 +143,14 @@ bool AcquireServerPrivilege(const wchar_t* serverComputer) {
   return ok;
 }
 
+bool CheckServerReachable(const wchar_t* serverComputer, bool* asked) {
+  *asked = false;
+  if (!IsPlainServerName(serverComputer) || !Winsock()) return false;
+  if (Sys::IsNarrowPlatform() || CanManageServicesNow()) return true;
+  *asked = true;
+  return ServerAcceptsConnection(serverComputer);
+}
+
 bool ReportRestartToServer(const wchar_t* serverComputer) {
   if (!IsPlainServerName(serverComputer) || !Winsock()) return false;
   char computer[kServerComputerNameBytes];

@@ -8,6 +8,11 @@
 // account afterwards, and its rights are kept for the other threads (ServerRights.h).
 bool AcquireServerPrivilege(const wchar_t* serverComputer);
 
+// What AcquireServerPrivilege would meet, without asking the server anything: true at once where it would be, else
+// when the server takes a connection on the port its share names. `asked` tells whether the server was reached
+// for.
+bool CheckServerReachable(const wchar_t* serverComputer, bool* asked);
+
 // Tells the server that this computer must be restarted. False when the server could not be told.
 bool ReportRestartToServer(const wchar_t* serverComputer);
 

@@ -115,25 +115,42 @@ bool ReadServerPort(const wchar_t* server, WORD* port) {
   return ParseServerPort(text, port);
 }
 
+namespace {
+
+// Connects `s` to the server's port: client.ini on its share, its name resolved. Needs a started session.
+bool ConnectToServer(const CWinsockDll& winsock, const wchar_t* server, const SocketHolder& s) {
+  WORD port = 0;
+  if (!ReadServerPort(server, &port)) return false;
+  const hostent* host = LookUpServer(winsock, server);
+  if (!host) return false;
+  in_addr address{};
+  CopyMemory(&address, host->h_addr_list[0], 4);
+  if (s.Get() == INVALID_SOCKET) return false;
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_port = winsock.Calls().htons(port);
+  target.sin_addr = address;
+  return winsock.Calls().connect(s.Get(), reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0;
+}
+
+}  // namespace
+
+bool ServerAcceptsConnection(const wchar_t* server) {
+  const CWinsockDll* winsock = Winsock();
+  if (!winsock) return false;
+  WinsockSession session(*winsock);
+  if (!session.Started()) return false;
+  SocketHolder s(*winsock, winsock->Calls().socket(AF_INET, SOCK_STREAM, 0));
+  return ConnectToServer(*winsock, server, s);
+}
+
 bool SendServerCommand(const wchar_t* server, ServerPacket& packet) {
   const CWinsockDll* winsock = Winsock();
   if (!winsock) return false;
   WinsockSession session(*winsock);
   if (!session.Started()) return false;
-  WORD port = 0;
-  if (!ReadServerPort(server, &port)) return false;
-  const hostent* host = LookUpServer(*winsock, server);
-  if (!host) return false;
-  in_addr address{};
-  CopyMemory(&address, host->h_addr_list[0], 4);
-
   SocketHolder s(*winsock, winsock->Calls().socket(AF_INET, SOCK_STREAM, 0));
-  if (s.Get() == INVALID_SOCKET) return false;
-  sockaddr_in target{};
-  target.sin_family = AF_INET;
-  target.sin_port = winsock->Calls().htons(port);
-  target.sin_addr = address;
-  if (winsock->Calls().connect(s.Get(), reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) return false;
+  if (!ConnectToServer(*winsock, server, s)) return false;
   const int size = static_cast<int>(packet.size);
   if (winsock->Calls().send(s.Get(), reinterpret_cast<const char*>(packet.bytes), size, 0) != size) return false;
   return ReceiveWhole(*winsock, s.Get(), packet.bytes, size) && ServerPacketStatus(packet) == 0;

@@ -14,6 +14,9 @@ bool ParseServerPort(const wchar_t* text, WORD* port);
 // Sends `packet` to the server and receives the reply into it. True when both went through whole and the reply's
 // status is 0. Winsock is started and cleaned up, and the socket closed, on every path.
 bool SendServerCommand(const wchar_t* server, ServerPacket& packet);
+// Whether the server takes a connection on its port (client.ini read, the name resolved, connected); nothing is
+// sent. Winsock is started and cleaned up, and the socket closed, on every path.
+bool ServerAcceptsConnection(const wchar_t* server);
 // The host name the server's name or address resolves to; false when it cannot be looked up.
 bool LookUpServerHostName(const wchar_t* server, wchar_t (&name)[MAX_PATH]);
 // A host name or dotted address: 1 to 255 ASCII letters, digits, '-', '.' and '_'. Anything else (blanks, quotes,

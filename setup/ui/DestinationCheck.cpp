@@ -1,6 +1,7 @@
 #include "DestinationCheck.h"
 
 #include "../app/DefaultDestination.h"
+#include "../app/RunSummary.h"
 #include "../app/SetupApp.h"
 #include "../engine/Folders.h"
 #include "../engine/UninstallLog.h"
@@ -41,6 +42,31 @@ void ShowFolderError(const wchar_t* path) {
                   LoadResourceString(g_setup.languageInstance, IDS_CREATE_DIRECTORY_ERROR, 1), kErrorBoxFlags);
 }
 
+// Without making anything: the folder is there, or the nearest part of its path that is there is a folder, so the
+// installation can make the rest. Otherwise the folder error, as the installation would show it.
+bool DestinationCanBeMade(const wchar_t* chosen) {
+  wchar_t part[kPathChars];
+  lstrcpynW(part, chosen, kPathChars);
+  bool exists = false;
+  for (;;) {
+    int length = lstrlenW(part);
+    while (length > 3 && part[length - 1] == L'\\') part[--length] = L'\0';
+    const DWORD attributes = Sys::GetFileAttributesW(part);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      exists = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      break;
+    }
+    wchar_t* lastSlash = wcsrchr(part, L'\\');
+    if (length <= 3 || !lastSlash || lastSlash - part < 2) break;
+    lastSlash[lastSlash - part == 2 ? 1 : 0] = L'\0';  // "C:\x" goes up to "C:\"
+  }
+  const bool made = FolderExists(chosen);
+  ReportCheck(L"destination", exists, RunStop::Destination,
+              !exists ? chosen : made ? L"the folder is there" : L"the installation makes the folder");
+  if (!exists) ShowFolderError(chosen);
+  return exists;
+}
+
 }  // namespace
 
 bool CheckDestination(const wchar_t* path) {
@@ -54,6 +80,7 @@ bool CheckDestination(const wchar_t* path) {
     FormDefaultDestination(app, chosen);
   }
   if (!IsFullyQualified(chosen)) {
+    ReportCheck(L"destination", false, RunStop::Destination, chosen);
     ShowFolderError(chosen);
     return false;
   }
@@ -61,6 +88,8 @@ bool CheckDestination(const wchar_t* path) {
   // Before the folder is made: a drive short of space stops the run while nothing is written yet.
   if (!CheckFreeSpace(chosen)) return false;
 
+  // A run that only checks makes nothing: the folder is judged by what is there.
+  if (app.checkOnly) return DestinationCanBeMade(chosen);
   if (!FolderExists(chosen)) {
     wchar_t defaultFolder[kPathChars];
     FormDefaultDestination(app, defaultFolder);
@@ -81,6 +110,7 @@ bool CheckDestination(const wchar_t* path) {
   // A refusal names the folder and why; a folder that cannot be made, the folder.
   if (!AcceptInstallPlace(chosen, IDS_FOLDER_NOT_PROTECTED)) return false;
   if (!made) {
+    ReportCheck(L"destination", false, RunStop::Destination, chosen);
     ShowFolderError(chosen);
     return false;
   }
@@ -90,5 +120,7 @@ bool CheckDestination(const wchar_t* path) {
     lstrcatW(chosen, L"\\");
   }
   lstrcpyW(app.destinationFolder, chosen);
-  return FolderExists(app.destinationFolder);
+  const bool usable = FolderExists(app.destinationFolder);
+  ReportCheck(L"destination", usable, RunStop::Destination, chosen);
+  return usable;
 }

@@ -1,5 +1,6 @@
 #include "FreeSpaceCheck.h"
 
+#include "../app/RunSummary.h"
 #include "../app/SetupApp.h"
 #include "../engine/SpaceNeeded.h"
 #include "../foundation/DiagnosticLog.h"
@@ -37,6 +38,7 @@ bool CheckFreeSpace(const wchar_t* installFolder) {
   SpaceEstimate estimate;
   if (!EstimateSpaceNeeded(folder, &estimate)) {
     Diag::Line(L"Free space: the copy into %s cannot be counted; the copy goes on unchecked", folder);
+    ReportCheckNotNeeded(L"free space", L"the copy cannot be counted");
     return true;
   }
   WString lines;
@@ -58,6 +60,7 @@ bool CheckFreeSpace(const wchar_t* installFolder) {
     lines.Append(FormatResourceString(IDS_DISK_SPACE_DRIVE, drive.root, needed, free));
   }
   Diag::Line(L"Free space: checked in %lu ms", static_cast<unsigned long>(GetTickCount() - start));
+  ReportCheck(L"free space", room, RunStop::FreeSpace);
   if (room) return true;
   Diag::Line(L"FAILED: not enough free disk space: %s", lines.c_str());
   const CSetupApp& app = App();

@@ -1,5 +1,6 @@
 #include "InstallPlaceCheck.h"
 
+#include "../app/RunSummary.h"
 #include "../app/SetupApp.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
@@ -34,6 +35,7 @@ bool AcceptInstallPlace(const wchar_t* installFolder, unsigned messageId) {
       accepted = false;
     }
   }
+  ReportCheck(L"install folder trust", accepted, RunStop::FolderTrust, accepted ? nullptr : refused[0] ? refused : installFolder);
   if (accepted) return true;
   const CSetupApp& app = App();
   if (why == FolderRefusal::OthersCanChange) {

@@ -139,6 +139,22 @@ TEST_F(CommandLineTest, UnattendedIsSilentAndAsksNobody) {
   SetMessagesUnattended(false);
 }
 
+// -C is a silent run that only checks; it is found before parsing wherever it stands, but not inside a quoted value
+// nor as part of a longer token.
+TEST_F(CommandLineTest, CheckOnlyIsASilentRunFoundAnywhere) {
+  ASSERT_TRUE(ParseCommandLine(app_, L"-C -P \"C:\\Q\""));
+  EXPECT_TRUE(app_.checkOnly);
+  EXPECT_TRUE(app_.silent);
+  EXPECT_TRUE(g_setup.quietOperations);
+  const struct {
+    const wchar_t* line;
+    bool asks;
+  } cases[] = {{L"-C", true},           {L"-s -C", true},           {L"-P C:\\Q  -C -Z", true},
+               {L"-P \"x -C\" -S", false}, {L"-G \"-C", false},        {L"-CS", false},
+               {L"-c", false},          {L"", false},               {L"-P \"a\"-C", true}};
+  for (const auto& c : cases) EXPECT_EQ(CommandLineAsksCheckOnly(c.line), c.asks) << c.line;
+}
+
 TEST_F(CommandLineTest, LogFileIsKeptAsAFullPath) {
   ASSERT_TRUE(ParseCommandLine(app_, L"-S -L \"\\\\server\\logs\\pc 7.log\" -Z"));
   EXPECT_STREQ(app_.diagnosticLogPath, L"\\\\server\\logs\\pc 7.log");

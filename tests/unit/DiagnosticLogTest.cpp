@@ -10,6 +10,7 @@
 #include "app/RunReport.h"
 #include "app/SetupApp.h"
 #include "foundation/DiagnosticLog.h"
+#include "foundation/LoggedMessageBox.h"
 
 TEST(DiagnosticLog, IsNeverWrittenThroughASecondNameOfAnotherFile) {
   wchar_t logPath[MAX_PATH];
@@ -147,4 +148,24 @@ TEST(DiagnosticLog, ANamedFileThatIsNotALogIsLeftAsItIs) {
   DWORD error = 0;
   EXPECT_TRUE(Diag::StartAt(empty.c_str(), false, &error)) << error;
   Diag::Stop();
+}
+
+// A message of a run in which nobody answers is logged, never shown, and answered with the choice that gives up.
+TEST(DiagnosticLog, AMessageNobodyAnswersIsLoggedWithTheAnswerThatGivesUp) {
+  wchar_t logPath[MAX_PATH];
+  ASSERT_TRUE(Diag::LogPath(logPath, false));
+  const struct {
+    UINT flags;
+    int answer;
+  } cases[] = {{MB_OK | MB_ICONHAND, IDOK},        {MB_OKCANCEL, IDCANCEL}, {MB_YESNO | MB_DEFBUTTON1, IDNO},
+               {MB_YESNOCANCEL, IDCANCEL},         {MB_RETRYCANCEL, IDCANCEL}, {MB_ABORTRETRYIGNORE, IDABORT}};
+  Diag::Start(false);
+  SetMessagesUnattended(true);
+  for (const auto& c : cases) EXPECT_EQ(LoggedMessageBox(nullptr, L"Disk full", L"Quellsafe Setup", c.flags), c.answer);
+  SetMessagesUnattended(false);
+  Diag::Stop();
+  const std::vector<BYTE> bytes = ReadWholeFile(logPath);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("Message \"Quellsafe Setup\": Disk full"), std::string::npos) << text;
+  EXPECT_NE(text.find("Message answered: Abort (not shown: nobody is asked in this run)"), std::string::npos) << text;
 }

@@ -555,6 +555,41 @@ TEST_F(ServerModeStartUpTest, ShareWithoutAUsablePortFailsStartUp) {
   }
 }
 
+// -C with -R: the server's port is tried as the installation would reach it, and nothing is asked of it (no packet,
+// no logon); the rights it would give count as given. Without a server the pre-flight fails as the installation
+// would, and shows nothing.
+TEST_F(ServerModeStartUpTest, PreflightReachesTheServerAndAsksNothing) {
+  wchar_t logPath[MAX_PATH];
+  ASSERT_TRUE(Diag::LogPath(logPath, false));
+  auto log = [&logPath] {
+    const std::vector<BYTE> bytes = ReadWholeFile(logPath);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  {
+    StandInServer server;
+    ASSERT_TRUE(server.Start(L"localhost"));
+    Robot robot;
+    Diag::Start(false);
+    EXPECT_EQ(Run(L"-C -R localhost", robot), 1);
+    Diag::Stop();
+    EXPECT_TRUE(robot.Shown().empty());
+    EXPECT_TRUE(server.Packets().empty());
+    EXPECT_FALSE(g_loggedOn);
+    EXPECT_NE(log().find("Check management server: passed (localhost)"), std::string::npos) << log();
+    EXPECT_NE(log().find("Check administrator rights: passed (the installation takes them from the management"),
+              std::string::npos)
+        << log();
+  }
+  RemoveTree(ShareFolder(L"localhost"));
+  Robot robot;
+  Diag::Start(false);
+  EXPECT_EQ(Run(L"-C -R localhost", robot), 0);
+  Diag::Stop();
+  EXPECT_TRUE(robot.Shown().empty());
+  EXPECT_NE(log().find("Check management server: FAILED (localhost)"), std::string::npos) << log();
+  EXPECT_NE(log().find("Summary: run=check result=failure exit=0 reason=server "), std::string::npos) << log();
+}
+
 }  // namespace
 
 namespace {

@@ -13,6 +13,7 @@
 #include "app/SetupApp.h"
 #include "app/StartUp.h"
 #include "engine/RunningLogPlace.h"
+#include "foundation/DiagnosticLog.h"
 #include "foundation/OsVersion.h"
 
 namespace {
@@ -73,6 +74,32 @@ TEST_F(EntryTest, SkipAdminCheckLetsANonAdministratorThrough) {
   ASSERT_EQ(robot_.Shown().size(), 1u);
   EXPECT_EQ(robot_.Shown()[0].title, L"Error in creation directory");
   EXPECT_EQ(robot_.Shown()[0].text, L"Folder name:\n'C:\\windows\\win.ini\\Quellsafe\\'\n");
+}
+
+// The rights check of a pre-flight: refused as the installation would refuse it, without a box; -A lets it pass. The
+// log's last line is the summary.
+TEST_F(EntryTest, PreflightJudgesRightsWithoutABox) {
+  wchar_t logPath[MAX_PATH];
+  ASSERT_TRUE(Diag::LogPath(logPath, false));
+  for (const bool skip : {false, true}) {
+    SCOPED_TRACE(skip ? "-A" : "no -A");
+    Diag::Start(false);
+    EXPECT_EQ(Run(false, true, skip ? L"-A -C" : L"-C"), skip ? 1 : 0);
+    Diag::Stop();
+    EXPECT_TRUE(robot_.Shown().empty());
+    const std::vector<BYTE> bytes = ReadWholeFile(logPath);
+    std::string text(bytes.begin(), bytes.end());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const std::string last = text.substr(text.rfind('\n') + 1);
+    EXPECT_NE(last.find(skip ? "] Summary: run=check result=success exit=1 reason=none "
+                             : "] Summary: run=check result=failure exit=0 reason=rights "),
+              std::string::npos)
+        << last;
+    if (!skip) {
+      EXPECT_NE(text.find("Message \"Quellsafe Setup\": Administrator privileges are required"), std::string::npos);
+      EXPECT_NE(text.find("Message answered: OK (not shown: nobody is asked in this run)"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(EntryTest, MissingPackageFileIsReportedNotTopmost) {

@@ -1,0 +1,116 @@
+#include "RunSummary.h"
+
+#include "../engine/FileVersion.h"
+#include "../foundation/DiagnosticLog.h"
+#include "../foundation/FormatW.h"
+#include "SetupApp.h"
+
+namespace {
+
+constexpr int kVersionChars = 40;
+
+RunStop g_stop = RunStop::None;
+wchar_t g_found[kVersionChars] = L"none";
+wchar_t g_offered[kVersionChars] = L"unknown";
+
+// A value a script can split on blanks and '=': anything but letters, digits and ". _ + -" becomes '_'.
+void MakeToken(wchar_t* text) {
+  for (wchar_t* c = text; *c; ++c) {
+    const bool plain = (*c >= L'0' && *c <= L'9') || (*c >= L'a' && *c <= L'z') || (*c >= L'A' && *c <= L'Z') ||
+                       *c == L'.' || *c == L'_' || *c == L'+' || *c == L'-';
+    if (!plain) *c = L'_';
+  }
+  if (!text[0]) lstrcpyW(text, L"unknown");
+}
+
+// The FileVersion of "<folder><program>", or false.
+bool ProgramVersion(const wchar_t* folder, const wchar_t* subfolder, const wchar_t* program,
+                    wchar_t (&version)[kVersionChars]) {
+  wchar_t path[kPathChars];
+  if (!FormatFits(path, kPathChars, L"%s%s%s", folder, subfolder, program)) return false;
+  DWORD capacity = kVersionChars;
+  return GetFileVersionString(path, version, &capacity, L"FileVersion", 0);
+}
+
+// "success", "failure", ... for the exit code under the run's convention.
+const wchar_t* ResultName(int exitCode, bool zeroSuccess) {
+  switch (exitCode) {
+    case 0: return zeroSuccess ? L"success" : L"failure";
+    case 1: return zeroSuccess ? L"failure" : L"success";
+    case 2: return L"server-restart";
+    case 3: return L"success-restart";
+    case 4: return L"cancelled";
+    default: return L"unknown";
+  }
+}
+
+}  // namespace
+
+void NoteRunStop(RunStop reason) {
+  if (g_stop == RunStop::None) g_stop = reason;
+}
+
+void ReportCheck(const wchar_t* name, bool passed, RunStop reason, const wchar_t* detail) {
+  // The latest verdict counts: the wizard checks a folder again after the user chose another.
+  if (!passed) g_stop = reason;
+  else if (g_stop == reason) g_stop = RunStop::None;
+  if (detail && *detail)
+    Diag::Line(L"Check %s: %s (%s)", name, passed ? L"passed" : L"FAILED", detail);
+  else
+    Diag::Line(L"Check %s: %s", name, passed ? L"passed" : L"FAILED");
+}
+
+void ReportCheckNotNeeded(const wchar_t* name, const wchar_t* why) { Diag::Line(L"Check %s: not needed (%s)", name, why); }
+
+void CaptureRunVersions(const CSetupApp& app) {
+  if (!ProgramVersion(app.sourceFolder, L"Program Files\\", app.mainProgramName, g_offered))
+    lstrcpynW(g_offered, kProductVersion, kVersionChars);
+  if (app.upgrade) {
+    if (!ProgramVersion(app.destinationFolder, L"", app.mainProgramName, g_found)) lstrcpyW(g_found, L"unknown");
+  } else {
+    lstrcpyW(g_found, app.installedByOtherSetup || app.earlierLogDamaged ? L"unknown" : L"none");
+  }
+  MakeToken(g_found);
+  MakeToken(g_offered);
+}
+
+const wchar_t* RunStopName(RunStop reason) {
+  switch (reason) {
+    case RunStop::None: return L"none";
+    case RunStop::Window: return L"window";
+    case RunStop::OtherProduct: return L"other-product";
+    case RunStop::CommandLine: return L"command-line";
+    case RunStop::Distribution: return L"distribution";
+    case RunStop::WindowsVersion: return L"windows-version";
+    case RunStop::LogFolder: return L"log-folder";
+    case RunStop::Server: return L"server";
+    case RunStop::Rights: return L"rights";
+    case RunStop::Com: return L"com";
+    case RunStop::OtherSetup: return L"other-setup";
+    case RunStop::EarlierLog: return L"earlier-log";
+    case RunStop::FolderTrust: return L"folder-trust";
+    case RunStop::Destination: return L"destination";
+    case RunStop::FreeSpace: return L"free-space";
+    case RunStop::Cancelled: return L"cancelled";
+    case RunStop::Installation: return L"installation";
+  }
+  return L"unknown";
+}
+
+void ReportRunSummary(const CSetupApp& app, int exitCode) {
+  const wchar_t* result = ResultName(exitCode, app.zeroSuccess);
+  const bool failed = lstrcmpW(result, L"failure") == 0;
+  // A failure nothing named (an early exit the checks do not list) still says it is one.
+  const wchar_t* reason = exitCode == 4                       ? RunStopName(RunStop::Cancelled)
+                          : !failed                           ? L"none"
+                          : g_stop == RunStop::None           ? L"unknown"
+                                                              : RunStopName(g_stop);
+  Diag::Line(L"Summary: run=%s result=%s exit=%d reason=%s found=%s offered=%s", app.checkOnly ? L"check" : L"install",
+             result, exitCode, reason, g_found, g_offered);
+}
+
+void ResetRunSummary() {
+  g_stop = RunStop::None;
+  lstrcpyW(g_found, L"none");
+  lstrcpyW(g_offered, L"unknown");
+}
