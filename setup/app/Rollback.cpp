@@ -1,5 +1,6 @@
 #include "Rollback.h"
 
+#include "../engine/DistributionStage.h"
 #include "../engine/RunningLogPlace.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
@@ -35,7 +36,9 @@ HANDLE StartUninstaller(const wchar_t* uninstaller, bool wait, DWORD* exitCode) 
                   app.silent ? L" -S" : L"");
   Diag::Line(L"Rollback: running %s", command);
   RunProgramOptions options;
-  options.workingFolder = app.sourceFolder;
+  // The stage, where the setup's copy of the uninstaller is: the distribution's folder holds what anyone put there.
+  wchar_t stage[kPathChars];
+  options.workingFolder = DistributionFileToUse(L"", stage) ? stage : app.sourceFolder;
   options.wait = wait;
   return RunProgram(command, options, exitCode);
 }
@@ -46,8 +49,10 @@ bool RunRollback() {
   CSetupApp& app = App();
   WaitForCopyWorker(kCopyWorkerStopWaitMs);
 
-  wchar_t distributionCopy[kPathChars];
-  FormatToBufferF(distributionCopy, kPathChars, L"%s%s", app.sourceFolder, kUninstallerName);
+  // The distribution's uninstaller as the setup staged it once it was checked, never the file beside setup.exe.
+  wchar_t distributionCopy[kPathChars] = L"";
+  if (!DistributionFileToUse(kUninstallerName, distributionCopy))
+    Diag::Line(L"Rollback: the distribution's uninstaller was not staged");
   wchar_t installed[kPathChars];
   const bool fromWindowsFolder = PlaceUninstaller() && InstalledUninstallerPath(installed);
   DWORD exitCode = 0;

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "../components/PreviousInstallation.h"
+#include "../engine/DistributionStage.h"
 #include "../engine/FileVersion.h"
 #include "../engine/RunningLogPlace.h"
 #include "../engine/ShellFolderValues.h"
@@ -43,6 +44,22 @@ class ExitReport {
 
  private:
   const CSetupApp& app_;
+};
+
+// The stage of the distribution's files goes with the run, whichever way it ends.
+class DistributionStageScope {
+ public:
+  explicit DistributionStageScope(const CSetupApp& app) {
+    // Before the translations are collected: only the language files and library the manifest names are read, and
+    // only from the stage.
+    if (OpenDistributionStage(app.sourceFolder)) {
+      StageDistributionFile(kTranslationLibraryPath);
+      StageDistributionFolder(L"Translation\\");
+    }
+  }
+  ~DistributionStageScope() { CloseDistributionStage(); }
+  DistributionStageScope(const DistributionStageScope&) = delete;
+  DistributionStageScope& operator=(const DistributionStageScope&) = delete;
 };
 
 // Whatever way the run ends, a first installation that never began leaves nothing behind.
@@ -130,6 +147,7 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
   g_setup.languageInstance = instance;
   ExitReport report(app);
   UnstartedInstallationScope unstarted;
+  DistributionStageScope stage(app);
 
   PrepareApplication(app);
   ReportRunStart(app, commandLine);

@@ -29,3 +29,8 @@ bool MatchesManifest(const wchar_t* sourceFolder, const wchar_t* relativePath,
 
 // Programs, libraries and drivers by their extension: what runs or loads code.
 bool IsCodeFile(const wchar_t* name);
+
+// The folders of the distribution whose files the manifest does not name are still copied from, into the install
+// folder's translation and help folders (a translation or help pages an administrator added). Unnamed files
+// anywhere else are not copied, scanned, loaded or run. `relativePath` is below the distribution's root.
+bool IsUncheckedCopyArea(const wchar_t* relativePath);
