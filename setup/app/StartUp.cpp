@@ -13,6 +13,7 @@
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
+#include "../localization/Localization.h"
 #include "../localization/Translation.h"
 #include "../management/ServerClient.h"
 #include "../resources/resource.h"
@@ -57,7 +58,11 @@ class DistributionStageScope {
       StageDistributionFolder(L"Translation\\");
     }
   }
-  ~DistributionStageScope() { CloseDistributionStage(); }
+  // The translation library is loaded from the stage: it lets go of it first.
+  ~DistributionStageScope() {
+    ReleaseLocalization();
+    CloseDistributionStage();
+  }
   DistributionStageScope(const DistributionStageScope&) = delete;
   DistributionStageScope& operator=(const DistributionStageScope&) = delete;
 };
@@ -143,11 +148,12 @@ bool CheckPackage(const CSetupApp& app) {
 
 int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* commandLine, const wchar_t* modulePath) {
   CSetupApp app(modulePath);
+  // Before the translations are collected, and gone last.
+  DistributionStageScope stage(app);
   StateScope state(app);
   g_setup.languageInstance = instance;
   ExitReport report(app);
   UnstartedInstallationScope unstarted;
-  DistributionStageScope stage(app);
 
   PrepareApplication(app);
   ReportRunStart(app, commandLine);

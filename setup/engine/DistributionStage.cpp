@@ -232,14 +232,23 @@ bool DistributionFileToUse(const wchar_t* relativePath, wchar_t (&path)[kPathCha
   if (!LoadedManifest(&source)) {
     // Without a manifest the distribution's own files are used; with a damaged one, none.
     const RunInputs* run = EngineRun();
-    const wchar_t* root = stage.source[0] ? stage.source : run ? run->sourceFolder : nullptr;
+    const wchar_t* root = run ? run->sourceFolder : stage.source[0] ? stage.source : nullptr;
     return source == ManifestSource::Absent && root && FormatFits(path, kPathChars, L"%s%s", root, relativePath);
   }
-  if (!stage.staged || !FormatFits(path, kPathChars, L"%s%s", stage.folder, relativePath)) return false;
+  // A file not staged yet is staged at its first use; a stage of another distribution (a test's) is not used.
+  const RunInputs* run = EngineRun();
+  if (stage.staged && run && lstrcmpiW(run->sourceFolder, stage.source) != 0) CloseDistributionStage();
+  if (!stage.staged && (!run || !OpenDistributionStage(run->sourceFolder))) return false;
+  if (!FormatFits(path, kPathChars, L"%s%s", stage.folder, relativePath)) return false;
   const int length = lstrlenW(relativePath);
-  if (length == 0 || relativePath[length - 1] == L'\\') return true;
-  const DWORD attributes = Sys::GetFileAttributesW(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  const bool folder = length == 0 || relativePath[length - 1] == L'\\';
+  DWORD attributes = Sys::GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (folder) return StageDistributionFolder(relativePath) == StageFault::None;
+    StageDistributionFile(relativePath);
+    attributes = Sys::GetFileAttributesW(path);
+  }
+  return folder || (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY));
 }
 
 void CloseDistributionStage() {
