@@ -1,5 +1,7 @@
 #include "Rollback.h"
 
+#include <cwchar>
+
 #include "../engine/DistributionStage.h"
 #include "../engine/RunningLogPlace.h"
 #include "../foundation/DiagnosticLog.h"
@@ -36,9 +38,11 @@ HANDLE StartUninstaller(const wchar_t* uninstaller, bool wait, DWORD* exitCode) 
                   app.silent ? L" -S" : L"");
   Diag::Line(L"Rollback: running %s", command);
   RunProgramOptions options;
-  // The stage, where the setup's copy of the uninstaller is: the distribution's folder holds what anyone put there.
+  // The staged uninstaller, which the setup waits for, works in the stage: the distribution's folder holds what anyone
+  // put there. One that outlives the setup must not hold the stage, which goes with the setup.
   wchar_t stage[kPathChars];
-  options.workingFolder = DistributionFileToUse(L"", stage) ? stage : app.sourceFolder;
+  const bool staged = DistributionFileToUse(L"", stage) && _wcsnicmp(uninstaller, stage, lstrlenW(stage)) == 0;
+  options.workingFolder = staged ? stage : app.sourceFolder;
   options.wait = wait;
   return RunProgram(command, options, exitCode);
 }
