@@ -50,13 +50,11 @@ class ExitReport {
 // The stage of the distribution's files goes with the run, whichever way it ends.
 class DistributionStageScope {
  public:
+  // Before the translations are collected: only the language files and library the manifest names are read, and
+  // only from the stage. They are staged while the start-up goes on; their first use waits.
   explicit DistributionStageScope(const CSetupApp& app) {
-    // Before the translations are collected: only the language files and library the manifest names are read, and
-    // only from the stage.
-    if (OpenDistributionStage(app.sourceFolder)) {
-      StageDistributionFile(kTranslationLibraryPath);
-      StageDistributionFolder(L"Translation\\");
-    }
+    static const wchar_t* const kStartUpFiles[] = {kTranslationLibraryPath, L"Translation\\"};
+    StageInBackground(app.sourceFolder, kStartUpFiles, 2);
   }
   // The translation library is loaded from the stage: it lets go of it first.
   ~DistributionStageScope() {

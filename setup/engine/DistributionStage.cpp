@@ -19,6 +19,10 @@ constexpr wchar_t kStagePrefix[] = L"Stage-";
 constexpr DWORD kStageBlockBytes = 64 * 1024;
 
 struct Stage {
+  HANDLE background = nullptr;         // the thread that stages the start-up files, until it is waited for
+  DWORD backgroundThread = 0;
+  const wchar_t* const* backgroundPaths = nullptr;
+  int backgroundCount = 0;
   bool staged = false;                 // a manifest is loaded and the stage folder exists
   wchar_t source[kPathChars] = {};     // the distribution's root, ending in a backslash
   wchar_t folder[kPathChars] = {};     // this run's stage, ending in a backslash
@@ -26,9 +30,33 @@ struct Stage {
   wchar_t faultFile[kPathChars] = {};
 };
 
-Stage& RunStage() {
+Stage& RunStageUnwaited() {
   static Stage stage;
   return stage;
+}
+
+// The stage once the start-up staging has finished (on that thread itself: as it is).
+Stage& RunStage() {
+  Stage& stage = RunStageUnwaited();
+  if (stage.background && GetCurrentThreadId() != stage.backgroundThread) {
+    WaitForSingleObject(stage.background, INFINITE);
+    CloseHandle(stage.background);
+    stage.background = nullptr;
+  }
+  return stage;
+}
+
+StageFault StagePath(const wchar_t* relativePath) {
+  const int length = lstrlenW(relativePath);
+  return length > 0 && relativePath[length - 1] == L'\\' ? StageDistributionFolder(relativePath)
+                                                          : StageDistributionFile(relativePath);
+}
+
+DWORD WINAPI StageStartUpFiles(void*) {
+  Stage& stage = RunStageUnwaited();
+  if (OpenDistributionStage(stage.source))
+    for (int i = 0; i < stage.backgroundCount; ++i) StagePath(stage.backgroundPaths[i]);
+  return 0;
 }
 
 const std::vector<ManifestEntry>* LoadedManifest(ManifestSource* sourceOut = nullptr) {
@@ -172,12 +200,12 @@ void RemoveStaleStages(const wchar_t* runningLogFolder) {
 
 bool OpenDistributionStage(const wchar_t* sourceFolder) {
   Stage& stage = RunStage();
-  lstrcpynW(stage.source, sourceFolder, kPathChars);
+  if (sourceFolder != stage.source) lstrcpynW(stage.source, sourceFolder, kPathChars);
   if (stage.staged || !LoadedManifest()) return true;
   wchar_t logFolder[MAX_PATH];
   wchar_t folder[kPathChars];
+  // Stages killed runs left are removed as this one ends (RemoveRunningLogFolderIfEmpty), not while it starts.
   if (PrepareRunningLogFolder(logFolder)) {
-    RemoveStaleStages(logFolder);
     if (FormatFits(folder, kPathChars, L"%s\\%s%lx", logFolder, kStagePrefix,
                    static_cast<unsigned long>(GetCurrentProcessId()))) {
       // A stage of this number is one an ended run of the same process number left.
@@ -249,6 +277,20 @@ bool DistributionFileToUse(const wchar_t* relativePath, wchar_t (&path)[kPathCha
     attributes = Sys::GetFileAttributesW(path);
   }
   return folder || (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY));
+}
+
+void StageInBackground(const wchar_t* sourceFolder, const wchar_t* const* relativePaths, int count) {
+  Stage& stage = RunStage();
+  lstrcpynW(stage.source, sourceFolder, kPathChars);
+  LoadedManifest();  // loaded here: the manifest is read on one thread only
+  stage.backgroundPaths = relativePaths;
+  stage.backgroundCount = count;
+  stage.background = CreateThread(nullptr, 0, StageStartUpFiles, nullptr, CREATE_SUSPENDED, &stage.backgroundThread);
+  if (stage.background) {
+    ResumeThread(stage.background);
+  } else {
+    StageStartUpFiles(nullptr);
+  }
 }
 
 void CloseDistributionStage() {

@@ -11,8 +11,8 @@
 
 enum class StageFault { None, Differs, Missing, NoFolder };
 
-// Makes this run's stage folder below the running-log folder (stages that killed runs left there are removed
-// first). False, with the reason in the diagnostic log, when it cannot be made; nothing is staged then. Does
+// Makes this run's stage folder below the running-log folder (stages that killed runs left there are removed when
+// the run ends). False, with the reason in the diagnostic log, when it cannot be made; nothing is staged then. Does
 // nothing without a manifest.
 bool OpenDistributionStage(const wchar_t* sourceFolder);
 // Stages one file the manifest names: copied and hashed in one read, kept only when it matches. A file the manifest
@@ -28,6 +28,10 @@ StageFault StagedFault(const wchar_t** relativePath);
 bool DistributionFileToUse(const wchar_t* relativePath, wchar_t (&path)[kPathChars]);
 // True while the run reads its files from a stage.
 bool DistributionStaged();
+
+// Opens the stage and stages `relativePaths` (a path ending in a backslash: every named file below that folder) on a
+// thread of its own, so that start-up goes on meanwhile; every use of the stage from another thread waits for it.
+void StageInBackground(const wchar_t* sourceFolder, const wchar_t* const* relativePaths, int count);
 
 // Removes this run's stage (at the end of the run).
 void CloseDistributionStage();
