@@ -220,7 +220,7 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
   // The bytes the copy reads are the ones checked: a file changed since the distribution's check fails here.
   const ManifestEntry* named = ManifestEntryOfSource(source);
   static const ManifestEntry kUnnamed{};
-  SourceCheck check(named ? *named : kUnnamed);
+  SourceCheck check(named ? *named : kUnnamed, AlternativeEntryOfSource(source));
   SourceCheck* checked = named ? &check : nullptr;
   // A shared file may raise the version question: the dialog names it first.
   ShowCopyFile(source, destination, checkShared);

@@ -263,7 +263,7 @@ bool IsSameCheckedFile(const wchar_t* destination, const WIN32_FILE_ATTRIBUTE_DA
   } else if (!Sys::GetFileAttributesExW(source, &sourceData)) {
     return false;
   }
-  return SizeOf(existing.nFileSizeHigh, existing.nFileSizeLow) == check.ExpectedSize() &&
+  return check.SizeMatches(SizeOf(existing.nFileSizeHigh, existing.nFileSizeLow)) &&
          CompareFileTime(&existing.ftLastWriteTime, &sourceData.ftLastWriteTime) == 0 &&
          check.FileMatches(destination);
 }

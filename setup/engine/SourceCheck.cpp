@@ -28,10 +28,13 @@ void SourceCheck::Read(const BYTE* bytes, DWORD count) {
 bool SourceCheck::Matches() {
   BYTE digest[kSha256Bytes];
   hash_.Final(digest);
-  return read_ == entry_.size && memcmp(digest, entry_.digest, kSha256Bytes) == 0;
+  return (read_ == entry_.size && memcmp(digest, entry_.digest, kSha256Bytes) == 0) ||
+         (alternative_ && read_ == alternative_->size && memcmp(digest, alternative_->digest, kSha256Bytes) == 0);
 }
 
-ULONGLONG SourceCheck::ExpectedSize() const { return entry_.size; }
+bool SourceCheck::SizeMatches(ULONGLONG size) const {
+  return size == entry_.size || (alternative_ && size == alternative_->size);
+}
 
 bool SourceCheck::FileMatches(const wchar_t* path) const {
   UniqueHandle file(LongPath::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
@@ -39,7 +42,7 @@ bool SourceCheck::FileMatches(const wchar_t* path) const {
   if (!file) return false;
   BYTE* buffer = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, kFileCheckBlockBytes));
   if (!buffer) return false;
-  SourceCheck check(entry_);
+  SourceCheck check(entry_, alternative_);
   bool readable = true;
   for (;;) {
     DWORD read = 0;
@@ -49,7 +52,7 @@ bool SourceCheck::FileMatches(const wchar_t* path) const {
     }
     if (read == 0) break;
     check.Read(buffer, read);
-    if (check.read_ > entry_.size) break;
+    if (check.read_ > entry_.size && (!alternative_ || check.read_ > alternative_->size)) break;
   }
   HeapFree(GetProcessHeap(), 0, buffer);
   return readable && check.Matches();
@@ -69,6 +72,13 @@ const ManifestEntry* ManifestEntryOfSource(const wchar_t* source) {
   const std::vector<ManifestEntry>* manifest = LoadedManifest();
   const wchar_t* relative = RelativeToDistribution(source);
   return manifest && relative ? FindManifestEntry(*manifest, relative) : nullptr;
+}
+
+const ManifestEntry* AlternativeEntryOfSource(const wchar_t* source) {
+  const std::vector<ManifestEntry>* manifest = LoadedManifest();
+  const wchar_t* relative = RelativeToDistribution(source);
+  if (!manifest || !relative || lstrcmpiW(relative, L"Program Files\\Quellsafe.exe") != 0) return nullptr;
+  return FindManifestEntry(*manifest, L"Program Files\\QS8_W95.exe");
 }
 
 bool ManifestNamesFilesBelow(const wchar_t* sourceFolder) {

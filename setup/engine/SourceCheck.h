@@ -11,16 +11,21 @@ struct ManifestEntry;
 
 class SourceCheck {
  public:
-  explicit SourceCheck(const ManifestEntry& entry) : entry_(entry) {}
+  // `alternative`: another entry whose bytes are accepted too (the 95 family's main program, renamed into the main
+  // program's place in the distribution at the setup's start on 95/98/Me).
+  explicit SourceCheck(const ManifestEntry& entry, const ManifestEntry* alternative = nullptr)
+      : entry_(entry), alternative_(alternative) {}
   void Read(const BYTE* bytes, DWORD count);
   // True when what was read is the named file, byte for byte. Ends the check.
   bool Matches();
   // True when the file at `path` (one the setup wrote before, say) holds the named bytes: read and hashed whole.
   bool FileMatches(const wchar_t* path) const;
-  ULONGLONG ExpectedSize() const;
+  // The size of the named file (or of the alternative's).
+  bool SizeMatches(ULONGLONG size) const;
 
  private:
   const ManifestEntry& entry_;
+  const ManifestEntry* alternative_;
   Sha256 hash_;
   ULONGLONG read_ = 0;
 };
@@ -28,6 +33,8 @@ class SourceCheck {
 // The entry of a file of the distribution (`source`, a full path below the distribution's root); nullptr without a
 // manifest or when the manifest does not name the file.
 const ManifestEntry* ManifestEntryOfSource(const wchar_t* source);
+// The entry whose bytes the file may hold instead of its own: the 95 family's main program for the main program.
+const ManifestEntry* AlternativeEntryOfSource(const wchar_t* source);
 // True when the run has a manifest.
 bool RunHasManifest();
 // The part of `source` below the distribution's root, or nullptr when it lies elsewhere.
