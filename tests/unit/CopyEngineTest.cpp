@@ -307,7 +307,8 @@ ManifestEntry EntryOf(const std::string& bytes) {
 // is never put in place, and an existing destination counts as the same file only when its own bytes are the named
 // ones.
 TEST_F(EngineTest, TheCheckedCopyPutsInPlaceOnlyTheNamedBytes) {
-  const std::string named(20000, 'n'), changed = std::string(19999, 'n') + "x";
+  // Large enough to be hashed on the check's own thread, in segments that do not divide it evenly.
+  const std::string named(3 * 1024 * 1024 + 7, 'n'), changed = named.substr(0, named.size() - 1) + "x";
   struct Case {
     const char* label;
     std::string source;
