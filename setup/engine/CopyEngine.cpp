@@ -64,8 +64,9 @@ bool SystemFolder(wchar_t* out, const wchar_t* sub) {
 // only when the manifest names something in it or it lies there. The log says what was left out.
 bool LeftOutUnnamed(const wchar_t* source, bool isFolder) {
   if (!RunHasManifest()) return false;
+  // Files from elsewhere (the languages a run downloaded) are not the distribution's: other rules judge them.
   const wchar_t* relative = RelativeToDistribution(source);
-  if (relative && IsUncheckedCopyArea(relative)) return false;
+  if (!relative || IsUncheckedCopyArea(relative)) return false;
   if (isFolder ? ManifestNamesFilesBelow(source) : ManifestEntryOfSource(source) != nullptr) return false;
   Diag::Line(isFolder ? L"Folder %s: not copied, the manifest names nothing in it" : L"File %s: not copied, the manifest does not name it",
              source);
