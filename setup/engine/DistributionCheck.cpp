@@ -252,18 +252,3 @@ DistributionVerdict VerifyDistribution(const wchar_t* sourceFolder, const std::v
   delete walk;
   return verdict;
 }
-
-bool MatchesManifest(const wchar_t* sourceFolder, const wchar_t* relativePath,
-                     const std::vector<ManifestEntry>& manifest) {
-  const ManifestEntry* entry = FindManifestEntry(manifest, relativePath);
-  if (!entry) return true;
-  wchar_t path[MAX_PATH];
-  if (lstrlenW(sourceFolder) + lstrlenW(relativePath) >= MAX_PATH) return false;
-  lstrcpyW(path, sourceFolder);
-  lstrcatW(path, relativePath);
-  BYTE* buffer = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, kHashBlockBytes));
-  if (!buffer) return false;
-  const bool matches = CheckFile(path, *entry, buffer) == FileCheck::Matches;
-  HeapFree(GetProcessHeap(), 0, buffer);
-  return matches;
-}

@@ -23,10 +23,6 @@ struct DistributionVerdict {
 // for files the manifest does not name. Stops at the first fault.
 DistributionVerdict VerifyDistribution(const wchar_t* sourceFolder, const std::vector<ManifestEntry>& manifest);
 
-// One named file, checked before it is loaded: true when it matches its entry or the manifest does not name it.
-bool MatchesManifest(const wchar_t* sourceFolder, const wchar_t* relativePath,
-                     const std::vector<ManifestEntry>& manifest);
-
 // Programs, libraries and drivers by their extension: what runs or loads code.
 bool IsCodeFile(const wchar_t* name);
 
