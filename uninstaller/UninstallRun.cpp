@@ -165,7 +165,8 @@ void Finish(Run& run) {
   if (LogTemporaryPath(run.options.logPath, temporary) && Sys::GetFileAttributesW(temporary) != INVALID_FILE_ATTRIBUTES)
     Sys::DeleteFileW(temporary);
   if (!RemoveFoldersLeftForTheLog(run.undo)) ++run.undo.failures;
-  if (IsRunningLog(run.options.logPath)) RemoveRunningLogFolderIfEmpty();
+  // Also where the log had moved to the install folder: a setup killed after that left its stage there.
+  RemoveRunningLogFolderIfEmpty();
   if (!run.undo.selfScheduled && BelongsToInstallation(run))
     run.undo.selfScheduled = MoveFileWithFallback(run.undo.selfPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }

@@ -1,5 +1,8 @@
 #include "DistributionIntegrity.h"
 
+#include "../engine/DistributionStage.h"
+#include "../engine/EngineContext.h"
+#include "../engine/RunningLogPlace.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../resources/resource.h"
@@ -12,6 +15,10 @@ void ShowFault(const wchar_t* text) {
   SetupMessageBox(g_setup.wizardOwner, text, LoadResourceString(g_setup.languageInstance, IDS_DIST_DAMAGED_TITLE, 1),
                   kErrorBoxFlags);
 }
+
+// The files the setup opens itself later in the run: staged once the distribution passed, so that what it reads,
+// parses and runs from them is what was checked.
+const wchar_t* const kRunFiles[] = {L"License.txt", L"sharedFiles.txt", L"qsbus.inf", kUninstallerName};
 
 }  // namespace
 
@@ -40,6 +47,8 @@ void DistributionIntegrityCheck::Verify() {
   const std::vector<ManifestEntry>& manifest = RunManifest(&source, &badLine);
   const DWORD start = GetTickCount();
   verdict_ = VerifyDistribution(app_.sourceFolder, manifest);
+  if (verdict_.fault == DistributionFault::None)
+    for (const wchar_t* file : kRunFiles) StageDistributionFile(file);
   elapsed_ = GetTickCount() - start;
   verified_ = true;
 }
@@ -62,7 +71,23 @@ bool DistributionIntegrityCheck::Finish() {
     thread_.Reset();
   }
   if (!verified_) Verify();
-  const DistributionVerdict& verdict = verdict_;
+  DistributionVerdict& verdict = verdict_;
+  // A file that changed between the check and its staging is as damaged as one the check found.
+  const wchar_t* stagedFile = nullptr;
+  const StageFault stageFault = StagedFault(&stagedFile);
+  if (verdict.fault == DistributionFault::None && stageFault == StageFault::NoFolder) {
+    wchar_t folder[MAX_PATH] = L"";
+    RunningLogFolder(folder);
+    Diag::Line(L"FAILED: the distribution's files cannot be staged below %s; nothing was changed", folder);
+    if (!app_.silent)
+      SetupMessageBox(g_setup.wizardOwner, FormatResourceString(IDS_RUNNING_LOG_REFUSED, folder), app_.setupTitle,
+                      kErrorBoxFlags);
+    return false;
+  }
+  if (verdict.fault == DistributionFault::None && stageFault != StageFault::None) {
+    verdict.fault = stageFault == StageFault::Differs ? DistributionFault::Differs : DistributionFault::Missing;
+    lstrcpynW(verdict.file, stagedFile, MAX_PATH);
+  }
   if (verdict.fault == DistributionFault::None) {
     Diag::Line(L"Distribution: %d files match the manifest, %d other files (%lu ms)", static_cast<int>(manifest.size()),
                verdict.unnamedFiles, static_cast<unsigned long>(elapsed_));

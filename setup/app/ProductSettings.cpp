@@ -7,6 +7,7 @@
 #include "../engine/RegistryOps.h"
 #include "../engine/UninstallLog.h"
 #include "../foundation/FormatW.h"
+#include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
 #include "../ui/ResourceStrings.h"
 #include "../system/ModuleRegistration.h"
@@ -66,7 +67,8 @@ bool RegisterKeyGeneratorsOfDistribution(const wchar_t* destination) {
   wchar_t key[kPathChars];
   FormatToBufferF(folder, kPathChars, L"%s%s", App().sourceFolder, L"Program Files\\");
   FormatToBufferF(key, kPathChars, L"%s%s", kProductKey, L"\\KeyGenerators");
-  return RegisterKeyGenerators(folder, key, destination);
+  // The key generators are read from the install folder, where the copy put the checked bytes.
+  return RegisterKeyGenerators(folder, key, destination, destination);
 }
 
 bool RegisterAlgorithmsOfDistribution() {
@@ -76,7 +78,13 @@ bool RegisterAlgorithmsOfDistribution() {
   FormatToBufferF(folder, kPathChars, L"%s%s", app.sourceFolder,
                   PlatformDriverFolder(app.isNT, app.isWin2000OrLater, GetNativeProcessorType()));
   FormatToBufferF(key, kPathChars, L"%s%s", kProductKey, L"\\Algorithms\\");
-  return RegisterAlgorithmModules(folder, key);
+  // The cipher drivers are read where the copy put the checked bytes: the drivers folder (the system folder on
+  // 95/98/Me).
+  wchar_t installed[kPathChars];
+  const UINT length = Sys::GetSystemDirectoryW(installed, kPathChars);
+  if (length == 0 || !FormatFits(installed + length, kPathChars - length, app.isNT ? L"\\drivers\\" : L"\\"))
+    return false;
+  return RegisterAlgorithmModules(folder, key, installed);
 }
 
 }  // namespace

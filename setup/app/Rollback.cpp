@@ -1,5 +1,8 @@
 #include "Rollback.h"
 
+#include <cwchar>
+
+#include "../engine/DistributionStage.h"
 #include "../engine/RunningLogPlace.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
@@ -35,7 +38,11 @@ HANDLE StartUninstaller(const wchar_t* uninstaller, bool wait, DWORD* exitCode) 
                   app.silent ? L" -S" : L"");
   Diag::Line(L"Rollback: running %s", command);
   RunProgramOptions options;
-  options.workingFolder = app.sourceFolder;
+  // The staged uninstaller, which the setup waits for, works in the stage: the distribution's folder holds what anyone
+  // put there. One that outlives the setup must not hold the stage, which goes with the setup.
+  wchar_t stage[kPathChars];
+  const bool staged = DistributionFileToUse(L"", stage) && _wcsnicmp(uninstaller, stage, lstrlenW(stage)) == 0;
+  options.workingFolder = staged ? stage : app.sourceFolder;
   options.wait = wait;
   return RunProgram(command, options, exitCode);
 }
@@ -46,8 +53,10 @@ bool RunRollback() {
   CSetupApp& app = App();
   WaitForCopyWorker(kCopyWorkerStopWaitMs);
 
-  wchar_t distributionCopy[kPathChars];
-  FormatToBufferF(distributionCopy, kPathChars, L"%s%s", app.sourceFolder, kUninstallerName);
+  // The distribution's uninstaller as the setup staged it once it was checked, never the file beside setup.exe.
+  wchar_t distributionCopy[kPathChars] = L"";
+  if (!DistributionFileToUse(kUninstallerName, distributionCopy))
+    Diag::Line(L"Rollback: the distribution's uninstaller was not staged");
   wchar_t installed[kPathChars];
   const bool fromWindowsFolder = PlaceUninstaller() && InstalledUninstallerPath(installed);
   DWORD exitCode = 0;

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "../components/PreviousInstallation.h"
+#include "../engine/DistributionStage.h"
 #include "../engine/FileVersion.h"
 #include "../engine/RunningLogPlace.h"
 #include "../engine/ShellFolderValues.h"
@@ -13,6 +14,7 @@
 #include "../foundation/FormatW.h"
 #include "../foundation/LoggedMessageBox.h"
 #include "../foundation/TextLayer.h"
+#include "../localization/Localization.h"
 #include "../localization/Translation.h"
 #include "../management/ServerClient.h"
 #include "../resources/resource.h"
@@ -48,6 +50,24 @@ class ExitReport {
 
  private:
   const CSetupApp& app_;
+};
+
+// The stage of the distribution's files goes with the run, whichever way it ends.
+class DistributionStageScope {
+ public:
+  // Before the translations are collected: only the language files and library the manifest names are read, and
+  // only from the stage. They are staged while the start-up goes on; their first use waits.
+  explicit DistributionStageScope(const CSetupApp& app) {
+    static const wchar_t* const kStartUpFiles[] = {kTranslationLibraryPath, L"Translation\\"};
+    StageInBackground(app.sourceFolder, kStartUpFiles, 2);
+  }
+  // The translation library is loaded from the stage: it lets go of it first.
+  ~DistributionStageScope() {
+    ReleaseLocalization();
+    CloseDistributionStage();
+  }
+  DistributionStageScope(const DistributionStageScope&) = delete;
+  DistributionStageScope& operator=(const DistributionStageScope&) = delete;
 };
 
 // Whatever way the run ends, a first installation that never began leaves nothing behind.
@@ -145,6 +165,8 @@ bool CheckRunningLogPlace(CSetupApp& app) {
 
 int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* commandLine, const wchar_t* modulePath) {
   CSetupApp app(modulePath);
+  // Before the translations are collected, and gone last.
+  DistributionStageScope stage(app);
   StateScope state(app);
   g_setup.languageInstance = instance;
   ExitReport report(app);

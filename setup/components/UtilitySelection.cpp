@@ -1,6 +1,7 @@
 #include "UtilitySelection.h"
 
 #include "../app/SetupApp.h"
+#include "../engine/DistributionStage.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../system/Wow64.h"
@@ -99,8 +100,7 @@ bool LoadUtilityCatalogue() {
   if (!g_listLoadAttempted) {
     g_listLoadAttempted = true;
     wchar_t path[MAX_PATH];
-    if (!FormatFits(path, MAX_PATH, L"%s%s", App().sourceFolder, kSharedFilesListName) ||
-        !LoadSharedFileMap(path)) {
+    if (!DistributionFileToUse(kSharedFilesListName, path) || !LoadSharedFileMap(path)) {
       return false;
     }
   }

@@ -1,6 +1,8 @@
 #include "WipeActions.h"
 
 #include "../app/SetupApp.h"
+#include "../engine/UninstallLog.h"
+#include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/RunProgram.h"
@@ -37,12 +39,18 @@ void NotifyRunningTaskManager() {
   if (event) SetEvent(event.Get());
 }
 
-// The service of an earlier installation is removed before its program is replaced.
+// The service of an earlier installation is removed before its program is replaced. Only a program the earlier
+// installation's log (judged before the upgrade continues it) records as its own is run: on a first installation a
+// file in the install folder is whatever someone put there.
 void RemoveEarlierService() {
   wchar_t service[MAX_PATH];
   if (!InstallFolderFile(service, L"QSWipeSvc.exe") || !FileExists(service)) return;
   wchar_t command[MAX_PATH + 16];
   FormatToBufferF(command, MAX_PATH + 16, L"\"%s%s\" -remove", App().destinationFolder, L"QSWipeSvc.exe");
+  if (!App().upgrade || !LogFindRecord(kLogKindUninstallCommand, command, nullptr, false)) {
+    Diag::Line(L"%s is not run: no earlier installation's log records it", command);
+    return;
+  }
   RunProgramOptions options;
   options.wait = true;
   options.hidden = true;

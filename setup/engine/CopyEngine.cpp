@@ -11,11 +11,14 @@
 #include "../system/Wow64.h"
 #include "EngineMessages.h"
 #include "CopyFilter.h"
+#include "DistributionCheck.h"
+#include "DistributionManifest.h"
 #include "CopyProgress.h"
 #include "FileCopy.h"
 #include "Folders.h"
 #include "LongPath.h"
 #include "SharedFiles.h"
+#include "SourceCheck.h"
 #include "UninstallLog.h"
 
 namespace {
@@ -57,6 +60,19 @@ bool SystemFolder(wchar_t* out, const wchar_t* sub) {
   out[length] = L'\\';
   out[length + 1] = L'\0';
   return !sub || JoinPath(out, WString(out).c_str(), sub, true);
+}
+
+// With a manifest, a file it does not name is copied only into the translation and help folders; a folder is walked
+// only when the manifest names something in it or it lies there. The log says what was left out.
+bool LeftOutUnnamed(const wchar_t* source, bool isFolder) {
+  if (!RunHasManifest()) return false;
+  // Files from elsewhere (the languages a run downloaded) are not the distribution's: other rules judge them.
+  const wchar_t* relative = RelativeToDistribution(source);
+  if (!relative || IsUncheckedCopyArea(relative)) return false;
+  if (isFolder ? ManifestNamesFilesBelow(source) : ManifestEntryOfSource(source) != nullptr) return false;
+  Diag::Line(isFolder ? L"Folder %s: not copied, the manifest names nothing in it" : L"File %s: not copied, the manifest does not name it",
+             source);
+  return true;
 }
 
 // Step 5 of an upgrade: the running product programs let go of their files.
@@ -178,6 +194,11 @@ bool CopyTree(const wchar_t* sourceFolder, const wchar_t* destinationFolder, boo
       if (!JoinPath(source, sourceFolder, entry.cFileName, false) ||
           !JoinPath(destination, destinationFolder, installedName, false) ||
           (isFolder && (lstrlenW(source) + 1 >= kCopyPathChars || lstrlenW(destination) + 1 >= kCopyPathChars))) {
+        // The manifest names no path this long: with one, it is left out as any unnamed file is.
+        if (RunHasManifest()) {
+          Diag::Line(L"Entry %s of %s: not copied, the manifest names no path that long", entry.cFileName, sourceFolder);
+          continue;
+        }
         ShowPathTooLong(sourceFolder, entry.cFileName);
         result = false;
         break;
@@ -189,6 +210,7 @@ bool CopyTree(const wchar_t* sourceFolder, const wchar_t* destinationFolder, boo
       if (!PassesCopyFilter(destination, source)) continue;
       lstrcatW(source, L"\\");
       lstrcatW(destination, L"\\");
+      if (LeftOutUnnamed(source, true)) continue;
       {
         WowRedirectionGuard redirection(wow64);
         if (!FolderExists(destination)) LongPath::CreateDirectoryW(destination);
@@ -217,6 +239,12 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
     Diag::Line(L"File %s: skipped, not part of the chosen utilities", destination);
     return true;
   }
+  if (LeftOutUnnamed(source, false)) return true;
+  // The bytes the copy reads are the ones checked: a file changed since the distribution's check fails here.
+  const ManifestEntry* named = ManifestEntryOfSource(source);
+  static const ManifestEntry kUnnamed{};
+  SourceCheck check(named ? *named : kUnnamed);
+  SourceCheck* checked = named ? &check : nullptr;
   // A shared file may raise the version question: the dialog names it first.
   ShowCopyFile(source, destination, checkShared);
   g_copy.bytesDoneFile = 0;
@@ -237,7 +265,7 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
     return false;
   }
   DataCopyOutcome outcome;
-  if (!WriteFileCopy(source, destination, &outcome, wow64, knownSource)) {
+  if (!WriteFileCopy(source, destination, &outcome, wow64, knownSource, checked)) {
     Diag::Failure(L"opening for writing", destination, GetLastError());
     if (!Shared().rebootRequired) {
       if (MessageShown(MessageRule::NotWhenSilent)) {
@@ -247,7 +275,7 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
       }
       Shared().rebootRequired = 1;
     }
-    if (!CopyAtReboot(source, destination, wow64)) {
+    if (!CopyAtReboot(source, destination, wow64, checked)) {
       Diag::Failure(L"preparing the replacement at restart of", destination, GetLastError());
       return false;
     }
@@ -354,7 +382,8 @@ bool CopyAllFiles(HWND dialog) {
     result = JoinPath(path, app.destinationFolder, kVersionFile, false);
     if (result) {
       LongPath::DeleteFileW(path);
-      result = Sys::CopyFileW(versionSource, path, FALSE) != FALSE;
+      result = RunHasManifest() ? CopyDistributionFile(versionSource, path, false, false)
+                                : Sys::CopyFileW(versionSource, path, FALSE) != FALSE;
     }
   }
   if (result) result = CopySharedFolder(app.destinationFolder, app.sourceFolder);

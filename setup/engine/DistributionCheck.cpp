@@ -1,9 +1,13 @@
 #include "DistributionCheck.h"
 
+#include <cwchar>
+#include <new>
+
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "Folders.h"
+#include "LongPath.h"
 
 namespace {
 
@@ -120,44 +124,77 @@ bool CheckNamedFiles(const wchar_t* sourceFolder, const std::vector<ManifestEntr
   return true;
 }
 
-// Walks the distribution for files the manifest does not name; `relative` is the folder below the root ("" or
-// ending in a backslash).
-bool CheckUnnamedFiles(const wchar_t* sourceFolder, const wchar_t* relative,
-                       const std::vector<ManifestEntry>& manifest, DistributionVerdict* verdict) {
-  wchar_t pattern[MAX_PATH];
-  if (lstrlenW(sourceFolder) + lstrlenW(relative) + 1 >= MAX_PATH) return true;
-  lstrcpyW(pattern, sourceFolder);
-  lstrcatW(pattern, relative);
-  lstrcatW(pattern, L"*");
-  WIN32_FIND_DATAW entry;
-  UniqueFindHandle find(Sys::FindFirstFileW(pattern, &entry));
-  if (!find) return true;
-  do {
-    const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (isFolder && IsDotEntry(entry.cFileName)) continue;
-    wchar_t path[MAX_PATH];
-    if (lstrlenW(relative) + lstrlenW(entry.cFileName) + 2 >= MAX_PATH) {
-      // Too long to be named: code is refused, anything else is left to the copy, which reports it.
-      if (!isFolder && IsCodeFile(entry.cFileName)) return Fail(verdict, DistributionFault::ForeignProgram, entry.cFileName);
-      continue;
-    }
-    lstrcpyW(path, relative);
-    lstrcatW(path, entry.cFileName);
-    if (isFolder) {
-      lstrcatW(path, L"\\");
-      if (!CheckUnnamedFiles(sourceFolder, path, manifest, verdict)) return false;
-      continue;
-    }
-    if (!relative[0] && lstrcmpiW(entry.cFileName, L"setup.exe") == 0) continue;  // carries the manifest
-    if (FindManifestEntry(manifest, path)) continue;
-    if (IsCodeFile(entry.cFileName)) return Fail(verdict, DistributionFault::ForeignProgram, path);
-    ++verdict->unnamedFiles;
-    Diag::Line(L"Distribution: %s is not in the manifest; it is copied unchecked", path);
-  } while (Sys::FindNextFileW(find.Get(), &entry));
+// The walk for files the manifest does not name goes to every depth, through paths longer than MAX_PATH too (in the
+// "\\?\" form); one buffer holds the relative path as it grows, so that a deep tree costs no stack per character.
+struct UnnamedWalk {
+  const wchar_t* sourceFolder;
+  const std::vector<ManifestEntry>* manifest;
+  DistributionVerdict* verdict;
+  wchar_t relative[kCopyPathChars];  // the folder below the root ("" or ending in a backslash)
+  wchar_t pattern[kCopyPathChars + 8];
+};
+
+bool FormPattern(UnnamedWalk& walk) {
+  const int length = lstrlenW(walk.sourceFolder) + lstrlenW(walk.relative) + 1;
+  // The long form needs a full drive path; other roots (a share) keep the plain form and its limit.
+  const bool longForm = length >= MAX_PATH && walk.sourceFolder[0] && walk.sourceFolder[1] == L':';
+  if (length + (longForm ? 4 : 0) >= kCopyPathChars + 8 || (!longForm && length >= MAX_PATH)) return false;
+  lstrcpyW(walk.pattern, longForm ? L"\\\\?\\" : L"");
+  lstrcatW(walk.pattern, walk.sourceFolder);
+  lstrcatW(walk.pattern, walk.relative);
+  lstrcatW(walk.pattern, L"*");
   return true;
 }
 
+bool CheckUnnamedFiles(UnnamedWalk& walk) {
+  DistributionVerdict* verdict = walk.verdict;
+  // Refused rather than left unlooked-at: a folder too deep for any walk of the setup's.
+  if (!FormPattern(walk)) return Fail(verdict, DistributionFault::ForeignProgram, walk.relative);
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(Sys::FindFirstFileW(walk.pattern, &entry));
+  if (!find) return true;
+  const int relativeLength = lstrlenW(walk.relative);
+  bool result = true;
+  do {
+    const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (isFolder && IsDotEntry(entry.cFileName)) continue;
+    if (relativeLength + lstrlenW(entry.cFileName) + 2 >= kCopyPathChars) {
+      walk.relative[relativeLength] = L'\0';
+      lstrcatW(walk.relative, entry.cFileName);  // cut to what fits for the report
+      result = Fail(verdict, DistributionFault::ForeignProgram, walk.relative);
+      break;
+    }
+    walk.relative[relativeLength] = L'\0';
+    lstrcatW(walk.relative, entry.cFileName);
+    if (isFolder) {
+      lstrcatW(walk.relative, L"\\");
+      result = CheckUnnamedFiles(walk);
+      if (!result) break;
+      continue;
+    }
+    if (!relativeLength && lstrcmpiW(entry.cFileName, L"setup.exe") == 0) continue;  // carries the manifest
+    if (FindManifestEntry(*walk.manifest, walk.relative)) continue;
+    if (IsCodeFile(entry.cFileName)) {
+      result = Fail(verdict, DistributionFault::ForeignProgram, walk.relative);
+      break;
+    }
+    ++verdict->unnamedFiles;
+    Diag::Line(IsUncheckedCopyArea(walk.relative) ? L"Distribution: %s is not in the manifest; it is copied unchecked"
+                                                  : L"Distribution: %s is not in the manifest; it is not copied",
+               walk.relative);
+  } while (Sys::FindNextFileW(find.Get(), &entry));
+  walk.relative[relativeLength] = L'\0';
+  return result;
+}
+
 }  // namespace
+
+bool IsUncheckedCopyArea(const wchar_t* relativePath) {
+  static const wchar_t* const kAreas[] = {L"Translation\\", L"Program Files\\Help\\"};
+  for (const wchar_t* area : kAreas)
+    if (_wcsnicmp(relativePath, area, lstrlenW(area)) == 0) return true;
+  return false;
+}
 
 bool IsCodeFile(const wchar_t* name) {
   static const wchar_t* const kCodeExtensions[] = {L".exe", L".dll", L".sys", L".vxd", L".drv", L".ocx", L".cpl",
@@ -182,22 +219,17 @@ DistributionVerdict VerifyDistribution(const wchar_t* sourceFolder, const std::v
     Fail(&verdict, DistributionFault::Missing, L"");
     return verdict;
   }
-  if (CheckNamedFiles(sourceFolder, manifest, &verdict, buffer)) CheckUnnamedFiles(sourceFolder, L"", manifest, &verdict);
+  if (!CheckNamedFiles(sourceFolder, manifest, &verdict, buffer)) {
+    HeapFree(GetProcessHeap(), 0, buffer);
+    return verdict;
+  }
   HeapFree(GetProcessHeap(), 0, buffer);
+  UnnamedWalk* walk = new (std::nothrow) UnnamedWalk{sourceFolder, &manifest, &verdict, {}, {}};
+  if (!walk) {
+    Fail(&verdict, DistributionFault::Missing, L"");
+    return verdict;
+  }
+  CheckUnnamedFiles(*walk);
+  delete walk;
   return verdict;
-}
-
-bool MatchesManifest(const wchar_t* sourceFolder, const wchar_t* relativePath,
-                     const std::vector<ManifestEntry>& manifest) {
-  const ManifestEntry* entry = FindManifestEntry(manifest, relativePath);
-  if (!entry) return true;
-  wchar_t path[MAX_PATH];
-  if (lstrlenW(sourceFolder) + lstrlenW(relativePath) >= MAX_PATH) return false;
-  lstrcpyW(path, sourceFolder);
-  lstrcatW(path, relativePath);
-  BYTE* buffer = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, kHashBlockBytes));
-  if (!buffer) return false;
-  const bool matches = CheckFile(path, *entry, buffer) == FileCheck::Matches;
-  HeapFree(GetProcessHeap(), 0, buffer);
-  return matches;
 }

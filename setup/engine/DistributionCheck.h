@@ -23,9 +23,10 @@ struct DistributionVerdict {
 // for files the manifest does not name. Stops at the first fault.
 DistributionVerdict VerifyDistribution(const wchar_t* sourceFolder, const std::vector<ManifestEntry>& manifest);
 
-// One named file, checked before it is loaded: true when it matches its entry or the manifest does not name it.
-bool MatchesManifest(const wchar_t* sourceFolder, const wchar_t* relativePath,
-                     const std::vector<ManifestEntry>& manifest);
-
 // Programs, libraries and drivers by their extension: what runs or loads code.
 bool IsCodeFile(const wchar_t* name);
+
+// The folders of the distribution whose files the manifest does not name are still copied from, into the install
+// folder's translation and help folders (a translation or help pages an administrator added). Unnamed files
+// anywhere else are not copied, scanned, loaded or run. `relativePath` is below the distribution's root.
+bool IsUncheckedCopyArea(const wchar_t* relativePath);

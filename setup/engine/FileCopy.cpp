@@ -14,6 +14,7 @@
 #include "EngineMessages.h"
 #include "CopyProgress.h"
 #include "LongPath.h"
+#include "SourceCheck.h"
 #include "UninstallLog.h"
 
 namespace {
@@ -23,6 +24,7 @@ constexpr DWORD kSequentialFileFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENT
 constexpr DWORD kMoveReplaceExisting = MOVEFILE_REPLACE_EXISTING;
 constexpr DWORD kMoveDelayUntilReboot = MOVEFILE_DELAY_UNTIL_REBOOT;
 constexpr wchar_t kSideNameSuffix[] = L"_toBeDeleted";
+constexpr wchar_t kDiffersFromManifest[] = L"It differs from the installation package's manifest.";
 // Files are compared through views of this size, so that large files fit a 32-bit address space.
 constexpr DWORD kCompareWindowBytes = 16 * 1024 * 1024;
 // Files up to this size are compared by reading them rather than by mapping them.
@@ -99,7 +101,7 @@ bool FindSourceEntry(const wchar_t* source, WIN32_FIND_DATAW* entry) {
 }
 
 bool CopyData(HANDLE in, HANDLE out, const wchar_t* source, const wchar_t* destination, ULONGLONG size,
-              DataCopyOutcome* outcome) {
+              DataCopyOutcome* outcome, SourceCheck* check) {
   UniqueHeapBlock buffer(static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, kCopyBlockBytes)));
   if (!buffer) {
     ShowDataCopyError(destination, ERROR_NOT_ENOUGH_MEMORY);
@@ -112,6 +114,7 @@ bool CopyData(HANDLE in, HANDLE out, const wchar_t* source, const wchar_t* desti
       return false;
     }
     if (read == 0) break;
+    if (check) check->Read(buffer.Get(), read);
     DWORD written = 0;
     if (!WriteFile(out, buffer.Get(), read, &written, nullptr) || written != read) {
       ShowDataCopyError(destination, written != read && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL
@@ -250,6 +253,21 @@ bool IsSameFile(const wchar_t* destination, const WIN32_FILE_ATTRIBUTE_DATA& exi
   return CompareDescribedFiles(destination, existing, source, sourceData, 3) == 0;
 }
 
+// With a manifest the source is not read to compare: the destination is the same file when its size and time are
+// the source's and its bytes hash to the source's entry.
+bool IsSameCheckedFile(const wchar_t* destination, const WIN32_FILE_ATTRIBUTE_DATA& existing, const wchar_t* source,
+                       const WIN32_FIND_DATAW* knownSource, const SourceCheck& check) {
+  WIN32_FILE_ATTRIBUTE_DATA sourceData;
+  if (knownSource) {
+    Sys::AttributeDataFromFindData(*knownSource, &sourceData);
+  } else if (!Sys::GetFileAttributesExW(source, &sourceData)) {
+    return false;
+  }
+  return check.SizeMatches(SizeOf(existing.nFileSizeHigh, existing.nFileSizeLow)) &&
+         CompareFileTime(&existing.ftLastWriteTime, &sourceData.ftLastWriteTime) == 0 &&
+         check.FileMatches(destination);
+}
+
 // CompareFiles over attributes the caller already has.
 int CompareDescribedFiles(const wchar_t* fileA, const WIN32_FILE_ATTRIBUTE_DATA& a, const wchar_t* fileB,
                           const WIN32_FILE_ATTRIBUTE_DATA& b, int mode) {
@@ -302,7 +320,7 @@ struct UnfinishedCopyRemoval {
 }  // namespace
 
 bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOutcome* outcome, bool wow64,
-                   const WIN32_FIND_DATAW* knownSource) {
+                   const WIN32_FIND_DATAW* knownSource, SourceCheck* check) {
   *outcome = DataCopyOutcome{};
   if (AskTermination(false)) {
     outcome->cancelled = true;
@@ -317,7 +335,8 @@ bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOu
   UnfinishedCopyRemoval unfinished{out, destination, *outcome, out.Valid()};
   WIN32_FILE_ATTRIBUTE_DATA existing;
   if (!out && Sys::GetFileAttributesExW(destination, &existing)) {
-    if (IsSameFile(destination, existing, source, knownSource)) {
+    if (check ? IsSameCheckedFile(destination, existing, source, knownSource, *check)
+              : IsSameFile(destination, existing, source, knownSource)) {
       outcome->identical = true;
       return true;
     }
@@ -362,7 +381,14 @@ bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOu
     return true;
   }
 
-  if (!CopyData(in.Get(), out.Get(), source, destination, g_copy.currentFileSize, outcome)) {
+  if (!CopyData(in.Get(), out.Get(), source, destination, g_copy.currentFileSize, outcome, check)) {
+    outcome->failed = true;
+    return true;
+  }
+  if (check && !outcome->cancelled && !check->Matches()) {
+    Diag::Line(L"FAILED: the distribution's file %s differs from the manifest; it is not put in place", source);
+    ShowMessage(g_copy.dialog, FormatMessageText(IDS_COPY_DATA_FAILED, source, kDiffersFromManifest),
+                MessageText(IDS_ERROR_COPYING, 1), kErrorBoxFlags);
     outcome->failed = true;
     return true;
   }
@@ -372,7 +398,7 @@ bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOu
   return true;
 }
 
-bool CopyAtReboot(const wchar_t* source, const wchar_t* destination, bool wow64) {
+bool CopyAtReboot(const wchar_t* source, const wchar_t* destination, bool wow64, const SourceCheck* check) {
   Diag::Line(L"File %s: replaced at the next restart", destination);
   WowRedirectionGuard redirection(wow64);
   // The replacement waits beside the file it replaces, in a folder only administrators change: in the user's
@@ -388,6 +414,13 @@ bool CopyAtReboot(const wchar_t* source, const wchar_t* destination, bool wow64)
   if (!Sys::GetTempFileNameW(stagingFolder, L"QSS", 0, tempFile)) return false;
   if (!Sys::CopyFileW(source, tempFile, FALSE)) {
     Sys::DeleteFileW(tempFile);
+    return false;
+  }
+  // The replacement is judged where no user can change it any more.
+  if (check && !check->FileMatches(tempFile)) {
+    Diag::Line(L"FAILED: the distribution's file %s differs from the manifest; it is not put in place", source);
+    Sys::DeleteFileW(tempFile);
+    SetLastError(ERROR_FILE_CORRUPT);
     return false;
   }
   if (Sys::IsNarrowPlatform()) {

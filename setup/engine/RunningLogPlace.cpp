@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "DistributionStage.h"
 #include "EngineContext.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
@@ -78,7 +79,9 @@ bool PrepareRunningLog(wchar_t (&logPath)[MAX_PATH]) {
 
 void RemoveRunningLogFolderIfEmpty() {
   wchar_t folder[MAX_PATH];
-  if (RunningLogFolder(folder)) Sys::RemoveDirectoryW(folder);
+  if (!RunningLogFolder(folder)) return;
+  RemoveStaleStages(folder);
+  Sys::RemoveDirectoryW(folder);
 }
 
 bool IsRunningLog(const wchar_t* logPath) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "LocalizedRun.h"
+#include "../engine/DistributionStage.h"
 #include "../engine/FolderTree.h"
 #include "../engine/RunningLogPlace.h"
 #include "../foundation/FormatW.h"
@@ -65,8 +66,11 @@ void CollectLanguages(LocalizedRun& app) {
   Localization& state = RunLocalization();
   state.languages.Clear();
   state.downloads.allowed = app.isNT;
-  wchar_t folder[kPathChars];
-  if (FormatFits(folder, kPathChars, L"%sTranslation\\%s\\", app.sourceFolder, app.productName))
+  // With a manifest, only the language files it names are read (from the stage): one a user put beside them could
+  // otherwise word even the message that refuses the distribution.
+  wchar_t relative[kPathChars], folder[kPathChars];
+  if (FormatFits(relative, kPathChars, L"Translation\\%s\\", app.productName) &&
+      DistributionFileToUse(relative, folder))
     ScanLanguageFolder(state.languages, folder, L"setup.exe");
   if (app.languageIndex < 0 && state.languages.Count() > 0)
     app.languageIndex = LanguageIndexForLocale(state.languages, UserLanguageId());

@@ -1,7 +1,7 @@
 #include "Translation.h"
 
 #include "LocalizedRun.h"
-#include "../engine/DistributionCheck.h"
+#include "../engine/DistributionStage.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
@@ -20,21 +20,15 @@ Translator* ActiveTranslator() {
 
 }  // namespace
 
-constexpr wchar_t kTranslationLibraryPath[] = L"Program Files\\langfile2.dll";
-
 void CollectTranslations(LocalizedRun& app) { CollectLanguages(app); }
 
 bool InitTranslationSupport(LocalizedRun& app) {
   Localization& state = RunLocalization();
-  wchar_t folder[kPathChars];
-  if (!FormatFits(folder, kPathChars, L"%sProgram Files\\", app.sourceFolder)) return false;
-  // The library runs in this process: it is loaded only as the manifest names it (the distribution's check later
-  // stops the run over it).
-  ManifestSource source;
-  int badLine;
-  const std::vector<ManifestEntry>& manifest = RunManifest(&source, &badLine);
-  if (source == ManifestSource::Damaged ||
-      (source == ManifestSource::Loaded && !MatchesManifest(app.sourceFolder, kTranslationLibraryPath, manifest))) {
+  // The library runs in this process: with a manifest it is loaded only from the stage, where it is only when it
+  // matched its entry (the distribution's check later stops the run over it). Its folder there holds nothing else
+  // unchecked, so a library that does not load is not looked for elsewhere either.
+  wchar_t folder[kPathChars], library[kPathChars];
+  if (!DistributionFileToUse(kTranslationLibraryPath, library) || !DistributionFileToUse(L"Program Files\\", folder)) {
     Diag::Line(L"The translation library does not match the distribution's manifest: it is not loaded");
     return false;
   }

@@ -4,6 +4,9 @@
 
 struct LocalizedRun;
 
+// The translation library, below the distribution's root.
+constexpr wchar_t kTranslationLibraryPath[] = L"Program Files\\langfile2.dll";
+
 // Collects the translation files of the distribution and chooses one for the user's locale (or, for an upgrade,
 // the language of the earlier installation).
 void CollectTranslations(LocalizedRun& app);

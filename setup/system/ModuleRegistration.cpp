@@ -4,6 +4,7 @@
 #include "../engine/FileCopy.h"
 #include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
+#include "../engine/SourceCheck.h"
 #include "../engine/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
@@ -24,9 +25,9 @@ void ShowInvalidFolder(const wchar_t* folder) {
 }
 
 // Calls visit for each file (not folder) of folder + pattern; false when the folder cannot be listed or a visit
-// says stop.
+// says stop. With `installedFolder` and a manifest, only named files are visited, each by its installed copy.
 template <typename Visit>
-bool ForEachFile(const wchar_t* folder, const wchar_t* pattern, Visit visit) {
+bool ForEachFile(const wchar_t* folder, const wchar_t* pattern, const wchar_t* installedFolder, bool wow64, Visit visit) {
   wchar_t search[kPathChars];
   if (!FormatFits(search, kPathChars, L"%s%s", folder, pattern)) {
     ShowInvalidFolder(folder);
@@ -44,6 +45,21 @@ bool ForEachFile(const wchar_t* folder, const wchar_t* pattern, Visit visit) {
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     wchar_t path[kPathChars];
     if (!FormatFits(path, kPathChars, L"%s%s", folder, entry.cFileName)) continue;
+    if (installedFolder && RunHasManifest()) {
+      if (!ManifestEntryOfSource(path)) {
+        Diag::Line(L"Module scan: %s is not in the manifest; it is not read", path);
+        continue;
+      }
+      if (!FormatFits(path, kPathChars, L"%s%s", installedFolder, entry.cFileName)) continue;
+      WowRedirectionGuard redirection(wow64);
+      if (Sys::GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
+        Diag::Line(L"Module scan: %s was not installed; it is not read", path);
+        continue;
+      }
+      result = visit(path, entry.cFileName);
+      if (!result) break;
+      continue;
+    }
     result = visit(path, entry.cFileName);
     if (!result) break;
   } while (Sys::FindNextFileW(find.Get(), &entry));
@@ -80,8 +96,8 @@ bool IsServiceOfAnother(const wchar_t* driverName) {
 
 }  // namespace
 
-bool RegisterAlgorithmModules(const wchar_t* folder, const wchar_t* keyPath) {
-  return ForEachFile(folder, L"*", [keyPath](const wchar_t* path, const wchar_t*) {
+bool RegisterAlgorithmModules(const wchar_t* folder, const wchar_t* keyPath, const wchar_t* installedFolder) {
+  return ForEachFile(folder, L"*", installedFolder, IsWow64(), [keyPath](const wchar_t* path, const wchar_t*) {
     return RegisterAlgorithmModule(path, keyPath);
   });
 }
@@ -141,8 +157,9 @@ bool RegisterAlgorithmModule(const wchar_t* file, const wchar_t* keyPath) {
   return registered && copied && serviceInstalled;
 }
 
-bool RegisterKeyGenerators(const wchar_t* folder, const wchar_t* keyPath, const wchar_t* destination) {
-  return ForEachFile(folder, L"*.dll", [keyPath, destination](const wchar_t* path, const wchar_t*) {
+bool RegisterKeyGenerators(const wchar_t* folder, const wchar_t* keyPath, const wchar_t* destination,
+                           const wchar_t* installedFolder) {
+  return ForEachFile(folder, L"*.dll", installedFolder, false, [keyPath, destination](const wchar_t* path, const wchar_t*) {
     KeyGeneratorHeader header;
     if (!FindModuleHeader(path, kKeyGeneratorMarker, &header, sizeof header)) return true;
     wchar_t displayName[kNameChars];

@@ -1,6 +1,7 @@
 #include "SystemIntegration.h"
 
 #include "../app/SetupApp.h"
+#include "../engine/DistributionStage.h"
 #include "../engine/EngineMessages.h"
 #include "../engine/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"
@@ -63,7 +64,7 @@ void InstallBusDriver() {
 bool FormatBusDriverCommands(wchar_t (&install)[1024], wchar_t (&removal)[MAX_PATH]) {
   const CSetupApp& app = App();
   wchar_t inf[kPathChars];
-  if (!FormatFits(inf, kPathChars, L"%s%s", app.sourceFolder, kBusDriverInf)) return false;
+  if (!DistributionFileToUse(kBusDriverInf, inf)) return false;
   // Quoted, so that it stays one argument: the short form has blanks too where the volume makes no short names.
   wchar_t shortInf[kPathChars];
   const DWORD shortLength = Sys::GetShortPathNameW(inf, shortInf, kPathChars);

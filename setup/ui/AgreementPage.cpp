@@ -1,5 +1,6 @@
 // The agreement page: the license text, and the check box without which Next stays disabled.
 #include "../app/SetupApp.h"
+#include "../engine/DistributionStage.h"
 #include "../foundation/FormatW.h"
 #include "../localization/Translation.h"
 #include "../resources/resource.h"
@@ -21,8 +22,14 @@ constexpr UINT kLoadTextMessage = WM_APP + 1;
 void LoadLicenseText(HWND page, CSetupApp& app) {
   HWND list = GetDlgItem(page, IDC_LINES);
   wchar_t first[kPathChars];
-  if (!(TranslationActive() && app.languageIndex > 0 && TranslatedLicenseFile(first, kPathChars)))
-    lstrcpyW(first, kLicenseFileName);
+  const bool translated = TranslationActive() && app.languageIndex > 0 && TranslatedLicenseFile(first, kPathChars);
+  // With a manifest, the agreement is the checked one of the stage, never one from the current folder.
+  if (DistributionStaged()) {
+    if ((translated || DistributionFileToUse(kLicenseFileName, first)) && FillFromTextFile(list, first)) return;
+    SetupMessageBox(page, kLicenseFileName, L"Error in opening file", kErrorBoxFlags);
+    return;
+  }
+  if (!translated) lstrcpyW(first, kLicenseFileName);
   if (FillFromTextFile(list, first)) return;
   // The setup's own folder, in case the current folder is another.
   wchar_t besideSetup[kPathChars];

@@ -4,8 +4,10 @@
 #include "engine/CopyEngine.h"
 #include "engine/CopyFilter.h"
 #include "engine/CopyProgress.h"
+#include "engine/DistributionManifest.h"
 #include "engine/FileCopy.h"
 #include "engine/UninstallLog.h"
+#include "engine/SourceCheck.h"
 #include "foundation/Handles.h"
 #include "system/Wow64.h"
 
@@ -335,3 +337,67 @@ TEST_F(EngineTest, EmptyDistributionFailsBeforeAnyCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+ManifestEntry EntryOf(const std::string& bytes) {
+  ManifestEntry entry{};
+  entry.size = bytes.size();
+  Sha256 hash;
+  hash.Update(bytes.data(), bytes.size());
+  hash.Final(entry.digest);
+  return entry;
+}
+
+}  // namespace
+
+// The copy checks the bytes it reads against the manifest's entry: a source changed after the distribution's check
+// is never put in place, and an existing destination counts as the same file only when its own bytes are the named
+// ones.
+TEST_F(EngineTest, TheCheckedCopyPutsInPlaceOnlyTheNamedBytes) {
+  // Large enough to be hashed on the check's own thread, in segments that do not divide it evenly.
+  const std::string named(3 * 1024 * 1024 + 7, 'n'), changed = named.substr(0, named.size() - 1) + "x";
+  struct Case {
+    const char* label;
+    std::string source;
+    const char* destination;  // nullptr: none; else its bytes, with the source's time
+    bool failed;
+    bool identical;
+    const char* left;  // the destination's bytes afterwards; nullptr: none
+  } cases[] = {
+      {"the named bytes", named, nullptr, false, false, "named"},
+      {"one byte changed", changed, nullptr, true, false, nullptr},
+      {"one byte short", named.substr(1), nullptr, true, false, nullptr},
+      {"the destination already the named file", named, "named", false, true, "named"},
+      // The destination equals the changed source in size, time and bytes, but not the named file.
+      {"the destination equal to a changed source", changed, "changed", true, false, "changed"},
+  };
+  const ManifestEntry entry = EntryOf(named);
+  const std::wstring source = Root() + L"source.bin", destination = Root() + L"destination.bin";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    DeleteFileW(destination.c_str());
+    ASSERT_TRUE(WriteTextFile(source, c.source));
+    SetWriteTime(source, 0);
+    if (c.destination) {
+      ASSERT_TRUE(WriteTextFile(destination, std::string(c.destination) == "named" ? named : changed));
+      SetWriteTime(destination, 0);
+    }
+    const size_t shownBefore = robot_.Shown().size();
+    WatchMessages();
+    SourceCheck check(entry);
+    DataCopyOutcome outcome;
+    ASSERT_TRUE(WriteFileCopy(source.c_str(), destination.c_str(), &outcome, false, nullptr, &check));
+    StopWatching();
+    EXPECT_EQ(outcome.failed, c.failed);
+    EXPECT_EQ(outcome.identical, c.identical);
+    EXPECT_EQ(robot_.Shown().size() - shownBefore, c.failed ? 1u : 0u) << Transcript();
+    if (c.failed && robot_.Shown().size() > shownBefore)
+      EXPECT_NE(robot_.Shown().back().text.find(L"differs from the installation package's manifest"), std::wstring::npos);
+    if (!c.left) {
+      EXPECT_EQ(Attributes(destination), INVALID_FILE_ATTRIBUTES) << "a copy that failed its check was left";
+    } else {
+      EXPECT_EQ(ReadTextFile(destination), std::string(c.left) == "named" ? named : changed);
+    }
+  }
+}

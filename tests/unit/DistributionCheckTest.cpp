@@ -99,6 +99,16 @@ class DistributionCheckTest : public testing::Test {
       CreateDirectoryW(full.substr(0, at).c_str(), nullptr);
     ASSERT_TRUE(WriteWholeFile(full, data.data(), data.size()));
   }
+  // A file six folders of 50 characters below SYSTEM\, made through the long form of its path.
+  void WriteDeep(const std::wstring& name) {
+    std::wstring path = L"\\\\?\\" + root_->Path() + L"SYSTEM";
+    CreateDirectoryW(path.c_str(), nullptr);
+    for (int level = 0; level < 6; ++level) {
+      path += L"\\" + std::wstring(50, L'd');
+      ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    ASSERT_TRUE(WriteWholeFile(path + L"\\" + name, "x", 1));
+  }
   DistributionVerdict Verify() {
     std::vector<ManifestEntry> entries;
     int badLine = 0;
@@ -114,9 +124,21 @@ class DistributionCheckTest : public testing::Test {
 TEST_F(DistributionCheckTest, AnIntactDistributionPassesWithItsExtraDataFilesCounted) {
   Write("Translation\\Quellsafe\\Polish\\setup.exe.txt", "\"Next\" = \"Dalej\"");
   Write("Program Files\\Help\\pl\\index.htm", "<html>");
+  Write("SYSTEM\\drivers\\etc\\hosts", "10.0.0.66 update.example");
+  WriteDeep(L"notes.txt");
   const DistributionVerdict verdict = Verify();
   EXPECT_EQ(verdict.fault, DistributionFault::None) << verdict.file;
-  EXPECT_EQ(verdict.unnamedFiles, 2);
+  EXPECT_EQ(verdict.unnamedFiles, 4);
+}
+
+// Only the install folder's translation and help folders take files the manifest does not name.
+TEST(DistributionCheck, UnnamedFilesAreCopiedOnlyIntoTranslationAndHelp) {
+  for (const wchar_t* path : {L"Translation\\Quellsafe\\Polish\\setup.exe.txt", L"translation\\x.txt",
+                              L"Program Files\\Help\\pl\\index.htm", L"program files\\HELP\\a.htm"})
+    EXPECT_TRUE(IsUncheckedCopyArea(path)) << path;
+  for (const wchar_t* path : {L"SYSTEM\\drivers\\etc\\hosts", L"Drivers2000\\notes.txt", L"Program Files\\Readme2.txt",
+                              L"Program Files\\Helper\\a.htm", L"Shared\\i386\\a.txt", L"TranslationX\\a.txt", L"License.txt"})
+    EXPECT_FALSE(IsUncheckedCopyArea(path)) << path;
 }
 
 TEST_F(DistributionCheckTest, EachFaultNamesItsFile) {
@@ -145,6 +167,9 @@ TEST_F(DistributionCheckTest, EachFaultNamesItsFile) {
       {"a driver added", [](DistributionCheckTest* t) { t->Write("Drivers2000\\evil.SYS", "planted"); },
        DistributionFault::ForeignProgram, L"Drivers2000\\evil.SYS"},
       {"a program under a name the system cuts", [](DistributionCheckTest* t) { t->Write("Program Files\\run.exe.", "x"); },
+       DistributionFault::ForeignProgram, nullptr},
+      // The walk goes below MAX_PATH's reach too: no depth hides a program.
+      {"a program 300 characters deep", [](DistributionCheckTest* t) { t->WriteDeep(L"tool.exe"); },
        DistributionFault::ForeignProgram, nullptr},
   };
   for (const auto& c : cases) {

@@ -57,13 +57,10 @@ TEST_F(WipeActionsTest, ServiceFilesStayOnlyWhereTheyServe) {
   }
 }
 
-TEST_F(WipeActionsTest, ARunningTaskManagerIsNotifiedAndTheEarlierServiceRemoved) {
+TEST_F(WipeActionsTest, ARunningTaskManagerIsNotified) {
   // The task manager's event, as a running one holds it.
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, L"Global\\QSWipeTM_UpdateTimeOut");
   ASSERT_NE(event, nullptr);
-  const std::wstring service = BuiltDistribution() + L"Program files XP\\QSWipeSvc.exe";
-  ASSERT_TRUE(CopyFileW(service.c_str(), (Install() + L"QSWipeSvc.exe").c_str(), FALSE));
-  SetEnvironmentVariableW(L"QS_JOURNAL_DIR", Root().c_str());
 
   EXPECT_TRUE(PrepareWipeUtilityCopy());
 
@@ -79,9 +76,38 @@ TEST_F(WipeActionsTest, ARunningTaskManagerIsNotifiedAndTheEarlierServiceRemoved
             ERROR_SUCCESS);
   EXPECT_EQ(valueSize, 8u);
   EXPECT_EQ(std::string(value, value + 8), std::string(8, '\0'));
-  const std::string journal = ReadTextFile(Root() + L"qs-journal.txt");
-  EXPECT_NE(journal.find("QSWipeSvc.exe|\"" ), std::string::npos) << journal;
-  EXPECT_NE(journal.find("\" -remove"), std::string::npos) << journal;
+}
+
+// A service program in the install folder is run with -remove only when the earlier installation's log records that
+// command as its own: on a first installation it is whatever someone put into the folder.
+TEST_F(WipeActionsTest, TheEarlierServiceIsRemovedOnlyWhenItsLogRecordsIt) {
+  struct Case {
+    const char* label;
+    bool upgrade;
+    bool recorded;
+    bool run;
+  };
+  const Case cases[] = {
+      {"a first installation", false, false, false},
+      {"an upgrade whose log does not record the service", true, false, false},
+      {"an upgrade whose log records it", true, true, true},
+  };
+  const std::wstring service = BuiltDistribution() + L"Program files XP\\QSWipeSvc.exe";
+  SetEnvironmentVariableW(L"QS_JOURNAL_DIR", Root().c_str());
+  for (const Case& c : cases) {
+    ASSERT_TRUE(CopyFileW(service.c_str(), (Install() + L"QSWipeSvc.exe").c_str(), FALSE));
+    DeleteFileW((Root() + L"qs-journal.txt").c_str());
+    DeleteFileW(app_->uninstallLogPath);
+    app_->upgrade = c.upgrade;
+    if (c.recorded)
+      ASSERT_TRUE(LogAddRecord(kLogKindUninstallCommand, (L"\"" + Install() + L"QSWipeSvc.exe\" -remove").c_str(), 0));
+    EXPECT_TRUE(PrepareWipeUtilityCopy());
+    const std::string journal = ReadTextFile(Root() + L"qs-journal.txt");
+    EXPECT_EQ(journal.find("QSWipeSvc.exe|") != std::string::npos && journal.find(" -remove") != std::string::npos,
+              c.run)
+        << c.label << ": " << journal;
+  }
+  app_->upgrade = false;
 }
 
 TEST_F(WipeActionsTest, WithoutARunningTaskManagerNothingIsWritten) {

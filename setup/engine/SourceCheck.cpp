@@ -1,0 +1,86 @@
+#include "SourceCheck.h"
+
+#include <cwchar>
+#include <memory>
+#include <new>
+
+#include "../foundation/Handles.h"
+#include "DistributionManifest.h"
+#include "EngineContext.h"
+#include "LongPath.h"
+
+namespace {
+
+constexpr DWORD kFileCheckBlockBytes = 64 * 1024;
+
+const std::vector<ManifestEntry>* LoadedManifest() {
+  ManifestSource source;
+  int badLine = 0;
+  const std::vector<ManifestEntry>& manifest = RunManifest(&source, &badLine);
+  return source == ManifestSource::Loaded ? &manifest : nullptr;
+}
+
+}  // namespace
+
+void SourceCheck::Read(const BYTE* bytes, DWORD count) {
+  hash_.Update(bytes, count);
+  read_ += count;
+}
+
+bool SourceCheck::Matches() {
+  BYTE digest[kSha256Bytes];
+  hash_.Final(digest);
+  return read_ == entry_.size && memcmp(digest, entry_.digest, kSha256Bytes) == 0;
+}
+
+bool SourceCheck::SizeMatches(ULONGLONG size) const {
+  return size == entry_.size;
+}
+
+bool SourceCheck::FileMatches(const wchar_t* path) const {
+  UniqueHandle file(LongPath::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
+  if (!file) return false;
+  std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[kFileCheckBlockBytes]);
+  if (!buffer) return false;
+  SourceCheck check(entry_);
+  bool readable = true;
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), buffer.get(), kFileCheckBlockBytes, &read, nullptr)) {
+      readable = false;
+      break;
+    }
+    if (read == 0) break;
+    check.Read(buffer.get(), read);
+    if (check.read_ > entry_.size) break;
+  }
+  return readable && check.Matches();
+}
+
+bool RunHasManifest() { return LoadedManifest() != nullptr; }
+
+const wchar_t* RelativeToDistribution(const wchar_t* source) {
+  const RunInputs* run = EngineRun();
+  if (!run) return nullptr;
+  const int rootLength = lstrlenW(run->sourceFolder);
+  if (lstrlenW(source) <= rootLength || _wcsnicmp(source, run->sourceFolder, rootLength) != 0) return nullptr;
+  return source + rootLength;
+}
+
+const ManifestEntry* ManifestEntryOfSource(const wchar_t* source) {
+  const std::vector<ManifestEntry>* manifest = LoadedManifest();
+  const wchar_t* relative = RelativeToDistribution(source);
+  return manifest && relative ? FindManifestEntry(*manifest, relative) : nullptr;
+}
+
+bool ManifestNamesFilesBelow(const wchar_t* sourceFolder) {
+  const std::vector<ManifestEntry>* manifest = LoadedManifest();
+  const wchar_t* relative = RelativeToDistribution(sourceFolder);
+  if (!manifest || !relative) return false;
+  const int length = lstrlenW(relative);
+  if (length >= MAX_PATH) return false;
+  for (const ManifestEntry& entry : *manifest)
+    if (_wcsnicmp(entry.path, relative, length) == 0) return true;
+  return false;
+}
