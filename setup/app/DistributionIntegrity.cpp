@@ -11,9 +11,9 @@
 
 namespace {
 
-void ShowFault(const wchar_t* text) {
-  SetupMessageBox(g_setup.wizardOwner, text, LoadResourceString(g_setup.languageInstance, IDS_DIST_DAMAGED_TITLE, 1),
-                  kErrorBoxFlags);
+void ShowFault(const CSetupApp& app, const wchar_t* text) {
+  RefusalMessageBox(app.silent, g_setup.wizardOwner, text,
+                    LoadResourceString(g_setup.languageInstance, IDS_DIST_DAMAGED_TITLE, 1), kErrorBoxFlags);
 }
 
 // The files the setup opens itself later in the run: staged once the distribution passed, so that what it reads,
@@ -63,7 +63,7 @@ bool DistributionIntegrityCheck::Finish() {
   }
   if (source == ManifestSource::Damaged) {
     Diag::Line(L"FAILED: the manifest setup.exe carries is damaged at line %d", badLine);
-    ShowFault(FormatResourceString(IDS_DIST_MANIFEST_DAMAGED, badLine, app_.productName));
+    ShowFault(app_, FormatResourceString(IDS_DIST_MANIFEST_DAMAGED, badLine, app_.productName));
     return false;
   }
   if (thread_) {
@@ -102,6 +102,6 @@ bool DistributionIntegrityCheck::Finish() {
   const UINT id = verdict.fault == DistributionFault::Differs  ? IDS_DIST_FILE_DIFFERS
                   : verdict.fault == DistributionFault::Missing ? IDS_DIST_FILE_MISSING
                                                                 : IDS_DIST_FILE_FOREIGN;
-  ShowFault(FormatResourceString(id, path, app_.productName));
+  ShowFault(app_, FormatResourceString(id, path, app_.productName));
   return false;
 }

@@ -206,7 +206,10 @@ int RunSetup(HINSTANCE instance, HINSTANCE previousInstance, const wchar_t* comm
   if (app.checkOnly) Diag::Line(L"Check only (-C): the checks of a silent installation; nothing is changed");
   // Before any file of the distribution is used, and before anything on this computer is changed.
   const bool intact = integrity.Finish();
-  ReportCheck(L"distribution", intact, RunStop::Distribution);
+  // No stage without the running log's folder: that refusal is the folder's, as it is for the log itself.
+  const wchar_t* stagedFile = nullptr;
+  ReportCheck(L"distribution", intact,
+              StagedFault(&stagedFile) == StageFault::NoFolder ? RunStop::LogFolder : RunStop::Distribution);
   if (!intact) return fail();
 
   ShowWindow(g_setup.mainWindow, SW_SHOW);

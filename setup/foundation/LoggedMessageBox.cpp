@@ -40,13 +40,16 @@ int UnattendedAnswer(UINT flags) {
 
 int LoggedMessageBox(HWND owner, const wchar_t* text, const wchar_t* title, UINT flags) {
   if (!Sys::IsNarrowPlatform() && owner && !IsWindow(owner)) owner = GetDesktopWindow();
+  if (g_unattended) return LogUnaskedMessage(text, title, flags);
   Diag::Line(L"Message \"%s\": %s", title ? title : L"", text ? text : L"");
-  if (g_unattended) {
-    const int answer = UnattendedAnswer(flags);
-    Diag::Line(L"Message answered: %s (not shown: nobody is asked in this run)", AnswerName(answer));
-    return answer;
-  }
   const int answer = Sys::MessageBoxW(owner, text, title, flags);
   Diag::Line(L"Message answered: %s", AnswerName(answer));
+  return answer;
+}
+
+int LogUnaskedMessage(const wchar_t* text, const wchar_t* title, UINT flags) {
+  Diag::Line(L"Message \"%s\": %s", title ? title : L"", text ? text : L"");
+  const int answer = UnattendedAnswer(flags);
+  Diag::Line(L"Message answered: %s (not shown: nobody is asked in this run)", AnswerName(answer));
   return answer;
 }

@@ -11,3 +11,5 @@ int LoggedMessageBox(HWND owner, const wchar_t* text, const wchar_t* title, UINT
 void SetMessagesUnattended(bool unattended);
 bool MessagesUnattended();
 int UnattendedAnswer(UINT flags);
+// Logs the message as LoggedMessageBox does and answers it as an unattended run does, showing nothing.
+int LogUnaskedMessage(const wchar_t* text, const wchar_t* title, UINT flags);

@@ -65,7 +65,7 @@ bool CheckFreeSpace(const wchar_t* installFolder) {
   Diag::Line(L"FAILED: not enough free disk space: %s", lines.c_str());
   const CSetupApp& app = App();
   WString text(FormatResourceString(IDS_DISK_SPACE_SHORT, app.productName, lines.c_str()));
-  SetupMessageBox(g_setup.wizardOwner, text.c_str(),
-                  LoadResourceString(g_setup.languageInstance, IDS_DISK_SPACE_TITLE, 1), kErrorBoxFlags);
+  RefusalMessageBox(app.silent, g_setup.wizardOwner, text.c_str(),
+                    LoadResourceString(g_setup.languageInstance, IDS_DISK_SPACE_TITLE, 1), kErrorBoxFlags);
   return false;
 }

@@ -8,3 +8,7 @@ int SetupMessageBox(HWND owner, const wchar_t* text, const wchar_t* title, UINT 
   if (!Sys::IsNarrowPlatform() && TranslationReadsRightToLeft()) flags |= MB_RTLREADING | MB_RIGHT;
   return LoggedMessageBox(owner, text, title, flags);
 }
+
+int RefusalMessageBox(bool silent, HWND owner, const wchar_t* text, const wchar_t* title, UINT flags) {
+  return silent ? LogUnaskedMessage(text, title, flags) : SetupMessageBox(owner, text, title, flags);
+}

@@ -125,6 +125,12 @@ TEST_F(FreeSpaceTest, AShortDriveIsReportedWithItsFiguresAndNothingIsMade) {
     WatchMessages();
     EXPECT_FALSE(CheckDestination(Install().c_str()));
     StopWatching();
+    EXPECT_FALSE(FolderExists(Install().c_str()));
+    // A silent run's refusal waits for nobody: it goes to the diagnostic log only.
+    if (silent) {
+      EXPECT_EQ(robot_.Shown().size(), shownBefore) << Transcript();
+      continue;
+    }
     ASSERT_EQ(robot_.Shown().size(), shownBefore + 1) << Transcript();
     const ShownWindow& box = robot_.Shown().back();
     EXPECT_EQ(box.title, L"Not enough disk space");
