@@ -13,6 +13,7 @@
 #include "CopyFilter.h"
 #include "CopyProgress.h"
 #include "FileCopy.h"
+#include "FileReplacement.h"
 #include "Folders.h"
 #include "LongPath.h"
 #include "SharedFiles.h"
@@ -328,11 +329,8 @@ bool CopyAllFiles(HWND dialog) {
   wchar_t versionSource[kCopyPathChars];
   if (result && JoinPath(versionSource, app.sourceFolder, kVersionFile, false) &&
       Sys::GetFileAttributesW(versionSource) != INVALID_FILE_ATTRIBUTES) {
-    result = JoinPath(path, app.destinationFolder, kVersionFile, false);
-    if (result) {
-      LongPath::DeleteFileW(path);
-      result = Sys::CopyFileW(versionSource, path, FALSE) != FALSE;
-    }
+    // Replaced whole: a copy stopped half-way keeps the earlier version's file.
+    result = JoinPath(path, app.destinationFolder, kVersionFile, false) && ReplaceWithCopy(versionSource, path);
   }
   if (result) result = CopySharedFolder(app.destinationFolder, app.sourceFolder);
 

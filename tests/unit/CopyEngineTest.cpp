@@ -4,7 +4,9 @@
 #include "engine/CopyEngine.h"
 #include "engine/CopyFilter.h"
 #include "engine/CopyProgress.h"
+#include "engine/EngineContext.h"
 #include "engine/FileCopy.h"
+#include "engine/ProgressDisplay.h"
 #include "foundation/Handles.h"
 #include "system/Wow64.h"
 
@@ -36,6 +38,8 @@ TEST_P(WriteFileCopyCases, SkipsIdenticalAndOverwritesTheRest) {
     ASSERT_TRUE(WriteTextFile(destination, c.identical ? kNewContent : std::string(20000, 'o')));
     SetWriteTime(destination, 0);
     SetFileAttributesW(destination.c_str(), c.attributes);
+    // What a copy killed half-way through its replacement left; the next copy of the file removes it.
+    ASSERT_TRUE(WriteTextFile(destination + L".qsnew", "cut sh"));
   }
   DataCopyOutcome outcome;
   ASSERT_TRUE(WriteFileCopy(source.c_str(), destination.c_str(), &outcome, false));
@@ -45,6 +49,7 @@ TEST_P(WriteFileCopyCases, SkipsIdenticalAndOverwritesTheRest) {
   EXPECT_EQ(Attributes(destination) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), c.attributesAfter);
   EXPECT_EQ(g_copy.bytesDoneTotal, c.rewritten ? kNewContent.size() : 0u);
   EXPECT_EQ(CompareFiles(destination.c_str(), source.c_str(), 3), 0) << "times or size differ after the copy";
+  EXPECT_FALSE(FileExists(destination + L".qsnew"));
   SetFileAttributesW(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -155,22 +160,73 @@ TEST_F(EngineTest, DestinationThatCannotBeMovedIsReplacedAtRestartWithOneWarning
   EXPECT_EQ(pending.find(std::wstring(temp) + L"QSS"), std::wstring::npos) << pending;
 }
 
-TEST_F(EngineTest, FailedWriteIsAnErrorNotACopy) {
-  // The build links this name to /dev/full, where every write fails as on a full disk.
-  const std::wstring fullDisk = BuiltDistribution() + L"..\\disk-full.bin";
+// Presses Stop once the copy has begun to show a file's progress, as a person watching the bars would.
+class StopAtFirstProgress : public ProgressDisplay {
+ public:
+  bool Attach(HWND) override { return true; }
+  void ShowFile(const wchar_t*, const wchar_t*) override {}
+  void ShowTotalPercent(int) override {}
+  void ShowFilePercent(int) override { g_setup.copyCancelRequested = 1; }
+  void ShowStatus(HWND, const wchar_t*) override {}
+};
+
+// A copy that stops half-way through a file, confirmed or failing: an existing file keeps every byte it had, a new
+// one is not left cut short, and no temporary file stays beside either.
+struct StoppedCopyCase {
+  const char* name;
+  bool readFails;    // the source cannot be read; otherwise Stop is confirmed after the first block
+  bool destinationExists;
+};
+void PrintTo(const StoppedCopyCase& c, std::ostream* os) { *os << c.name; }
+
+class StoppedCopyCases : public EngineTest, public testing::WithParamInterface<StoppedCopyCase> {};
+
+TEST_P(StoppedCopyCases, LeaveTheOldFileWholeAndNoTemporaryFile) {
+  const StoppedCopyCase& c = GetParam();
   app_->silent = false;
-  const std::wstring source = Root() + L"source.bin";
-  ASSERT_TRUE(WriteTextFile(source, std::string(40000, 's')));
+  // The build links this name to a file whose every read fails.
+  const std::wstring source = c.readFails ? BuiltDistribution() + L"..\\read-fails.bin" : Root() + L"large.bin";
+  const std::wstring destination = Root() + L"installed.bin";
+  const std::string old(100000, 'o');
+  if (!c.readFails) ASSERT_TRUE(WriteTextFile(source, std::string(200000, 'n')));
+  if (c.destinationExists) ASSERT_TRUE(WriteTextFile(destination, old));
+  StopAtFirstProgress stopper;
+  ProgressDisplay* shown = Engine().progressDisplay;
+  if (!c.readFails) {
+    Engine().progressDisplay = &stopper;
+    AttachCopyDialog(nullptr);
+    robot_.AnswerWith(L"Termination", IDYES);
+  }
   WatchMessages();
-  EXPECT_FALSE(CopyDistributionFile(source.c_str(), fullDisk.c_str(), false, false));
+  const bool goOn = CopyDistributionFile(source.c_str(), destination.c_str(), false, false);
   StopWatching();
+  Engine().progressDisplay = shown;
+  g_copy.showsBars = false;
+  EXPECT_FALSE(goOn);
   ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
-  EXPECT_EQ(robot_.Shown()[0].title, L"Error in copying files");
-  EXPECT_EQ(robot_.Shown()[0].text.rfind(L"Setup cannot copy file '" + fullDisk + L"'.\n", 0), 0u)
-      << robot_.Shown()[0].text;
-  EXPECT_EQ(robot_.Shown()[0].icon, L"stop");
+  if (c.readFails) {
+    EXPECT_EQ(robot_.Shown()[0].title, L"Error in copying files");
+    EXPECT_EQ(robot_.Shown()[0].text.rfind(L"Setup cannot copy file '" + source + L"'.\n", 0), 0u)
+        << robot_.Shown()[0].text;
+  } else {
+    EXPECT_EQ(robot_.Shown()[0].title, L"Termination");
+    EXPECT_GT(g_copy.bytesDoneFile, 0u) << "stopped before the file's copy began";
+  }
+  if (c.destinationExists) {
+    EXPECT_EQ(ReadTextFile(destination), old);
+  } else {
+    EXPECT_FALSE(FileExists(destination));
+  }
+  EXPECT_FALSE(FileExists(destination + L".qsnew"));
   EXPECT_EQ(g_setup.rebootRequired, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StoppedCopyCases,
+    testing::Values(StoppedCopyCase{"StopOverExisting", false, true}, StoppedCopyCase{"StopOfNew", false, false},
+                    StoppedCopyCase{"ReadErrorOverExisting", true, true},
+                    StoppedCopyCase{"ReadErrorOfNew", true, false}),
+    [](const testing::TestParamInfo<StoppedCopyCase>& info) { return info.param.name; });
 
 // Stop pressed during the copy: Yes ends it; No lets it go on to the end and is not asked again at every block.
 TEST_F(EngineTest, TheTerminationQuestionStopsTheCopyOnYesOnly) {
