@@ -230,6 +230,9 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
       Diag::Failure(L"preparing the replacement at restart of", destination, GetLastError());
       return false;
     }
+  } else if (outcome.cancelled) {
+    Diag::Line(L"File %s: cancelled after %I64u of %I64u bytes", destination, g_copy.bytesDoneFile,
+               g_copy.currentFileSize);
   } else {
     Diag::Line(L"File %s: %s", destination,
                outcome.cancelled    ? L"cancelled"

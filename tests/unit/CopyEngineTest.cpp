@@ -7,6 +7,7 @@
 #include "engine/EngineContext.h"
 #include "engine/FileCopy.h"
 #include "engine/ProgressDisplay.h"
+#include "engine/UninstallLog.h"
 #include "foundation/Handles.h"
 #include "system/Wow64.h"
 
@@ -153,8 +154,18 @@ TEST_F(EngineTest, DestinationThatCannotBeMovedIsReplacedAtRestartWithOneWarning
     EXPECT_NE(pending.find(destination.substr(destination.rfind(L'\\'))), std::wstring::npos) << pending;
     EXPECT_EQ(ReadTextFile(destination), "old");
   }
-  // The replacements wait beside the files they replace, not in the user's temporary folder.
+  // The replacements wait beside the files they replace, not in the user's temporary folder, each recorded for a
+  // removal before the restart.
   EXPECT_NE(pending.find(Root() + L"QSS"), std::wstring::npos) << pending;
+  WIN32_FIND_DATAW staged;
+  int stagedFiles = 0;
+  UniqueFindHandle find(FindFirstFileW((Root() + L"QSS*.tmp").c_str(), &staged));
+  for (bool more = find.Valid(); more; more = FindNextFileW(find.Get(), &staged)) {
+    ++stagedFiles;
+    EXPECT_EQ(CountLogRecords(LogPath(), kLogKindStagedReplacement, Root() + staged.cFileName, false), 1)
+        << staged.cFileName;
+  }
+  EXPECT_EQ(stagedFiles, 2);
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   EXPECT_EQ(pending.find(std::wstring(temp) + L"QSS"), std::wstring::npos) << pending;
