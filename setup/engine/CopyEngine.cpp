@@ -218,6 +218,14 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
   DataCopyOutcome outcome;
   if (!WriteFileCopy(source, destination, &outcome, wow64, knownSource)) {
     Diag::Failure(L"opening for writing", destination, GetLastError());
+    // The warning promises the copy at the restart: it is shown once that copy is arranged. A replacement that
+    // cannot be arranged is a copy that fails, with the message of one, and asks for no restart.
+    if (!CopyAtReboot(source, destination, wow64)) {
+      const DWORD error = GetLastError();
+      Diag::Failure(L"preparing the replacement at restart of", destination, error);
+      ShowDataCopyError(destination, error);
+      return false;
+    }
     if (!Shared().rebootRequired) {
       if (MessageShown(MessageRule::NotWhenSilent)) {
         ShowMessage(g_copy.dialog, FormatMessageText(IDS_COPY_AFTER_REBOOT, destination),
@@ -225,10 +233,6 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
                         MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST);
       }
       Shared().rebootRequired = 1;
-    }
-    if (!CopyAtReboot(source, destination, wow64)) {
-      Diag::Failure(L"preparing the replacement at restart of", destination, GetLastError());
-      return false;
     }
   } else if (outcome.cancelled) {
     Diag::Line(L"File %s: cancelled after %I64u of %I64u bytes", destination, g_copy.bytesDoneFile,

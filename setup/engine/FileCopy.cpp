@@ -78,7 +78,8 @@ class MappedFile {
   bool ok_ = false;
 };
 
-// Shows the mended failure of a data copy: the file is not copied and the copy phase stops.
+}  // namespace
+
 void ShowDataCopyError(const wchar_t* path, DWORD error) {
   Diag::Failure(L"copying", path, error);
   wchar_t reason[512];
@@ -87,6 +88,8 @@ void ShowDataCopyError(const wchar_t* path, DWORD error) {
   const wchar_t* caption = MessageText(IDS_ERROR_COPYING, 1);
   ShowMessage(g_copy.dialog, text, caption, kErrorBoxFlags);
 }
+
+namespace {
 
 // The source's directory entry, when the caller did not have it.
 bool FindSourceEntry(const wchar_t* source, WIN32_FIND_DATAW* entry) {
@@ -396,10 +399,16 @@ bool CopyAtReboot(const wchar_t* source, const wchar_t* destination, bool wow64)
   // temporary folder anyone could swap it before the restart puts it in place.
   wchar_t stagingFolder[MAX_PATH];
   wchar_t staged[MAX_PATH];
-  if (!FitsPath(destination)) return false;
+  if (!FitsPath(destination)) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
   lstrcpyW(stagingFolder, destination);
   wchar_t* lastSlash = wcsrchr(stagingFolder, L'\\');
-  if (!lastSlash) return false;
+  if (!lastSlash) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
   lastSlash[1] = L'\0';
   // The staged file is recorded before it is made, so that a setup stopped at any moment leaves none the
   // uninstaller does not know of; its name is drawn first and the file then made new under it.

@@ -239,6 +239,41 @@ INSTANTIATE_TEST_SUITE_P(
                     StoppedCopyCase{"ReadErrorOfNew", true, false}),
     [](const testing::TestParamInfo<StoppedCopyCase>& info) { return info.param.name; });
 
+// A file in use that cannot even be staged for the restart (here its path is too long for a staged replacement's
+// record) is a copy that fails: its error, no promise of a copy at the restart, the file as it was, nothing left.
+TEST_F(EngineTest, ReplacementThatCannotBeStagedIsACopyThatFails) {
+  app_->silent = false;
+  std::wstring folder = Root() + L"deep\\";
+  while (folder.size() < MAX_PATH) folder += L"a-folder-with-a-long-name\\";
+  for (size_t at = Root().size(); (at = folder.find(L'\\', at + 1)) != std::wstring::npos;) {
+    CreateDirectoryW((L"\\\\?\\" + folder.substr(0, at)).c_str(), nullptr);
+  }
+  const std::wstring source = Root() + L"new.dll";
+  const std::wstring destination = folder + L"busy.dll";
+  ASSERT_TRUE(WriteTextFile(source, kNewContent));
+  ASSERT_TRUE(WriteTextFile(L"\\\\?\\" + destination, "old"));
+  UniqueHandle holder(CreateFileW((L"\\\\?\\" + destination).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder.Valid());
+  WatchMessages();
+  EXPECT_FALSE(CopyDistributionFile(source.c_str(), destination.c_str(), false, false));
+  StopWatching();
+  holder.Reset();
+  ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
+  EXPECT_EQ(robot_.Shown()[0].title, L"Error in copying files");
+  EXPECT_EQ(robot_.Shown()[0].text.rfind(L"Setup cannot copy file '" + destination + L"'.\n", 0), 0u)
+      << robot_.Shown()[0].text;
+  EXPECT_EQ(g_setup.rebootRequired, 0);
+  EXPECT_EQ(ReadTextFile(L"\\\\?\\" + destination), "old");
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle left(FindFirstFileW((L"\\\\?\\" + folder + L"*.*").c_str(), &entry));
+  int files = 0;
+  for (bool more = left.Valid(); more; more = FindNextFileW(left.Get(), &entry)) {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+  }
+  EXPECT_EQ(files, 1) << "a temporary or staged file is left beside the file";
+}
+
 // Stop pressed during the copy: Yes ends it; No lets it go on to the end and is not asked again at every block.
 TEST_F(EngineTest, TheTerminationQuestionStopsTheCopyOnYesOnly) {
   const std::wstring source = Root() + L"source.bin";
