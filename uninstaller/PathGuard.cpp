@@ -6,6 +6,8 @@
 #include <cwctype>
 #include <initializer_list>
 
+#include "engine/FileReplacement.h"
+#include "engine/UninstallLog.h"
 #include "foundation/FormatW.h"
 #include "foundation/Handles.h"
 #include "foundation/SystemLibrary.h"
@@ -312,15 +314,34 @@ bool IsInsideFolder(const wchar_t* path, const wchar_t* folder) {
 
 namespace {
 
+// "QSS" and one to four hex digits, ".tmp": the names GetTempFileName gives the setup's staged replacements.
+bool IsStagedReplacementName(const wchar_t* name) {
+  if (_wcsnicmp(name, L"QSS", 3) != 0) return false;
+  int digits = 0;
+  for (name += 3; iswxdigit(*name); ++name) ++digits;
+  return digits >= 1 && digits <= 4 && lstrcmpiW(name, L".tmp") == 0;
+}
+
 // The judgement of MayDeleteLoggedFile; `byName` false takes any name straight in a system or drivers folder.
 bool IsLoggedFilePlace(DWORD kind, const wchar_t* file, bool byName, wchar_t (&root)[MAX_PATH]) {
   root[0] = L'\0';
   if (IsShare(file)) return false;
   wchar_t path[MAX_PATH];
   LongForm(file, path);
-  const wchar_t* name = wcsrchr(path, L'\\');
+  wchar_t* name = wcsrchr(path, L'\\');
   if (!name) return false;
   ++name;
+  // A replacement staged for the next restart has a name of the setup's making, wherever the product's files are.
+  if (kind == kLogKindStagedReplacement) {
+    if (!IsStagedReplacementName(name)) return false;
+    byName = false;
+  }
+  // The temporary file of a replacement a setup did not finish is judged as the file it replaces.
+  const size_t nameLength = wcslen(name);
+  const size_t suffixLength = wcslen(kReplacementSuffix);
+  if (nameLength > suffixLength && lstrcmpiW(name + nameLength - suffixLength, kReplacementSuffix) == 0) {
+    name[nameLength - suffixLength] = L'\0';
+  }
   const UndoPlaces& places = Places();
   auto under = [&path, &root](const wchar_t* folder) {
     if (!folder[0] || !IsInsideFolder(path, folder)) return false;

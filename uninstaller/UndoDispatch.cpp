@@ -22,6 +22,7 @@ Family FamilyOf(const LogRecord& record) {
     case kLogKindGroupFolder:
     case kLogKindProgramGroup:
     case kLogKindParentFolder:
+    case kLogKindStagedReplacement:
       return Family::Files;
     case kLogKindUninstallCommand:
     case kLogKindBusDriverRemoval:
@@ -54,6 +55,7 @@ const wchar_t* KindName(DWORD kind) {
     case kLogKindGroupFolder: return L"group folder";
     case kLogKindProgramGroup: return L"program group";
     case kLogKindParentFolder: return L"parent folder";
+    case kLogKindStagedReplacement: return L"replacement at the next restart";
     case kLogKindUninstallCommand: return L"command";
     case kLogKindBusDriverRemoval: return L"bus driver removal";
     case kLogKindFirstCommand: return L"first command";

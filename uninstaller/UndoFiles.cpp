@@ -3,7 +3,10 @@
 #include "FolderRemoval.h"
 #include "LinkFreePath.h"
 #include "PathGuard.h"
+#include "engine/FileReplacement.h"
+#include "engine/PendingDeletion.h"
 #include "engine/SharedCount.h"
+#include "foundation/WString.h"
 #include "foundation/TextLayer.h"
 #include "system/Wow64.h"
 
@@ -71,6 +74,18 @@ bool UndoCountToRaise(const LogRecord& record, const wchar_t* path, const wchar_
   return UndoSharedFile(raised, path, root, context);
 }
 
+// What a replacement the setup did not finish left beside a file it records: its temporary file, judged as the
+// file itself; on 95/98/Me the old file moved aside for a moment goes back under its name.
+bool RemoveReplacementLeftover(DWORD kind, const wchar_t* path, const wchar_t* root, UndoContext& context) {
+  if (Sys::IsNarrowPlatform()) {
+    RemoveReplacementLeftovers(path);
+    return true;
+  }
+  WString temp(path);
+  if (!temp.Append(kReplacementSuffix) || temp.Length() >= MAX_PATH) return true;
+  return DeleteLoggedFile(kind, temp.c_str(), root, context);
+}
+
 }  // namespace
 
 void NoteSharedFilesCounted(const std::vector<LogRecord>& records, UndoContext& context) {
@@ -91,6 +106,9 @@ bool UndoFileRecord(const LogRecord& record, UndoContext& context) {
   // anything is changed, the shared count included.
   wchar_t root[MAX_PATH];
   const bool countToRaise = kind == kLogKindSharedCountToRaise;
+  const bool recordsAFile = kind == kLogKindSharedFile || countToRaise || kind == kLogKindFileCopiedMissing;
+  // On 95/98/Me a replacement stopped between its two moves left the file's name empty and the old file beside it.
+  if (recordsAFile && Sys::IsNarrowPlatform()) RemoveReplacementLeftovers(path);
   // The record of the raise undoes it (and may have taken the file already, by which a driver's name is judged).
   if (countToRaise && CountRaiseRecorded(record, context)) return true;
   // A setup stopped after the raise but before the copy: there is no file to judge or delete, only the count it
@@ -99,10 +117,12 @@ bool UndoFileRecord(const LogRecord& record, UndoContext& context) {
   // Likewise a copy stopped after its record and the raise, before the file was made (a cancel during its copy):
   // there are no contents to judge its name by, and nothing to delete; the count is lowered as for any shared file.
   const bool missingSharedFile = kind == kLogKindSharedFile && !FileThere(path, Is64BitSide(record));
-  if (kind == kLogKindSharedFile || countToRaise || kind == kLogKindFileCopiedMissing || kind == kLogKindShortcut) {
+  if (recordsAFile || kind == kLogKindShortcut || kind == kLogKindStagedReplacement) {
     WowRedirectionGuard redirection(Is64BitSide(record));
     if (missingSharedFile ? !MayLowerCountOfMissingFile(path, root)
                           : !MayDeleteLoggedFile(countToRaise ? kLogKindSharedFile : kind, path, root))
+      return false;
+    if (recordsAFile && !RemoveReplacementLeftover(countToRaise ? kLogKindSharedFile : kind, path, root, context))
       return false;
   }
   if (kind == kLogKindSharedFile) return UndoSharedFile(record, path, root, context);
@@ -113,6 +133,9 @@ bool UndoFileRecord(const LogRecord& record, UndoContext& context) {
     case kLogKindFileCopiedMissing:
     case kLogKindShortcut:
       return DeleteLoggedFile(kind, path, root, context);
+    case kLogKindStagedReplacement:
+      // Removed before the restart, the product keeps the file that was there: nothing may rename this one over it.
+      return CancelPendingReplacement(path) && DeleteLoggedFile(kind, path, root, context);
     case kLogKindFolderCreated:
     case kLogKindGroupFolder:
     case kLogKindProgramGroup: {

@@ -1,5 +1,6 @@
 #include "Installation.h"
 
+#include "../engine/FileReplacement.h"
 #include "../engine/LogFileWrite.h"
 #include "../engine/PendingDeletion.h"
 #include "../engine/RunningLogPlace.h"
@@ -72,7 +73,8 @@ bool PlaceUninstaller() {
   bool placed = false;
   if (FormatFits(source, kPathChars, L"%s%s", app.destinationFolder, kUninstallerName) &&
       InstalledUninstallerPath(target)) {
-    placed = Sys::CopyFileW(source, target, FALSE) != FALSE;
+    // Replaced whole: the earlier installation's uninstaller stays usable whenever this run stops.
+    placed = ReplaceWithCopy(source, target);
     // An earlier removal may have queued the uninstaller there for deletion at the next restart.
     if (placed) CancelPendingDeletion(target);
   }

@@ -15,6 +15,7 @@
 #include "DistributionManifest.h"
 #include "CopyProgress.h"
 #include "FileCopy.h"
+#include "FileReplacement.h"
 #include "Folders.h"
 #include "LongPath.h"
 #include "SharedFiles.h"
@@ -267,6 +268,14 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
   DataCopyOutcome outcome;
   if (!WriteFileCopy(source, destination, &outcome, wow64, knownSource, checked)) {
     Diag::Failure(L"opening for writing", destination, GetLastError());
+    // The warning promises the copy at the restart: it is shown once that copy is arranged. A replacement that
+    // cannot be arranged is a copy that fails, with the message of one, and asks for no restart.
+    if (!CopyAtReboot(source, destination, wow64, checked)) {
+      const DWORD error = GetLastError();
+      Diag::Failure(L"preparing the replacement at restart of", destination, error);
+      ShowDataCopyError(destination, error);
+      return false;
+    }
     if (!Shared().rebootRequired) {
       if (MessageShown(MessageRule::NotWhenSilent)) {
         ShowMessage(g_copy.dialog, FormatMessageText(IDS_COPY_AFTER_REBOOT, destination),
@@ -275,10 +284,9 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
       }
       Shared().rebootRequired = 1;
     }
-    if (!CopyAtReboot(source, destination, wow64, checked)) {
-      Diag::Failure(L"preparing the replacement at restart of", destination, GetLastError());
-      return false;
-    }
+  } else if (outcome.cancelled) {
+    Diag::Line(L"File %s: cancelled after %I64u of %I64u bytes", destination, g_copy.bytesDoneFile,
+               g_copy.currentFileSize);
   } else {
     Diag::Line(L"File %s: %s", destination,
                outcome.cancelled    ? L"cancelled"
@@ -379,12 +387,10 @@ bool CopyAllFiles(HWND dialog) {
   wchar_t versionSource[kCopyPathChars];
   if (result && JoinPath(versionSource, app.sourceFolder, kVersionFile, false) &&
       Sys::GetFileAttributesW(versionSource) != INVALID_FILE_ATTRIBUTES) {
-    result = JoinPath(path, app.destinationFolder, kVersionFile, false);
-    if (result) {
-      LongPath::DeleteFileW(path);
-      result = RunHasManifest() ? CopyDistributionFile(versionSource, path, false, false)
-                                : Sys::CopyFileW(versionSource, path, FALSE) != FALSE;
-    }
+    // Replaced whole: a copy stopped half-way keeps the earlier version's file.
+    result = JoinPath(path, app.destinationFolder, kVersionFile, false) &&
+             (RunHasManifest() ? CopyDistributionFile(versionSource, path, false, false)
+                               : ReplaceWithCopy(versionSource, path));
   }
   if (result) result = CopySharedFolder(app.destinationFolder, app.sourceFolder);
 

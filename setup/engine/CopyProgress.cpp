@@ -61,7 +61,11 @@ bool AskTermination(bool force) {
   HWND owner = g_copy.dialog && IsWindow(g_copy.dialog) ? g_copy.dialog : nullptr;
   const wchar_t* caption = MessageText(IDS_TERMINATION, 1);
   const wchar_t* text = MessageText(IDS_TERMINATION_QUESTION, 0);
-  if (ShowMessage(owner, text, caption, kQuestionBoxFlags) == IDYES) return true;
+  if (ShowMessage(owner, text, caption, kQuestionBoxFlags) == IDYES) {
+    // The run ends as cancelled whichever question was confirmed: the copy phase's result reads this flag.
+    Shared().copyCancelRequested = 1;
+    return true;
+  }
   // No means go on: the copy dialog stays open, and the question is not asked again after every block.
   if (!force) Shared().copyCancelRequested = 0;
   return false;

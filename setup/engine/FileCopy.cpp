@@ -13,7 +13,9 @@
 #include "../system/Wow64.h"
 #include "EngineMessages.h"
 #include "CopyProgress.h"
+#include "FileReplacement.h"
 #include "LongPath.h"
+#include "PendingDeletion.h"
 #include "SourceCheck.h"
 #include "UninstallLog.h"
 
@@ -21,9 +23,7 @@ namespace {
 
 constexpr DWORD kCopyBlockBytes = 8192;
 constexpr DWORD kSequentialFileFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
-constexpr DWORD kMoveReplaceExisting = MOVEFILE_REPLACE_EXISTING;
 constexpr DWORD kMoveDelayUntilReboot = MOVEFILE_DELAY_UNTIL_REBOOT;
-constexpr wchar_t kSideNameSuffix[] = L"_toBeDeleted";
 constexpr wchar_t kDiffersFromManifest[] = L"It differs from the installation package's manifest.";
 // Files are compared through views of this size, so that large files fit a 32-bit address space.
 constexpr DWORD kCompareWindowBytes = 16 * 1024 * 1024;
@@ -47,10 +47,6 @@ struct HeapBlockTraits {
 using UniqueHeapBlock = UniqueResource<HeapBlockTraits>;
 
 ULONGLONG SizeOf(DWORD high, DWORD low) { return (static_cast<ULONGLONG>(high) << 32) | low; }
-
-HANDLE OpenForSequentialWrite(const wchar_t* path) {
-  return LongPath::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, kSequentialFileFlags);
-}
 
 // A file opened and mapped read-only, viewed one window at a time.
 class MappedFile {
@@ -84,7 +80,8 @@ class MappedFile {
   bool ok_ = false;
 };
 
-// Shows the mended failure of a data copy: the file is not copied and the copy phase stops.
+}  // namespace
+
 void ShowDataCopyError(const wchar_t* path, DWORD error) {
   Diag::Failure(L"copying", path, error);
   wchar_t reason[512];
@@ -93,6 +90,8 @@ void ShowDataCopyError(const wchar_t* path, DWORD error) {
   const wchar_t* caption = MessageText(IDS_ERROR_COPYING, 1);
   ShowMessage(g_copy.dialog, text, caption, kErrorBoxFlags);
 }
+
+namespace {
 
 // The source's directory entry, when the caller did not have it.
 bool FindSourceEntry(const wchar_t* source, WIN32_FIND_DATAW* entry) {
@@ -184,8 +183,7 @@ bool ScheduleReplaceInWininit(const wchar_t* destination, const wchar_t* replace
   if (!NarrowWindowsFile(L"WININIT.INI", iniPath)) return false;
   if (!NarrowShortPath(destination, key) && !ToNarrow(destination, key)) return false;
   if (!NarrowShortPath(replacement, value)) return false;
-  WritePrivateProfileStringA("Rename", key, value, iniPath);
-  return true;
+  return WritePrivateProfileStringA("Rename", key, value, iniPath) != FALSE;
 }
 
 // First differing byte as (A byte - B byte), 0 when the common part is equal.
@@ -303,19 +301,21 @@ int CompareFiles(const wchar_t* fileA, const wchar_t* fileB, int mode) {
 
 namespace {
 
-// A file this copy made and could not finish goes again: a cut program left under its name would be started by
-// whoever trusts the name (the uninstaller, the next restart).
-struct UnfinishedCopyRemoval {
+// A file this copy writes goes again unless the copy finishes: a new file cut short under its name would be started
+// by whoever trusts the name (the uninstaller, the next restart); an unfinished replacement is only a temporary file.
+struct UnfinishedFileRemoval {
   UniqueHandle& out;
-  const wchar_t* destination;
-  const DataCopyOutcome& outcome;
-  bool madeByThisCopy;
-  ~UnfinishedCopyRemoval() {
-    if (!madeByThisCopy || !(outcome.failed || outcome.cancelled)) return;
+  const wchar_t* path;
+  bool finished = false;
+  ~UnfinishedFileRemoval() {
+    if (finished || !path) return;
     out.Reset();
-    LongPath::DeleteFileW(destination);
+    LongPath::DeleteFileW(path);
   }
 };
+
+// A path that fits a buffer of MAX_PATH characters and a log record's text.
+bool FitsPath(const wchar_t* path) { return lstrlenW(path) < MAX_PATH; }
 
 }  // namespace
 
@@ -327,37 +327,32 @@ bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOu
     return true;
   }
   WowRedirectionGuard redirection(wow64);
+  // On 95/98/Me a replacement stopped between its two moves left the old file beside an empty name.
+  if (Sys::IsNarrowPlatform()) RemoveReplacementLeftovers(destination);
 
   // Most files of a first installation are new: creating them outright spares a look-up that, on a missing
-  // name, costs as much as the creation. Only when the name is taken is the existing file examined.
+  // name, costs as much as the creation. Only when the name is taken is the existing file examined, and then it is
+  // never written over: its replacement is written beside it and takes its place once whole.
   UniqueHandle out(
       LongPath::CreateFileW(destination, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, kSequentialFileFlags));
-  UnfinishedCopyRemoval unfinished{out, destination, *outcome, out.Valid()};
-  WIN32_FILE_ATTRIBUTE_DATA existing;
-  if (!out && Sys::GetFileAttributesExW(destination, &existing)) {
-    if (check ? IsSameCheckedFile(destination, existing, source, knownSource, *check)
-              : IsSameFile(destination, existing, source, knownSource)) {
-      outcome->identical = true;
-      return true;
+  const bool newFile = out.Valid();
+  WString temp;
+  DWORD existingAttributes = INVALID_FILE_ATTRIBUTES;
+  if (!newFile) {
+    WIN32_FILE_ATTRIBUTE_DATA existing;
+    if (Sys::GetFileAttributesExW(destination, &existing)) {
+      if (check ? IsSameCheckedFile(destination, existing, source, knownSource, *check)
+                : IsSameFile(destination, existing, source, knownSource)) {
+        outcome->identical = true;
+        if (!Sys::IsNarrowPlatform()) RemoveReplacementLeftovers(destination);
+        return true;
+      }
+      existingAttributes = existing.dwFileAttributes;
     }
-    constexpr DWORD kHiding = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
-    if (existing.dwFileAttributes & kHiding) {
-      LongPath::SetFileAttributesW(destination, existing.dwFileAttributes & ~kHiding);
-    }
-  }
-  if (!out) out.Reset(OpenForSequentialWrite(destination));
-  if (!out) {
-    // In use: move the old file aside (deleted at the next restart) and write a new one under its name.
-    WString sideName(destination);
-    sideName.Append(kSideNameSuffix);
-    LongPath::DeleteFileW(sideName.c_str());
-    if (MoveFileWithFallback(destination, sideName.c_str(), kMoveReplaceExisting)) {
-      MoveFileWithFallback(sideName.c_str(), nullptr, kMoveDelayUntilReboot);
-      out.Reset(OpenForSequentialWrite(destination));
-      outcome->movedAside = out.Valid();
-    }
+    out.Reset(CreateReplacementFile(destination, &temp));
     if (!out) return false;
   }
+  UnfinishedFileRemoval unfinished{out, newFile ? destination : temp.c_str()};
 
   WIN32_FIND_DATAW entry;
   if (knownSource) {
@@ -385,7 +380,9 @@ bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOu
     outcome->failed = true;
     return true;
   }
-  if (check && !outcome->cancelled && !check->Matches()) {
+  if (outcome->cancelled) return true;
+  // Bytes that are not the named file's never take a name: the new file or the temporary one goes again.
+  if (check && !check->Matches()) {
     Diag::Line(L"FAILED: the distribution's file %s differs from the manifest; it is not put in place", source);
     ShowMessage(g_copy.dialog, FormatMessageText(IDS_COPY_DATA_FAILED, source, kDiffersFromManifest),
                 MessageText(IDS_ERROR_COPYING, 1), kErrorBoxFlags);
@@ -395,40 +392,87 @@ bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOu
   // The copy carries the source's times. (The source's own last-access time is not restored: that needs
   // write access to a distribution that may be on read-only media.)
   SetFileTime(out.Get(), &entry.ftCreationTime, &entry.ftLastAccessTime, &entry.ftLastWriteTime);
-  return true;
+  if (newFile) {
+    unfinished.finished = true;
+    return true;
+  }
+
+  // Until here a replacement can still be abandoned (a check of the copied bytes that fails returns before this
+  // point): the temporary file goes and the old file was never touched. From here on the copy commits the
+  // temporary file: flushed, then put in the old file's place in one step.
+  if (!FlushFileBuffers(out.Get())) {
+    ShowDataCopyError(destination, GetLastError());
+    outcome->failed = true;
+    return true;
+  }
+  out.Reset();
+  switch (CommitReplacement(temp.c_str(), destination, existingAttributes)) {
+    case ReplacementCommit::Replaced:
+      unfinished.finished = true;
+      return true;
+    case ReplacementCommit::MovedAside:
+      unfinished.finished = true;
+      outcome->movedAside = true;
+      return true;
+    case ReplacementCommit::InUse:
+      break;
+  }
+  return false;
 }
 
 bool CopyAtReboot(const wchar_t* source, const wchar_t* destination, bool wow64, const SourceCheck* check) {
-  Diag::Line(L"File %s: replaced at the next restart", destination);
   WowRedirectionGuard redirection(wow64);
   // The replacement waits beside the file it replaces, in a folder only administrators change: in the user's
   // temporary folder anyone could swap it before the restart puts it in place.
   wchar_t stagingFolder[MAX_PATH];
-  wchar_t tempFile[MAX_PATH];
-  const int length = lstrlenW(destination);
-  if (length >= MAX_PATH) return false;
+  wchar_t staged[MAX_PATH];
+  if (!FitsPath(destination)) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
   lstrcpyW(stagingFolder, destination);
   wchar_t* lastSlash = wcsrchr(stagingFolder, L'\\');
-  if (!lastSlash) return false;
+  if (!lastSlash) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
   lastSlash[1] = L'\0';
-  if (!Sys::GetTempFileNameW(stagingFolder, L"QSS", 0, tempFile)) return false;
-  if (!Sys::CopyFileW(source, tempFile, FALSE)) {
-    Sys::DeleteFileW(tempFile);
-    return false;
+  // The staged file is recorded before it is made, so that a setup stopped at any moment leaves none the
+  // uninstaller does not know of; its name is drawn first and the file then made new under it.
+  UniqueHandle made;
+  UINT unique = (GetTickCount() ^ GetCurrentProcessId()) & 0xFFFF;
+  for (int attempt = 0; attempt < 64 && !made; ++attempt, unique = (unique + 1) & 0xFFFF) {
+    if (!Sys::GetTempFileNameW(stagingFolder, L"QSS", unique ? unique : 1, staged)) return false;
+    if (Sys::GetFileAttributesW(staged) != INVALID_FILE_ATTRIBUTES) continue;
+    LogAddRecord(wow64 ? kLogKindStagedReplacement | kLogKind64BitSide : kLogKindStagedReplacement, staged, 0, true);
+    made.Reset(LongPath::CreateFileW(staged, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
   }
+  if (!made) return false;
+  made.Reset();
+  bool scheduled = Sys::CopyFileW(source, staged, FALSE) != FALSE;
   // The replacement is judged where no user can change it any more.
-  if (check && !check->FileMatches(tempFile)) {
+  if (scheduled && check && !check->FileMatches(staged)) {
     Diag::Line(L"FAILED: the distribution's file %s differs from the manifest; it is not put in place", source);
-    Sys::DeleteFileW(tempFile);
     SetLastError(ERROR_FILE_CORRUPT);
+    scheduled = false;
+  }
+  if (scheduled && Sys::IsNarrowPlatform()) {
+    scheduled = ScheduleReplaceInWininit(destination, staged);
+  } else if (scheduled) {
+    // The old file goes and the new one takes its place when the system next starts; both or neither.
+    scheduled = MoveFileWithFallback(destination, nullptr, kMoveDelayUntilReboot);
+    if (scheduled && !MoveFileWithFallback(staged, destination, kMoveDelayUntilReboot)) {
+      CancelPendingDeletion(destination);
+      scheduled = false;
+    }
+  }
+  if (!scheduled) {
+    const DWORD error = GetLastError();
+    Sys::DeleteFileW(staged);
+    SetLastError(error);
     return false;
   }
-  if (Sys::IsNarrowPlatform()) {
-    if (!ScheduleReplaceInWininit(destination, tempFile)) return false;
-  } else {
-    MoveFileWithFallback(destination, nullptr, kMoveDelayUntilReboot);
-    MoveFileWithFallback(tempFile, destination, kMoveDelayUntilReboot);
-  }
+  Diag::Line(L"File %s: replaced at the next restart by %s", destination, staged);
   return true;
 }
 
@@ -442,8 +486,8 @@ bool CopyIfMissing(const wchar_t* destination, const wchar_t* source, bool wow64
   if (copied) Diag::Line(L"File %s: copied (it was missing)", destination);
   if (!copied) {
     Diag::Failure(L"copying", destination, GetLastError());
-    CopyAtReboot(source, destination, wow64);
-    Shared().rebootRequired = 1;
+    // A restart is needed only for a replacement that will happen.
+    if (CopyAtReboot(source, destination, wow64)) Shared().rebootRequired = 1;
     return false;
   }
   return true;

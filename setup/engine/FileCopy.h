@@ -23,9 +23,13 @@ bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOu
 // 0 when A and B are equal under mode (bit 0: size, bit 1: last-write time; either bit also compares contents).
 int CompareFiles(const wchar_t* fileA, const wchar_t* fileB, int mode);
 
-// Puts a copy of source in place of destination at the next restart.
-// With `check`, the replacement is put in place only when its bytes are the named file's.
+// Puts a copy of source in place of destination at the next restart. False when that could not be arranged; then
+// nothing is left staged or scheduled. With `check`, the replacement is put in place only when its bytes are the
+// named file's.
 bool CopyAtReboot(const wchar_t* source, const wchar_t* destination, bool wow64, const SourceCheck* check = nullptr);
+
+// Shows the failure of a file's copy (the file is not copied and the copy phase stops), with the system's reason.
+void ShowDataCopyError(const wchar_t* path, DWORD error);
 
 // Copies source to destination when the destination is missing, recording the copy for the uninstaller.
 bool CopyIfMissing(const wchar_t* destination, const wchar_t* source, bool wow64);

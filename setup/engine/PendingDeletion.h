@@ -7,3 +7,8 @@
 // Takes every pending deletion of `path` off the system's list (NT: "PendingFileRenameOperations"). Renames and
 // replacements of the file stay. True when nothing waits to delete the file afterwards.
 bool CancelPendingDeletion(const wchar_t* path);
+
+// Takes a replacement staged for the next restart off the list: the rename of `staged` into its target and the
+// deletion of that target scheduled with it (95/98/Me: its line in WININIT.INI's [Rename]). True when nothing is
+// left that would put it in place.
+bool CancelPendingReplacement(const wchar_t* staged);

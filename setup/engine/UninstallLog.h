@@ -41,6 +41,10 @@ constexpr DWORD kLogKindRegistryValueData = 28;
 // raise; the kind 1 record follows it. Without that kind 1 record (a setup stopped in between) the uninstaller
 // lowers the count only when it stands one above the count found. Uninstallers before this kind skip it.
 constexpr DWORD kLogKindSharedCountToRaise = 29;
+// A replacement staged for the next restart ("QSS<hex>.tmp" beside the file it replaces), recorded before the file
+// is made: the uninstaller cancels its pending rename and deletes it, so that a removal before the restart keeps the
+// file that was there. Uninstallers before this kind skip it.
+constexpr DWORD kLogKindStagedReplacement = 30;
 
 // The value of a service record (kind 10) whose service existed before the installation: the uninstaller keeps
 // it. A service the installation created is recorded with value 0.

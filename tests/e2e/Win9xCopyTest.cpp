@@ -39,6 +39,9 @@ TEST(Win9xCopy, DriversOf95AndReplacementThroughWininit) {
   // Both families' main programs: the 95 family's is installed under the main program's name.
   WriteText(dist + L"Program Files\\Quellsafe.exe", "for NT");
   WriteText(dist + L"Program Files\\QS8_W95.exe", "for 95");
+  // One that nothing holds is replaced through the closest safe sequence 95/98/Me have.
+  WriteText(dist + L"Program Files\\plain.dll", "newer bytes");
+  WriteText(install + L"plain.dll", "old");
   // A program holds the installed copy open without letting it be moved.
   WriteText(install + L"busy.dll", "old");
   HANDLE holder = CreateFileW((install + L"busy.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -73,6 +76,10 @@ TEST(Win9xCopy, DriversOf95AndReplacementThroughWininit) {
   EXPECT_FALSE(FileExists(systemFolder + L"\\drivers\\" + marker + L".nt"));
   DeleteFileW((systemFolder + L"\\" + marker).c_str());
 
+  EXPECT_EQ(ReadText(install + L"plain.dll"), "newer bytes");
+  EXPECT_FALSE(FileExists(install + L"plain.dll.qsold"));
+  EXPECT_FALSE(FileExists(install + L"plain.dll.qsnew"));
+
   // The file in use is replaced when Windows next starts, through WININIT.INI.
   EXPECT_EQ(ReadText(install + L"busy.dll"), "old");
   const std::string ini = ReadText(wininit);
@@ -88,6 +95,38 @@ TEST(Win9xCopy, DriversOf95AndReplacementThroughWininit) {
   EXPECT_FALSE(FileExists(install + L"QS8_W95.exe"));
   EXPECT_EQ(ReadText(dist + L"Program Files\\Quellsafe.exe"), "for NT");
   EXPECT_EQ(ReadText(dist + L"Program Files\\QS8_W95.exe"), "for 95");
+}
+
+// A replacement at the restart that cannot be written into WININIT.INI (here a folder of that name) fails, and the
+// file staged for it goes again.
+TEST(Win9xCopy, ReplacementThatCannotBeScheduledFailsAndLeavesNothing) {
+  ScratchFolder scratch;
+  const std::wstring source = scratch.Path() + L"new.dll";
+  const std::wstring target = scratch.Path() + L"target\\";
+  CreateDirectoryW(target.c_str(), nullptr);
+  WriteText(source, "new");
+  WriteText(target + L"busy.dll", "old");
+  wchar_t windows[MAX_PATH];
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  const std::wstring wininit = std::wstring(windows) + L"\\WININIT.INI";
+  DeleteFileW(wininit.c_str());
+  ASSERT_TRUE(CreateDirectoryW(wininit.c_str(), nullptr));
+
+  SetWineVersionFor(L"engine_probe.exe", L"win98");
+  const std::wstring report = scratch.Path() + L"report.txt";
+  Robot robot;
+  const int code = RunWatched(L"\"" + BesideThisProgram(L"engine_probe.exe") + L"\" copyatreboot \"" + source +
+                                  L"\" \"" + target + L"busy.dll\" \"" + report + L"\"",
+                              robot);
+  SetWineVersionFor(L"engine_probe.exe", L"");
+  RemoveDirectoryW(wininit.c_str());
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(ReportValue(ReadText(report), "copyatreboot"), "0");
+  EXPECT_EQ(ReadText(target + L"busy.dll"), "old");
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((target + L"QSS*").c_str(), &entry);
+  EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "left: " << std::string(entry.cFileName, entry.cFileName + lstrlenW(entry.cFileName));
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include "engine/CopyFilter.h"
 #include "engine/CopyProgress.h"
 #include "engine/DistributionManifest.h"
+#include "engine/EngineContext.h"
 #include "engine/FileCopy.h"
-#include "engine/UninstallLog.h"
+#include "engine/ProgressDisplay.h"
 #include "engine/SourceCheck.h"
+#include "engine/UninstallLog.h"
 #include "foundation/Handles.h"
 #include "system/Wow64.h"
 
@@ -39,6 +41,8 @@ TEST_P(WriteFileCopyCases, SkipsIdenticalAndOverwritesTheRest) {
     ASSERT_TRUE(WriteTextFile(destination, c.identical ? kNewContent : std::string(20000, 'o')));
     SetWriteTime(destination, 0);
     SetFileAttributesW(destination.c_str(), c.attributes);
+    // What a copy killed half-way through its replacement left; the next copy of the file removes it.
+    ASSERT_TRUE(WriteTextFile(destination + L".qsnew", "cut sh"));
   }
   DataCopyOutcome outcome;
   ASSERT_TRUE(WriteFileCopy(source.c_str(), destination.c_str(), &outcome, false));
@@ -48,6 +52,7 @@ TEST_P(WriteFileCopyCases, SkipsIdenticalAndOverwritesTheRest) {
   EXPECT_EQ(Attributes(destination) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), c.attributesAfter);
   EXPECT_EQ(g_copy.bytesDoneTotal, c.rewritten ? kNewContent.size() : 0u);
   EXPECT_EQ(CompareFiles(destination.c_str(), source.c_str(), 3), 0) << "times or size differ after the copy";
+  EXPECT_FALSE(FileExists(destination + L".qsnew"));
   SetFileAttributesW(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -151,28 +156,124 @@ TEST_F(EngineTest, DestinationThatCannotBeMovedIsReplacedAtRestartWithOneWarning
     EXPECT_NE(pending.find(destination.substr(destination.rfind(L'\\'))), std::wstring::npos) << pending;
     EXPECT_EQ(ReadTextFile(destination), "old");
   }
-  // The replacements wait beside the files they replace, not in the user's temporary folder.
+  // The replacements wait beside the files they replace, not in the user's temporary folder, each recorded for a
+  // removal before the restart.
   EXPECT_NE(pending.find(Root() + L"QSS"), std::wstring::npos) << pending;
+  WIN32_FIND_DATAW staged;
+  int stagedFiles = 0;
+  UniqueFindHandle find(FindFirstFileW((Root() + L"QSS*.tmp").c_str(), &staged));
+  for (bool more = find.Valid(); more; more = FindNextFileW(find.Get(), &staged)) {
+    ++stagedFiles;
+    EXPECT_EQ(CountLogRecords(LogPath(), kLogKindStagedReplacement, Root() + staged.cFileName, false), 1)
+        << staged.cFileName;
+  }
+  EXPECT_EQ(stagedFiles, 2);
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   EXPECT_EQ(pending.find(std::wstring(temp) + L"QSS"), std::wstring::npos) << pending;
 }
 
-TEST_F(EngineTest, FailedWriteIsAnErrorNotACopy) {
-  // The build links this name to /dev/full, where every write fails as on a full disk.
-  const std::wstring fullDisk = BuiltDistribution() + L"..\\disk-full.bin";
+// Presses Stop once the copy has begun to show a file's progress, as a person watching the bars would.
+class StopAtFirstProgress : public ProgressDisplay {
+ public:
+  bool Attach(HWND) override { return true; }
+  void ShowFile(const wchar_t*, const wchar_t*) override {}
+  void ShowTotalPercent(int) override {}
+  void ShowFilePercent(int) override { g_setup.copyCancelRequested = 1; }
+  void ShowStatus(HWND, const wchar_t*) override {}
+};
+
+// A copy that stops half-way through a file, confirmed or failing: an existing file keeps every byte it had, a new
+// one is not left cut short, and no temporary file stays beside either.
+struct StoppedCopyCase {
+  const char* name;
+  bool readFails;    // the source cannot be read; otherwise Stop is confirmed after the first block
+  bool destinationExists;
+};
+void PrintTo(const StoppedCopyCase& c, std::ostream* os) { *os << c.name; }
+
+class StoppedCopyCases : public EngineTest, public testing::WithParamInterface<StoppedCopyCase> {};
+
+TEST_P(StoppedCopyCases, LeaveTheOldFileWholeAndNoTemporaryFile) {
+  const StoppedCopyCase& c = GetParam();
   app_->silent = false;
-  const std::wstring source = Root() + L"source.bin";
-  ASSERT_TRUE(WriteTextFile(source, std::string(40000, 's')));
+  // The build links this name to a file whose every read fails.
+  const std::wstring source = c.readFails ? BuiltDistribution() + L"..\\read-fails.bin" : Root() + L"large.bin";
+  const std::wstring destination = Root() + L"installed.bin";
+  const std::string old(100000, 'o');
+  if (!c.readFails) ASSERT_TRUE(WriteTextFile(source, std::string(200000, 'n')));
+  if (c.destinationExists) ASSERT_TRUE(WriteTextFile(destination, old));
+  StopAtFirstProgress stopper;
+  ProgressDisplay* shown = Engine().progressDisplay;
+  if (!c.readFails) {
+    Engine().progressDisplay = &stopper;
+    AttachCopyDialog(nullptr);
+    robot_.AnswerWith(L"Termination", IDYES);
+  }
   WatchMessages();
-  EXPECT_FALSE(CopyDistributionFile(source.c_str(), fullDisk.c_str(), false, false));
+  const bool goOn = CopyDistributionFile(source.c_str(), destination.c_str(), false, false);
   StopWatching();
+  Engine().progressDisplay = shown;
+  g_copy.showsBars = false;
+  EXPECT_FALSE(goOn);
+  ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
+  if (c.readFails) {
+    EXPECT_EQ(robot_.Shown()[0].title, L"Error in copying files");
+    EXPECT_EQ(robot_.Shown()[0].text.rfind(L"Setup cannot copy file '" + source + L"'.\n", 0), 0u)
+        << robot_.Shown()[0].text;
+  } else {
+    EXPECT_EQ(robot_.Shown()[0].title, L"Termination");
+    EXPECT_GT(g_copy.bytesDoneFile, 0u) << "stopped before the file's copy began";
+  }
+  if (c.destinationExists) {
+    EXPECT_EQ(ReadTextFile(destination), old);
+  } else {
+    EXPECT_FALSE(FileExists(destination));
+  }
+  EXPECT_FALSE(FileExists(destination + L".qsnew"));
+  EXPECT_EQ(g_setup.rebootRequired, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StoppedCopyCases,
+    testing::Values(StoppedCopyCase{"StopOverExisting", false, true}, StoppedCopyCase{"StopOfNew", false, false},
+                    StoppedCopyCase{"ReadErrorOverExisting", true, true},
+                    StoppedCopyCase{"ReadErrorOfNew", true, false}),
+    [](const testing::TestParamInfo<StoppedCopyCase>& info) { return info.param.name; });
+
+// A file in use that cannot even be staged for the restart (here its path is too long for a staged replacement's
+// record) is a copy that fails: its error, no promise of a copy at the restart, the file as it was, nothing left.
+TEST_F(EngineTest, ReplacementThatCannotBeStagedIsACopyThatFails) {
+  app_->silent = false;
+  std::wstring folder = Root() + L"deep\\";
+  while (folder.size() < MAX_PATH) folder += L"a-folder-with-a-long-name\\";
+  for (size_t at = Root().size(); (at = folder.find(L'\\', at + 1)) != std::wstring::npos;) {
+    CreateDirectoryW((L"\\\\?\\" + folder.substr(0, at)).c_str(), nullptr);
+  }
+  const std::wstring source = Root() + L"new.dll";
+  const std::wstring destination = folder + L"busy.dll";
+  ASSERT_TRUE(WriteTextFile(source, kNewContent));
+  ASSERT_TRUE(WriteTextFile(L"\\\\?\\" + destination, "old"));
+  UniqueHandle holder(CreateFileW((L"\\\\?\\" + destination).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder.Valid());
+  WatchMessages();
+  EXPECT_FALSE(CopyDistributionFile(source.c_str(), destination.c_str(), false, false));
+  StopWatching();
+  holder.Reset();
   ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
   EXPECT_EQ(robot_.Shown()[0].title, L"Error in copying files");
-  EXPECT_EQ(robot_.Shown()[0].text.rfind(L"Setup cannot copy file '" + fullDisk + L"'.\n", 0), 0u)
+  EXPECT_EQ(robot_.Shown()[0].text.rfind(L"Setup cannot copy file '" + destination + L"'.\n", 0), 0u)
       << robot_.Shown()[0].text;
-  EXPECT_EQ(robot_.Shown()[0].icon, L"stop");
   EXPECT_EQ(g_setup.rebootRequired, 0);
+  EXPECT_EQ(ReadTextFile(L"\\\\?\\" + destination), "old");
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle left(FindFirstFileW((L"\\\\?\\" + folder + L"*.*").c_str(), &entry));
+  int files = 0;
+  for (bool more = left.Valid(); more; more = FindNextFileW(left.Get(), &entry)) {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+  }
+  EXPECT_EQ(files, 1) << "a temporary or staged file is left beside the file";
 }
 
 TEST_F(EngineTest, MissingSourceFileIsStringElevenAndNoCopy) {

@@ -242,6 +242,17 @@ TEST(PathGuard, FilesOnlyWhereAndAsTheInstallationPutsThem) {
       {3, std::wstring(programs) + L"\\Quellsafe\\Quellsafe.exe", false},  // a shortcut is a ".lnk"
       {3, install + L"\\Quellsafe.lnk", false},
       {3, std::wstring(documents) + L"\\Quellsafe.lnk", false},
+      // A replacement's temporary file is judged as the file it replaces.
+      {1, std::wstring(system) + L"\\zavud.dll.qsnew", true},
+      {1, std::wstring(system) + L"\\kernel32.dll.qsnew", false},
+      // A staged replacement: the setup's "QSS<hex>.tmp", where the product's files are.
+      {30, std::wstring(system) + L"\\QSS1f.tmp", true},
+      {30, drivers + L"\\QSSa2c4.tmp", true},
+      {30, install + L"\\Sub\\QSS7.tmp", true},
+      {30, std::wstring(system) + L"\\QSS12345.tmp", false},
+      {30, std::wstring(system) + L"\\other.tmp", false},
+      {30, std::wstring(windows) + L"\\QSS1.tmp", false},
+      {30, std::wstring(documents) + L"\\QSS1.tmp", false},
   };
   for (const auto& c : cases) {
     wchar_t root[MAX_PATH];
@@ -384,6 +395,40 @@ TEST(PendingDeletion, SetupTakesBackTheDeletionOfWhatItInstalls) {
   EXPECT_LT(deletion, renameTarget) << pending;
   DeleteFileW(uninstaller);
   DeleteFileW(other);
+}
+
+// A removal before the restart takes back a staged replacement whole: its rename and the deletion that clears the
+// way for it. What else waits for the restart stays.
+TEST(PendingDeletion, RemovalTakesBackAStagedReplacement) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  wchar_t installed[MAX_PATH], staged[MAX_PATH], other[MAX_PATH];
+  wsprintfW(installed, L"%sqs-staged-%lu.dll", temp, GetCurrentProcessId());
+  wsprintfW(staged, L"%sQSS%lx.tmp", temp, GetCurrentProcessId() & 0xFFFF);
+  wsprintfW(other, L"%sqs-staged-other-%lu.dll", temp, GetCurrentProcessId());
+  for (const wchar_t* file : {installed, staged, other}) {
+    HANDLE made = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+  }
+  ASSERT_TRUE(MoveFileExW(other, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+  ASSERT_TRUE(MoveFileExW(installed, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+  ASSERT_TRUE(MoveFileExW(staged, installed, MOVEFILE_DELAY_UNTIL_REBOOT));
+
+  EXPECT_TRUE(CancelPendingReplacement(staged));
+  std::vector<wchar_t> list(32768);
+  DWORD bytes = static_cast<DWORD>(list.size() * sizeof(wchar_t));
+  ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                         L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, list.data(), &bytes),
+            ERROR_SUCCESS);
+  std::wstring pending(list.data(), bytes / sizeof(wchar_t));
+  for (wchar_t& c : pending)
+    if (c == L'\0') c = L'|';
+  EXPECT_EQ(pending.find(staged), std::wstring::npos) << pending;
+  EXPECT_EQ(pending.find(installed), std::wstring::npos) << pending;
+  EXPECT_NE(pending.find(std::wstring(other) + L"||"), std::wstring::npos) << pending;
+  EXPECT_TRUE(CancelPendingDeletion(other));
+  for (const wchar_t* file : {installed, staged, other}) DeleteFileW(file);
 }
 
 // Owners and access lists of a log, as the uninstaller judges them before it reads a record.
