@@ -292,7 +292,8 @@ TEST_F(EngineTest, MissingSourceFileIsStringElevenAndNoCopy) {
 }
 
 // A file copied only when missing (a cipher driver): recorded as the installation's (kind 2) whenever the setup
-// makes it, an existing one is left as it is and not recorded, and one that cannot be copied asks for a restart.
+// makes it, an existing one is left as it is and not recorded, and one that cannot be copied (nor staged for the
+// restart: its folder is not there) fails without asking for a restart that would copy nothing.
 TEST_F(EngineTest, CopyIfMissingCopiesRecordsOrAsksForARestart) {
   const std::wstring source = Root() + L"module.sys";
   ASSERT_TRUE(WriteTextFile(source, "module"));
@@ -307,7 +308,7 @@ TEST_F(EngineTest, CopyIfMissingCopiesRecordsOrAsksForARestart) {
   } cases[] = {
       {"missing", Root() + L"missing.sys", nullptr, true, "module", 1, 0},
       {"present", Root() + L"present.sys", "installed", true, "installed", 0, 0},
-      {"cannot be copied", Root() + L"no such folder\\module.sys", nullptr, false, nullptr, 1, 1},
+      {"cannot be copied", Root() + L"no such folder\\module.sys", nullptr, false, nullptr, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
