@@ -444,7 +444,11 @@ bool CopyAtReboot(const wchar_t* source, const wchar_t* destination, bool wow64,
   for (int attempt = 0; attempt < 64 && !made; ++attempt, unique = (unique + 1) & 0xFFFF) {
     if (!Sys::GetTempFileNameW(stagingFolder, L"QSS", unique ? unique : 1, staged)) return false;
     if (Sys::GetFileAttributesW(staged) != INVALID_FILE_ATTRIBUTES) continue;
-    LogAddRecord(wow64 ? kLogKindStagedReplacement | kLogKind64BitSide : kLogKindStagedReplacement, staged, 0, true);
+    // Called outside an installation (no log yet), there is no log to record it in.
+    if (EngineRun() && EngineRun()->uninstallLogPath[0]) {
+      LogAddRecord(wow64 ? kLogKindStagedReplacement | kLogKind64BitSide : kLogKindStagedReplacement, staged, 0,
+                   true);
+    }
     made.Reset(LongPath::CreateFileW(staged, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
   }
   if (!made) return false;
