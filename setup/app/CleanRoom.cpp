@@ -103,13 +103,14 @@ bool RunFromStage(const wchar_t* arguments, int* exitCode) {
     if (fault == ImageCopyFault::NotThisImage)
       Diag::Line(L"Library search: %s is not the program that runs; setup.exe runs from the distribution", module);
     else
-      Diag::Failure(fault == ImageCopyFault::CannotRead ? L"reading" : L"staging", fault == ImageCopyFault::CannotRead ? module : staged,
-                    error);
+      Diag::Failure(fault == ImageCopyFault::CannotRead ? L"reading" : L"staging",
+                    fault == ImageCopyFault::CannotRead ? module : staged, error);
     CloseDistributionStage();
     return false;
   }
   static wchar_t commandLine[kCommandLineChars];
-  if (!FormatFits(commandLine, kCommandLineChars, L"\"%s\" %s%s\" %s", staged, kMarker, source, arguments ? arguments : L"")) {
+  if (!FormatFits(commandLine, kCommandLineChars, L"\"%s\" %s%s\" %s", staged, kMarker, source,
+                  arguments ? arguments : L"")) {
     Diag::Line(L"Library search: the command line does not fit the staged run's; setup.exe runs from the distribution");
     CloseDistributionStage();
     return false;

@@ -9,11 +9,13 @@
 // what runs, not with the name: the file is opened once, read whole through that one handle into memory (its share
 // mode lets nobody write it meanwhile), compared there with the image this process maps, and the copy is written
 // from those same bytes into a folder only administrators can change. Compared are the headers (with the section
-// table, the entry point and every directory), the code and read-only data, the resources (with the manifest that
-// judges the distribution) and the import descriptors and names; the loader's base relocations are applied to the
-// bytes read first, so a relocated image compares too. Left out are only the bytes that running changes: the import
-// address table the loader fills and the sections of writable globals, whose values this process has changed since
-// it started. A file that differs anywhere else is not this program, and no copy is made.
+// table, the entry point and every directory), every section that holds code, the read-only data, the resources
+// (with the manifest that judges the distribution) and the import descriptors and names; the base relocations are
+// applied to the bytes read first, as the loader applied them, so a relocated image compares too. Left out are only
+// the bytes that running changes: the import address table the loader fills, and the sections of writable globals,
+// whose values this process has changed since it started. So the copy runs this program's code with its constants,
+// resources and imports; a file that differs anywhere else is not this program, and no copy is made. (What stays
+// unproven is the first values of writable globals: a swapped file could give them others, but no code of its own.)
 
 namespace {
 
