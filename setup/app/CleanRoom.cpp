@@ -126,8 +126,11 @@ bool RunFromStage(const wchar_t* arguments, int* exitCode) {
              staged);
   // The staged run goes on in this log; its lines must not meet this process's.
   Diag::Stop();
+  // The copy keeps this run's current folder: relative names on the command line (-L) mean what they meant. Its
+  // libraries are not looked for there: those the loader binds come from the system folder before it, and the copy
+  // drops it from the search first thing, as this run did.
   PROCESS_INFORMATION process{};
-  const bool started = Sys::CreateProcessW(staged, commandLine, nullptr, nullptr, FALSE, 0, nullptr, stage,
+  const bool started = Sys::CreateProcessW(staged, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                            &startup, &process) != FALSE;
   const DWORD startError = started ? 0 : GetLastError();
   DWORD code = 0;
