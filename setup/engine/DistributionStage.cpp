@@ -254,6 +254,18 @@ StageFault StagedFault(const wchar_t** relativePath) {
 
 bool DistributionStaged() { return RunStage().staged; }
 
+bool DistributionStageFolder(wchar_t (&folder)[kPathChars]) {
+  const Stage& stage = RunStage();
+  if (!stage.staged) return false;
+  lstrcpynW(folder, stage.folder, kPathChars);
+  return true;
+}
+
+bool IsStageFolderName(const wchar_t* name) {
+  DWORD process = 0;
+  return IsStageName(name, &process);
+}
+
 bool DistributionFileToUse(const wchar_t* relativePath, wchar_t (&path)[kPathChars]) {
   const Stage& stage = RunStage();
   ManifestSource source;

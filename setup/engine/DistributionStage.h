@@ -28,6 +28,10 @@ StageFault StagedFault(const wchar_t** relativePath);
 bool DistributionFileToUse(const wchar_t* relativePath, wchar_t (&path)[kPathChars]);
 // True while the run reads its files from a stage.
 bool DistributionStaged();
+// This run's stage folder, ending in a backslash; false while there is none.
+bool DistributionStageFolder(wchar_t (&folder)[kPathChars]);
+// "Stage-<hex>", the name of a stage folder.
+bool IsStageFolderName(const wchar_t* name);
 
 // Opens the stage and stages `relativePaths` (a path ending in a backslash: every named file below that folder) on a
 // thread of its own, so that start-up goes on meanwhile; every use of the stage from another thread waits for it.

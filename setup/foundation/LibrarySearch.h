@@ -18,6 +18,9 @@ using LibraryEntryLookup = FARPROC (*)(HMODULE module, const char* name);
 // the system folder by full path, so that a later load by name finds them loaded instead of searching the
 // program's folder. (The libraries the loader binds before the first instruction runs are beyond any program.)
 LibrarySearch RestrictLibrarySearch(LibraryEntryLookup lookup = nullptr);
+// The lookup setup.exe's start-up hands in: nullptr (the system's) in the shipped program; a test build links one
+// that lacks a call, to show an older Windows.
+LibraryEntryLookup StartUpLibraryLookup();
 // For the diagnostic log.
 const wchar_t* LibrarySearchName(LibrarySearch search);
 // How many libraries the last restriction loaded from the system folder ahead of their use (0 with
