@@ -2,16 +2,18 @@
 
 #include <cwchar>
 #include <cwctype>
+#include <memory>
+#include <new>
 
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
-#include "../foundation/Sha256.h"
 #include "../foundation/TextLayer.h"
 #include "../system/LogFileSecurity.h"
 #include "DistributionManifest.h"
 #include "FolderTree.h"
 #include "RunningLogPlace.h"
+#include "SourceCheck.h"
 
 namespace {
 
@@ -134,29 +136,22 @@ StageFault CopyAndHash(const ManifestEntry& entry) {
     Diag::Failure(L"staging", staged, GetLastError());
     return StageFault::NoFolder;
   }
-  BYTE* buffer = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, kStageBlockBytes));
+  std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[kStageBlockBytes]);
   StageFault fault = buffer ? StageFault::None : StageFault::NoFolder;
-  Sha256 hash;
-  ULONGLONG total = 0;
+  SourceCheck check(entry);
   while (fault == StageFault::None) {
     DWORD read = 0, written = 0;
-    if (!ReadFile(in.Get(), buffer, kStageBlockBytes, &read, nullptr)) {
+    if (!ReadFile(in.Get(), buffer.get(), kStageBlockBytes, &read, nullptr)) {
       Diag::Failure(L"reading the distribution's file", source, GetLastError());
       fault = StageFault::Missing;
       break;
     }
     if (read == 0) break;
-    hash.Update(buffer, read);
-    total += read;
-    if (total > entry.size) fault = StageFault::Differs;
-    else if (!WriteFile(out.Get(), buffer, read, &written, nullptr) || written != read) fault = StageFault::NoFolder;
+    check.Read(buffer.get(), read);
+    if (check.ReadTooMuch()) fault = StageFault::Differs;
+    else if (!WriteFile(out.Get(), buffer.get(), read, &written, nullptr) || written != read) fault = StageFault::NoFolder;
   }
-  if (buffer) HeapFree(GetProcessHeap(), 0, buffer);
-  if (fault == StageFault::None) {
-    BYTE digest[kSha256Bytes];
-    hash.Final(digest);
-    if (total != entry.size || memcmp(digest, entry.digest, kSha256Bytes) != 0) fault = StageFault::Differs;
-  }
+  if (fault == StageFault::None && !check.Matches()) fault = StageFault::Differs;
   out.Reset();
   if (fault != StageFault::None) {
     Sys::DeleteFileW(staged);

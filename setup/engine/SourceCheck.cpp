@@ -33,6 +33,8 @@ bool SourceCheck::Matches() {
   return read_ == entry_.size && memcmp(digest, entry_.digest, kSha256Bytes) == 0;
 }
 
+bool SourceCheck::ReadTooMuch() const { return read_ > entry_.size; }
+
 bool SourceCheck::SizeMatches(ULONGLONG size) const {
   return size == entry_.size;
 }
@@ -53,7 +55,7 @@ bool SourceCheck::FileMatches(const wchar_t* path) const {
     }
     if (read == 0) break;
     check.Read(buffer.get(), read);
-    if (check.read_ > entry_.size) break;
+    if (check.ReadTooMuch()) break;
   }
   return readable && check.Matches();
 }

@@ -13,6 +13,8 @@ class SourceCheck {
  public:
   explicit SourceCheck(const ManifestEntry& entry) : entry_(entry) {}
   void Read(const BYTE* bytes, DWORD count);
+  // True once more bytes were read than the named file has: the rest need not be read.
+  bool ReadTooMuch() const;
   // True when what was read is the named file, byte for byte. Ends the check.
   bool Matches();
   // True when the file at `path` (one the setup wrote before, say) holds the named bytes: read and hashed whole.
