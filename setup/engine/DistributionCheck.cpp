@@ -8,6 +8,7 @@
 #include "../foundation/TextLayer.h"
 #include "Folders.h"
 #include "LongPath.h"
+#include "SourceCheck.h"
 
 namespace {
 
@@ -25,8 +26,7 @@ FileCheck CheckFile(const wchar_t* path, const ManifestEntry& entry, BYTE* buffe
   DWORD high = 0;
   const DWORD low = GetFileSize(file.Get(), &high);
   if (((static_cast<ULONGLONG>(high) << 32) | low) != entry.size) return FileCheck::Differs;
-  Sha256 hash;
-  ULONGLONG total = 0;
+  SourceCheck check(entry);
   DWORD read = 0;
   for (;;) {
     if (!ReadFile(file.Get(), buffer, kHashBlockBytes, &read, nullptr)) {
@@ -34,13 +34,9 @@ FileCheck CheckFile(const wchar_t* path, const ManifestEntry& entry, BYTE* buffe
       return FileCheck::Missing;
     }
     if (read == 0) break;
-    hash.Update(buffer, read);
-    total += read;
+    check.Read(buffer, read);
   }
-  BYTE digest[kSha256Bytes];
-  hash.Final(digest);
-  return total == entry.size && memcmp(digest, entry.digest, kSha256Bytes) == 0 ? FileCheck::Matches
-                                                                              : FileCheck::Differs;
+  return check.Matches() ? FileCheck::Matches : FileCheck::Differs;
 }
 
 // The named files are hashed ahead on up to four processors at once, each taking the next file not yet taken:
