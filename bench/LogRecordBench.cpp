@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/SetupApp.h"
-#include "engine/UninstallLog.h"
+#include "log/UninstallLog.h"
 
 namespace {
 

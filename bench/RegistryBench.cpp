@@ -13,12 +13,12 @@
 #include "engine/CopyEngine.h"
 #include "engine/RegistryLookups.h"
 #include "foundation/Handles.h"
-#include "system/AdvApiDll.h"
-#include "system/DriverService.h"
-#include "system/ModuleHeaders.h"
-#include "system/ModuleRegistration.h"
+#include "platform/AdvApiDll.h"
+#include "integration/DriverService.h"
+#include "integration/ModuleHeaders.h"
+#include "integration/ModuleRegistration.h"
 #include "app/ProductSettings.h"
-#include "system/Wow64.h"
+#include "platform/Wow64.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "../setup/foundation/FormatW.h"
 #include "../setup/foundation/TextLayer.h"
-#include "../setup/system/LogFileSecurity.h"
+#include "../setup/platform/LogFileSecurity.h"
 
 namespace {
 

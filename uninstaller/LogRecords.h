@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "engine/LogRecordLine.h"
-#include "engine/UIFileV2.h"
+#include "log/LogRecordLine.h"
+#include "log/UIFileV2.h"
 
 constexpr wchar_t kZeroSuccessNote[] = L"ZeroSuccess";
 // Far more records than an installation writes; bounds the memory a damaged or hostile log can claim.

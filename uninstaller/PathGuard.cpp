@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "engine/FileReplacement.h"
-#include "engine/UninstallLog.h"
+#include "log/UninstallLog.h"
 #include "foundation/FormatW.h"
 #include "foundation/Handles.h"
 #include "foundation/SystemLibrary.h"

@@ -4,7 +4,7 @@
 // system's own folders.
 #include <windows.h>
 
-#include "engine/UninstallLog.h"
+#include "log/UninstallLog.h"
 
 // Paths the folder walk builds; longer ones are left alone rather than cut.
 constexpr int kUndoPathChars = 1024;

@@ -6,8 +6,8 @@
 #include "foundation/FormatW.h"
 #include "foundation/Handles.h"
 #include "foundation/TextLayer.h"
-#include "system/ModuleHeaders.h"
-#include "system/Wow64.h"
+#include "integration/ModuleHeaders.h"
+#include "platform/Wow64.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "foundation/Handles.h"
 #include "foundation/TextLayer.h"
 #include "resources/resource.h"
-#include "system/ComCtl32Dll.h"
+#include "platform/ComCtl32Dll.h"
 
 namespace {
 

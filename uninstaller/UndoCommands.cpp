@@ -9,7 +9,7 @@
 #include "foundation/SystemLibrary.h"
 #include "foundation/RunProgram.h"
 #include "foundation/TextLayer.h"
-#include "system/Wow64.h"
+#include "platform/Wow64.h"
 
 namespace {
 

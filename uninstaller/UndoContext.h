@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "PathGuard.h"
-#include "engine/EarlierValueRecords.h"
-#include "engine/LogRecordLine.h"
+#include "log/EarlierValueRecords.h"
+#include "log/LogRecordLine.h"
 
 struct ScheduledPath {
   wchar_t path[kUndoPathChars];

@@ -4,11 +4,11 @@
 #include "LinkFreePath.h"
 #include "PathGuard.h"
 #include "engine/FileReplacement.h"
-#include "engine/PendingDeletion.h"
+#include "log/PendingDeletion.h"
 #include "engine/SharedCount.h"
 #include "foundation/WString.h"
 #include "foundation/TextLayer.h"
-#include "system/Wow64.h"
+#include "platform/Wow64.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "RegistryScope.h"
 #include "engine/RegistryLookups.h"
-#include "engine/RegistryRoots.h"
+#include "log/RegistryRoots.h"
 #include "engine/SharedCount.h"
 #include "foundation/Handles.h"
 #include "foundation/TextLayer.h"
-#include "system/Wow64.h"
+#include "platform/Wow64.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "UndoServices.h"
 
 #include "ProductNames.h"
-#include "system/AdvApiDll.h"
+#include "platform/AdvApiDll.h"
 
 namespace {
 

@@ -27,6 +27,8 @@ class PlainMessages : public EngineMessages {
     FormatToBuffer(formatted_, kFormattedStringChars, format, args);
     return formatted_;
   }
+  // The uninstaller's string table is its own and never translated.
+  const wchar_t* BuiltInText(UINT id, int slot) override { return Text(id, slot); }
 
  private:
   static HINSTANCE Module() { return Engine().shared ? Engine().shared->languageInstance : nullptr; }

@@ -2,7 +2,7 @@
 
 #include "../engine/DistributionManifest.h"
 #include "../engine/DistributionStage.h"
-#include "../engine/RunningLogPlace.h"
+#include "../log/RunningLogPlace.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"

@@ -2,7 +2,7 @@
 
 #include "../engine/DistributionStage.h"
 #include "../engine/EngineContext.h"
-#include "../engine/RunningLogPlace.h"
+#include "../log/RunningLogPlace.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../resources/resource.h"

@@ -1,6 +1,6 @@
 #include "InstallationMarks.h"
 
-#include "../engine/UninstallLog.h"
+#include "../log/UninstallLog.h"
 
 const wchar_t kInstallationCompleteNote[] = L"InstallationComplete";
 

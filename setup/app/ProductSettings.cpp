@@ -5,13 +5,13 @@
 #include "../engine/AppPaths.h"
 #include "../engine/InstalledProgramsEntry.h"
 #include "../engine/RegistryOps.h"
-#include "../engine/UninstallLog.h"
+#include "../log/UninstallLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
 #include "../ui/ResourceStrings.h"
-#include "../system/ModuleRegistration.h"
-#include "../system/Wow64.h"
+#include "../integration/ModuleRegistration.h"
+#include "../platform/Wow64.h"
 #include "SetupApp.h"
 
 const wchar_t kProductKey[] = L"SOFTWARE\\Tarvel\\Quellsafe";

@@ -2,7 +2,7 @@
 
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/TextLayer.h"
-#include "../system/Wow64.h"
+#include "../platform/Wow64.h"
 #include "SetupApp.h"
 
 namespace {

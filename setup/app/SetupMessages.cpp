@@ -13,6 +13,7 @@ class DialogMessages : public EngineMessages {
   }
   const wchar_t* Text(UINT id, int slot) override { return LoadResourceString(g_setup.languageInstance, id, slot); }
   const wchar_t* FormatText(UINT id, va_list args) override { return FormatResourceStringV(id, args); }
+  const wchar_t* BuiltInText(UINT id, int slot) override { return LoadBuiltInString(g_setup.languageInstance, id, slot); }
 };
 
 }  // namespace

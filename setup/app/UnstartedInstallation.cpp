@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "../engine/RunningLogPlace.h"
-#include "../engine/UIFileV2.h"
-#include "../engine/UninstallLog.h"
+#include "../log/RunningLogPlace.h"
+#include "../log/UIFileV2.h"
+#include "../log/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/TextLayer.h"
 #include "SetupApp.h"

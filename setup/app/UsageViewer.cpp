@@ -5,7 +5,7 @@
 #include "../foundation/LoggedMessageBox.h"
 #include "../foundation/RunProgram.h"
 #include "../foundation/TextLayer.h"
-#include "../system/LogFileSecurity.h"
+#include "../platform/LogFileSecurity.h"
 #include "../ui/MessageBox.h"
 #include "SetupApp.h"
 

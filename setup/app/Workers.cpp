@@ -3,7 +3,7 @@
 #include "../engine/CopyEngine.h"
 #include "../engine/FolderTree.h"
 #include "../engine/ProgramGroup.h"
-#include "../engine/UninstallLog.h"
+#include "../log/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"

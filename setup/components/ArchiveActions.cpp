@@ -8,7 +8,7 @@
 #include "../engine/RegistryOps.h"
 #include "../foundation/FormatW.h"
 #include "../resources/resource.h"
-#include "../system/Wow64.h"
+#include "../platform/Wow64.h"
 #include "../ui/ResourceStrings.h"
 #include "RecordedKeys.h"
 #include "UtilityCatalogue.h"

@@ -5,7 +5,7 @@
 #include "../foundation/FormatW.h"
 #include "../app/SetupApp.h"
 #include "DriverUtilityActions.h"
-#include "../system/Wow64.h"
+#include "../platform/Wow64.h"
 #include "ArchiveActions.h"
 #include "WipeRegistry.h"
 

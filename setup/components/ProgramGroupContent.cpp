@@ -5,7 +5,7 @@
 #include "../engine/Folders.h"
 #include "../engine/ShellFolderValues.h"
 #include "../engine/ShellLink.h"
-#include "../engine/UninstallLog.h"
+#include "../log/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "../engine/RegistryOps.h"
-#include "../engine/UninstallLog.h"
+#include "../log/UninstallLog.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../foundation/WString.h"

@@ -10,7 +10,7 @@
 #include "../foundation/TextLayer.h"
 #include "../foundation/WString.h"
 #include "../resources/resource.h"
-#include "../system/Wow64.h"
+#include "../platform/Wow64.h"
 #include "../ui/ResourceStrings.h"
 #include "ArchiveActions.h"
 #include "RecordedKeys.h"

@@ -4,7 +4,7 @@
 #include "../engine/DistributionStage.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
-#include "../system/Wow64.h"
+#include "../platform/Wow64.h"
 #include "../engine/RegistryLookups.h"
 #include "SharedFileMap.h"
 #include "UtilityCatalogue.h"

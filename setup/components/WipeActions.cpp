@@ -1,7 +1,7 @@
 #include "WipeActions.h"
 
 #include "../app/SetupApp.h"
-#include "../engine/UninstallLog.h"
+#include "../log/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"

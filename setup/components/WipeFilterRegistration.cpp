@@ -1,8 +1,8 @@
 #include "WipeFilterRegistration.h"
 
-#include "../engine/RegistryRoots.h"
-#include "../system/DriverService.h"
-#include "../system/MinifilterInstance.h"
+#include "../log/RegistryRoots.h"
+#include "../integration/DriverService.h"
+#include "../integration/MinifilterInstance.h"
 #include "RecordedKeys.h"
 
 namespace {

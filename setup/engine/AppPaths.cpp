@@ -5,7 +5,7 @@
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../foundation/WString.h"
-#include "../system/Wow64.h"
+#include "../platform/Wow64.h"
 #include "RegistryLookups.h"
 #include "RegistryOps.h"
 

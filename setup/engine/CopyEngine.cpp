@@ -8,7 +8,7 @@
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
-#include "../system/Wow64.h"
+#include "../platform/Wow64.h"
 #include "EngineMessages.h"
 #include "CopyFilter.h"
 #include "DistributionCheck.h"
@@ -20,7 +20,7 @@
 #include "LongPath.h"
 #include "SharedFiles.h"
 #include "SourceCheck.h"
-#include "UninstallLog.h"
+#include "log/UninstallLog.h"
 
 namespace {
 

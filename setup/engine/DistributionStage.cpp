@@ -9,10 +9,10 @@
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
-#include "../system/LogFileSecurity.h"
+#include "../platform/LogFileSecurity.h"
 #include "DistributionManifest.h"
 #include "FolderTree.h"
-#include "RunningLogPlace.h"
+#include "log/RunningLogPlace.h"
 #include "SourceCheck.h"
 
 namespace {

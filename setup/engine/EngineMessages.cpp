@@ -23,6 +23,8 @@ int ShowMessage(HWND owner, const wchar_t* text, const wchar_t* title, UINT flag
 
 const wchar_t* MessageText(UINT id, int slot) { return Engine().messages->Text(id, slot); }
 
+const wchar_t* BuiltInMessageText(UINT id, int slot) { return Engine().messages->BuiltInText(id, slot); }
+
 const wchar_t* FormatMessageText(UINT id, ...) {
   va_list args;
   va_start(args, id);

@@ -22,6 +22,9 @@ class EngineMessages {
   virtual const wchar_t* Text(UINT id, int slot) = 0;
   // Text `id` formatted with printf-style arguments into a buffer the next call reuses; "<NULL>" on failure.
   virtual const wchar_t* FormatText(UINT id, va_list args) = 0;
+  // Text `id` as the program's own resources hold it, never translated, into slot 0 or 1: for names the system
+  // keeps (registry keys, extensions, verbs), which a translation must not choose. "<NULL>" on failure.
+  virtual const wchar_t* BuiltInText(UINT id, int slot) = 0;
 };
 
 // When a message or question is shown. A run that asks nothing shows no window where the rule says so.
@@ -41,3 +44,4 @@ bool MessageShown(MessageRule rule);
 int ShowMessage(HWND owner, const wchar_t* text, const wchar_t* title, UINT flags);
 const wchar_t* MessageText(UINT id, int slot);
 const wchar_t* FormatMessageText(UINT id, ...);
+const wchar_t* BuiltInMessageText(UINT id, int slot);

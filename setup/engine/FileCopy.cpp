@@ -10,14 +10,14 @@
 #include "../foundation/SystemErrorText.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
-#include "../system/Wow64.h"
+#include "../platform/Wow64.h"
 #include "EngineMessages.h"
 #include "CopyProgress.h"
 #include "FileReplacement.h"
 #include "LongPath.h"
-#include "PendingDeletion.h"
+#include "log/PendingDeletion.h"
 #include "SourceCheck.h"
-#include "UninstallLog.h"
+#include "log/UninstallLog.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "../foundation/FormatW.h"
 #include "../foundation/PathLinks.h"
 #include "../foundation/TextLayer.h"
-#include "../system/LogFileSecurity.h"
+#include "../platform/LogFileSecurity.h"
 #include "LongPath.h"
-#include "UninstallLog.h"
+#include "log/UninstallLog.h"
 
 bool FolderExists(const wchar_t* folder) {
   const DWORD attributes = Sys::GetFileAttributesW(folder);

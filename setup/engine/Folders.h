@@ -2,7 +2,7 @@
 // Folders the installation creates, recorded so that the uninstaller removes them.
 #include <windows.h>
 
-#include "../system/FolderAtUse.h"
+#include "../platform/FolderAtUse.h"
 
 // True for the "." and ".." entries a folder listing holds besides its real contents.
 bool IsDotEntry(const wchar_t* name);

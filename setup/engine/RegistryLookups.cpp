@@ -3,7 +3,7 @@
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../foundation/WString.h"
-#include "../system/AdvApiDll.h"
+#include "../platform/AdvApiDll.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "../foundation/TextLayer.h"
 #include "../foundation/WString.h"
 #include "EngineMessages.h"
-#include "EarlierValueRecords.h"
-#include "UninstallLog.h"
+#include "log/EarlierValueRecords.h"
+#include "log/UninstallLog.h"
 
 const wchar_t kRegistryQuestionTitle[] = L"UIFuncsions";
 

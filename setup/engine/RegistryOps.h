@@ -4,7 +4,7 @@
 // Shared().quietOperations is set); Yes makes the write count as done.
 #include <windows.h>
 
-#include "RegistryRoots.h"
+#include "log/RegistryRoots.h"
 
 namespace Setup {
 

@@ -6,12 +6,12 @@
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
-#include "../system/Wow64.h"
+#include "../platform/Wow64.h"
 #include "EngineMessages.h"
 #include "CopyProgress.h"
 #include "FileVersion.h"
 #include "SharedCount.h"
-#include "UninstallLog.h"
+#include "log/UninstallLog.h"
 
 ComparisonRecord g_comparison;
 SharedFileChoices g_sharedChoices;

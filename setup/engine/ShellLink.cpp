@@ -9,7 +9,7 @@
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "EngineMessages.h"
-#include "UninstallLog.h"
+#include "log/UninstallLog.h"
 
 namespace {
 

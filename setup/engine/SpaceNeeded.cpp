@@ -3,7 +3,7 @@
 #include "EngineContext.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
-#include "../system/Wow64.h"
+#include "../platform/Wow64.h"
 #include "CopyEngine.h"
 #include "CopyFilter.h"
 #include "Folders.h"

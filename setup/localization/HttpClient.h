@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "../foundation/ByteBuffer.h"
-#include "../system/Dll.h"
+#include "../platform/Dll.h"
 
 class HttpClient {
  public:

@@ -5,7 +5,7 @@
 #include "../engine/CopyEngine.h"
 #include "../engine/Folders.h"
 #include "../engine/RegistryOps.h"
-#include "../engine/UninstallLog.h"
+#include "../log/UninstallLog.h"
 #include "../foundation/FormatW.h"
 #include "Localization.h"
 

@@ -6,7 +6,7 @@
 #include "LocalizedRun.h"
 #include "../engine/DistributionStage.h"
 #include "../engine/FolderTree.h"
-#include "../engine/RunningLogPlace.h"
+#include "../log/RunningLogPlace.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "LocalizedRun.h"
-#include "../system/Dll.h"
+#include "../platform/Dll.h"
 
 class Translator {
  public:

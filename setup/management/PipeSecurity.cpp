@@ -1,7 +1,7 @@
 #include "PipeSecurity.h"
 
 #include "../foundation/SystemLibrary.h"
-#include "../system/AdvApiDll.h"
+#include "../platform/AdvApiDll.h"
 
 namespace {
 

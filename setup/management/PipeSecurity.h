@@ -3,7 +3,7 @@
 // (the administrators, the system account and the server's own account where this computer knows it).
 #include <windows.h>
 
-#include "../system/DaclAttributes.h"
+#include "../platform/DaclAttributes.h"
 
 class PipeSecurity {
  public:

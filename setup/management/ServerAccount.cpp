@@ -5,7 +5,7 @@
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
-#include "../system/AdvApiDll.h"
+#include "../platform/AdvApiDll.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "../foundation/Handles.h"
 #include "../foundation/OsVersion.h"
 #include "../foundation/TextLayer.h"
-#include "../system/AdvApiDll.h"
+#include "../platform/AdvApiDll.h"
 #include "CredentialsPipe.h"
 #include "ServerAccount.h"
 #include "ServerConnection.h"

@@ -4,7 +4,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include "../system/Dll.h"
+#include "../platform/Dll.h"
 
 class CWinsockDll {
  public:

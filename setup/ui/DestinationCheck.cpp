@@ -4,7 +4,7 @@
 #include "../app/RunSummary.h"
 #include "../app/SetupApp.h"
 #include "../engine/Folders.h"
-#include "../engine/UninstallLog.h"
+#include "../log/UninstallLog.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
 #include "FreeSpaceCheck.h"

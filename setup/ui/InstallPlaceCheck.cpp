@@ -4,8 +4,8 @@
 #include "../app/SetupApp.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
-#include "../system/FolderAtUse.h"
-#include "../system/FolderTrust.h"
+#include "../platform/FolderAtUse.h"
+#include "../platform/FolderTrust.h"
 #include "MessageBox.h"
 #include "ResourceStrings.h"
 

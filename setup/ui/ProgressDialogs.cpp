@@ -9,7 +9,7 @@
 #include "../foundation/TextLayer.h"
 #include "../management/ServerRights.h"
 #include "../resources/resource.h"
-#include "../system/ComCtl32Dll.h"
+#include "../platform/ComCtl32Dll.h"
 #include "DialogText.h"
 #include "PageRunner.h"
 

@@ -7,7 +7,7 @@
 #include "../foundation/TextLayer.h"
 #include "../localization/LanguageChoice.h"
 #include "../resources/resource.h"
-#include "../system/ComCtl32Dll.h"
+#include "../platform/ComCtl32Dll.h"
 #include "DestinationCheck.h"
 #include "MessageBox.h"
 #include "PageRunner.h"

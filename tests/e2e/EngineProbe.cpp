@@ -14,7 +14,7 @@
 #include "app/SetupApp.h"
 #include "engine/CopyEngine.h"
 #include "engine/FileCopy.h"
-#include "system/Restart.h"
+#include "platform/Restart.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "app/SetupApp.h"
 #include "engine/RegistryLookups.h"
 #include "engine/RegistryOps.h"
-#include "engine/RegistryRoots.h"
-#include "engine/UninstallLog.h"
+#include "log/RegistryRoots.h"
+#include "log/UninstallLog.h"
 #include "foundation/TextLayer.h"
 
 namespace {

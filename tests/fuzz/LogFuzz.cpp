@@ -6,8 +6,8 @@
 #include "LogRecords.h"
 #include "app/InstallationMarks.h"
 #include "app/SetupApp.h"
-#include "engine/LogRecordLine.h"
-#include "engine/UIFileV2.h"
+#include "log/LogRecordLine.h"
+#include "log/UIFileV2.h"
 #include "foundation/StringBuffer.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "FuzzTargets.h"
-#include "system/ModuleHeaders.h"
+#include "integration/ModuleHeaders.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "localization/Localization.h"
 #include "localization/Translation.h"
 #include "resources/resource.h"
-#include "system/ComCtl32Dll.h"
+#include "platform/ComCtl32Dll.h"
 #include "ui/ConflictDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/ProgressDialogs.h"

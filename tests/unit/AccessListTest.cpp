@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "system/LogFileSecurity.h"
+#include "platform/LogFileSecurity.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "components/UtilityFiles.h"
 #include "components/UtilitySelection.h"
 #include "components/UtilityStepGuard.h"
-#include "engine/UninstallLog.h"
+#include "log/UninstallLog.h"
 
 namespace {
 

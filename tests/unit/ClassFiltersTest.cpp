@@ -6,9 +6,9 @@
 
 #include "EngineFixture.h"
 #include "engine/SharedCount.h"
-#include "system/AppInitEntry.h"
-#include "system/ClassFilters.h"
-#include "system/Wow64.h"
+#include "integration/AppInitEntry.h"
+#include "integration/ClassFilters.h"
+#include "platform/Wow64.h"
 
 namespace {
 

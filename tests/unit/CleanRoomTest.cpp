@@ -8,7 +8,7 @@
 
 #include "TestSupport.h"
 #include "app/CleanRoom.h"
-#include "engine/RunningLogPlace.h"
+#include "log/RunningLogPlace.h"
 #include "foundation/RunningImageCopy.h"
 
 TEST(CleanRoom, TakesOnlyAWellFormedMarkerAtTheFront) {

@@ -5,7 +5,7 @@
 #include "EngineFixture.h"
 #include "LogRecords.h"
 #include "components/ComponentRegistryStep.h"
-#include "engine/UninstallLog.h"
+#include "log/UninstallLog.h"
 
 namespace {
 

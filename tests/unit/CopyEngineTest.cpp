@@ -9,9 +9,9 @@
 #include "engine/FileCopy.h"
 #include "engine/ProgressDisplay.h"
 #include "engine/SourceCheck.h"
-#include "engine/UninstallLog.h"
+#include "log/UninstallLog.h"
 #include "foundation/Handles.h"
-#include "system/Wow64.h"
+#include "platform/Wow64.h"
 
 namespace {
 

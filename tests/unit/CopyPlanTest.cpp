@@ -5,7 +5,7 @@
 #include "engine/CopyEngine.h"
 #include "engine/CopyProgress.h"
 #include "engine/SharedCount.h"
-#include "system/Wow64.h"
+#include "platform/Wow64.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "EngineFixture.h"
 #include "engine/Folders.h"
-#include "engine/UninstallLog.h"
+#include "log/UninstallLog.h"
 #include "ui/DestinationCheck.h"
 
 namespace {

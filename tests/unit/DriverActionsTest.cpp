@@ -8,13 +8,13 @@
 #include "components/UtilitySelection.h"
 #include "engine/RegistryLookups.h"
 #include "engine/RegistryOps.h"
-#include "engine/UninstallLog.h"
-#include "system/AdvApiDll.h"
-#include "system/ClassFilters.h"
-#include "system/DriverService.h"
+#include "log/UninstallLog.h"
+#include "platform/AdvApiDll.h"
+#include "integration/ClassFilters.h"
+#include "integration/DriverService.h"
 #include "components/DriverUtilityActions.h"
-#include "system/SystemIntegration.h"
-#include "system/Wow64.h"
+#include "integration/SystemIntegration.h"
+#include "platform/Wow64.h"
 
 namespace {
 

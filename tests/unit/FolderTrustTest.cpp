@@ -5,7 +5,7 @@
 #include <sddl.h>
 
 #include "TestSupport.h"
-#include "system/FolderTrust.h"
+#include "platform/FolderTrust.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "TestSupport.h"
 #include "foundation/Handles.h"
 #include "foundation/OsVersion.h"
-#include "system/AdminCheck.h"
-#include "system/AdvApiDll.h"
-#include "system/ComCtl32Dll.h"
-#include "system/SysDll.h"
+#include "platform/AdminCheck.h"
+#include "platform/AdvApiDll.h"
+#include "platform/ComCtl32Dll.h"
+#include "platform/SysDll.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include "EngineFixture.h"
 #include "engine/RegistryLookups.h"
-#include "engine/UninstallLog.h"
-#include "system/AdvApiDll.h"
-#include "system/DriverService.h"
-#include "system/MinifilterInstance.h"
-#include "system/ModuleHeaders.h"
-#include "system/ModuleRegistration.h"
-#include "system/Wow64.h"
+#include "log/UninstallLog.h"
+#include "platform/AdvApiDll.h"
+#include "integration/DriverService.h"
+#include "integration/MinifilterInstance.h"
+#include "integration/ModuleHeaders.h"
+#include "integration/ModuleRegistration.h"
+#include "platform/Wow64.h"
 
 namespace {
 

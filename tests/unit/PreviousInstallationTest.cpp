@@ -5,7 +5,7 @@
 
 #include "EngineFixture.h"
 #include "components/PreviousInstallation.h"
-#include "engine/UninstallLog.h"
+#include "log/UninstallLog.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "engine/ProgramGroup.h"
 #include "engine/ShellFolderValues.h"
 #include "engine/ShellLink.h"
-#include "engine/UninstallLog.h"
+#include "log/UninstallLog.h"
 #include "LogRecords.h"
 
 namespace {

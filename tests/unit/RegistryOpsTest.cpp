@@ -9,11 +9,11 @@
 #include "engine/AppPaths.h"
 #include "engine/EnvironmentText.h"
 #include "engine/InstalledProgramsEntry.h"
-#include "engine/LogRecordLine.h"
+#include "log/LogRecordLine.h"
 #include "engine/RegistryLookups.h"
 #include "engine/RegistryOps.h"
-#include "engine/UninstallLog.h"
-#include "system/Wow64.h"
+#include "log/UninstallLog.h"
+#include "platform/Wow64.h"
 
 namespace {
 

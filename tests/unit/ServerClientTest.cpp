@@ -18,7 +18,7 @@
 #include "app/StartUp.h"
 #include "foundation/DiagnosticLog.h"
 #include "foundation/OsVersion.h"
-#include "system/AdvApiDll.h"
+#include "platform/AdvApiDll.h"
 #include "management/CredentialsPipe.h"
 #include "management/ServerAccount.h"
 #include "management/ServerClient.h"

@@ -7,10 +7,10 @@
 #include "components/DriverUtilityActions.h"
 #include "components/UtilityCatalogue.h"
 #include "components/UtilitySelection.h"
-#include "engine/UninstallLog.h"
-#include "system/AdvApiDll.h"
-#include "system/DriverService.h"
-#include "system/Restart.h"
+#include "log/UninstallLog.h"
+#include "platform/AdvApiDll.h"
+#include "integration/DriverService.h"
+#include "platform/Restart.h"
 
 namespace {
 

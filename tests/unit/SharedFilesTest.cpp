@@ -5,7 +5,7 @@
 #include "engine/Folders.h"
 #include "engine/SharedCount.h"
 #include "engine/SharedFiles.h"
-#include "engine/UninstallLog.h"
+#include "log/UninstallLog.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "LogRecords.h"
 #include "UndoDispatch.h"
 #include "components/ShellIntegration.h"
-#include "engine/RegistryRoots.h"
-#include "engine/UninstallLog.h"
-#include "system/Wow64.h"
+#include "log/RegistryRoots.h"
+#include "log/UninstallLog.h"
+#include "platform/Wow64.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "app/MainWindow.h"
 #include "app/SetupApp.h"
 #include "app/StartUp.h"
-#include "engine/RunningLogPlace.h"
+#include "log/RunningLogPlace.h"
 #include "foundation/DiagnosticLog.h"
 #include "foundation/OsVersion.h"
 

@@ -15,13 +15,13 @@
 #include "app/MainWindow.h"
 #include "app/SetupApp.h"
 #include "app/StartUp.h"
-#include "engine/LogRecordLine.h"
-#include "engine/RunningLogPlace.h"
-#include "engine/UIFileV2.h"
-#include "engine/UninstallLog.h"
+#include "log/LogRecordLine.h"
+#include "log/RunningLogPlace.h"
+#include "log/UIFileV2.h"
+#include "log/UninstallLog.h"
 #include "foundation/FileTimeText.h"
 #include "foundation/OsVersion.h"
-#include "system/LogTrust.h"
+#include "platform/LogTrust.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "LinkFreePath.h"
 #include "TestSupport.h"
 #include "LogRecords.h"
-#include "system/LogTrust.h"
+#include "platform/LogTrust.h"
 #include "PathGuard.h"
 #include "RegistryScope.h"
 #include "UndoRegistry.h"
 #include "UninstallCommandLine.h"
-#include "engine/PendingDeletion.h"
+#include "log/PendingDeletion.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "components/UtilityFiles.h"
 #include "components/UtilitySelection.h"
 #include "resources/resource.h"
-#include "system/ComCtl32Dll.h"
+#include "platform/ComCtl32Dll.h"
 #include "ui/WizardPages.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include "EngineFixture.h"
 #include "LogRecords.h"
 #include "UndoDispatch.h"
-#include "engine/EarlierValueRecords.h"
+#include "log/EarlierValueRecords.h"
 #include "engine/RegistryOps.h"
-#include "engine/UninstallLog.h"
-#include "system/Wow64.h"
+#include "log/UninstallLog.h"
+#include "platform/Wow64.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "components/UtilitySelection.h"
 #include "components/WipeActions.h"
 #include "components/WipeRegistry.h"
-#include "engine/UninstallLog.h"
+#include "log/UninstallLog.h"
 #include "localization/InstallTranslations.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "EngineFixture.h"
 #include "components/WipeService.h"
-#include "engine/UninstallLog.h"
-#include "system/ServicePresence.h"
-#include "system/Wow64.h"
+#include "log/UninstallLog.h"
+#include "integration/ServicePresence.h"
+#include "platform/Wow64.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "system/Wow64.h"
+#include "platform/Wow64.h"
 
 namespace {
 

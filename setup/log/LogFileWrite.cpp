@@ -6,7 +6,7 @@
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
-#include "../system/LogFileSecurity.h"
+#include "../platform/LogFileSecurity.h"
 #include "UIFileV2.h"
 
 namespace {

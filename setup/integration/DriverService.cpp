@@ -4,16 +4,16 @@
 #include "../engine/EngineMessages.h"
 #include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
-#include "../engine/UninstallLog.h"
+#include "../log/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FaultSeam.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../ui/MessageBox.h"
-#include "AdminCheck.h"
-#include "AdvApiDll.h"
+#include "platform/AdminCheck.h"
+#include "platform/AdvApiDll.h"
 #include "ServicePresence.h"
-#include "Wow64.h"
+#include "platform/Wow64.h"
 
 const wchar_t kServicesKeyPrefix[] = L"SYSTEM\\CurrentControlSet\\Services\\";
 

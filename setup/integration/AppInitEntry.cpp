@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "../engine/UninstallLog.h"
+#include "../log/UninstallLog.h"
 #include "../foundation/Handles.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "EngineContext.h"
+#include "engine/EngineContext.h"
 #include "UIFileV2.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "RegistryRoots.h"
 
 #include "../foundation/TextLayer.h"
-#include "../system/Wow64.h"
+#include "../platform/Wow64.h"
 #include "UninstallLog.h"
 
 namespace {

@@ -2,14 +2,14 @@
 
 #include <cwchar>
 
-#include "DistributionStage.h"
-#include "EngineContext.h"
+#include "engine/DistributionStage.h"
+#include "engine/EngineContext.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
-#include "../system/FolderAtUse.h"
-#include "../system/LogFileSecurity.h"
+#include "../platform/FolderAtUse.h"
+#include "../platform/LogFileSecurity.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "../app/SetupApp.h"
 #include "../engine/DistributionStage.h"
 #include "../engine/EngineMessages.h"
-#include "../engine/UninstallLog.h"
+#include "../log/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
@@ -16,7 +16,7 @@
 #include "AppInitEntry.h"
 #include "ClassFilters.h"
 #include "DriverService.h"
-#include "Wow64.h"
+#include "platform/Wow64.h"
 
 namespace {
 

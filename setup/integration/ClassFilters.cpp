@@ -9,7 +9,7 @@
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../ui/MessageBox.h"
-#include "Wow64.h"
+#include "platform/Wow64.h"
 
 const ClassFilterRow ClassFilterTable[4] = {
     {"qsfnt", "System\\CurrentControlSet\\Control\\Class\\{4D36E967-E325-11CE-BFC1-08002BE10318}"},

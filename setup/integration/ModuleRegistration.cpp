@@ -5,7 +5,7 @@
 #include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../engine/SourceCheck.h"
-#include "../engine/UninstallLog.h"
+#include "../log/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
@@ -13,7 +13,7 @@
 #include "../ui/MessageBox.h"
 #include "DriverService.h"
 #include "ModuleHeaders.h"
-#include "Wow64.h"
+#include "platform/Wow64.h"
 
 namespace {
 

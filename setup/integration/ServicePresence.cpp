@@ -1,7 +1,7 @@
 #include "ServicePresence.h"
 
 #include "../foundation/Handles.h"
-#include "AdvApiDll.h"
+#include "platform/AdvApiDll.h"
 
 ServicePresence FindService(const wchar_t* name) {
   CAdvAPIDll& advapi = AdvApi();

@@ -2,11 +2,11 @@
 
 #include <cwchar>
 
-#include "EngineContext.h"
+#include "engine/EngineContext.h"
 #include "../foundation/FileTimeText.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
-#include "EngineMessages.h"
+#include "engine/EngineMessages.h"
 #include "LogFileWrite.h"
 
 namespace {
