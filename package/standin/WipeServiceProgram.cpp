@@ -10,33 +10,44 @@ namespace {
 
 constexpr wchar_t kServiceName[] = L"QSWipeSvc";
 
-SERVICE_STATUS_HANDLE g_statusHandle = nullptr;
-HANDLE g_stopEvent = nullptr;
+// One run of the service: the handle its status goes to and the event a stop sets.
+struct ServiceRun {
+  SERVICE_STATUS_HANDLE statusHandle = nullptr;
+  HANDLE stopEvent = nullptr;
+};
 
-void Report(DWORD state) {
+void Report(const ServiceRun& run, DWORD state) {
   SERVICE_STATUS status{};
   status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
   status.dwCurrentState = state;
   status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
-  SetServiceStatus(g_statusHandle, &status);
+  SetServiceStatus(run.statusHandle, &status);
 }
 
-DWORD WINAPI Control(DWORD control, DWORD, void*, void*) {
+DWORD WINAPI Control(DWORD control, DWORD, void*, void* context) {
+  const ServiceRun& run = *static_cast<ServiceRun*>(context);
   if (control == SERVICE_CONTROL_STOP || control == SERVICE_CONTROL_SHUTDOWN) {
-    Report(SERVICE_STOP_PENDING);
-    SetEvent(g_stopEvent);
+    Report(run, SERVICE_STOP_PENDING);
+    SetEvent(run.stopEvent);
   }
   return NO_ERROR;
 }
 
 void WINAPI ServiceMain(DWORD, wchar_t**) {
-  g_statusHandle = RegisterServiceCtrlHandlerExW(kServiceName, Control, nullptr);
-  if (!g_statusHandle) return;
-  g_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  Report(SERVICE_RUNNING);
-  WaitForSingleObject(g_stopEvent, INFINITE);
-  CloseHandle(g_stopEvent);
-  Report(SERVICE_STOPPED);
+  // The event is made first: the control handler may be called as soon as it is registered.
+  // Kept past the return: the manager may still call the handler while the stop is being reported.
+  static ServiceRun run;
+  run.stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!run.stopEvent) return;
+  run.statusHandle = RegisterServiceCtrlHandlerExW(kServiceName, Control, &run);
+  if (!run.statusHandle) {
+    CloseHandle(run.stopEvent);
+    return;
+  }
+  Report(run, SERVICE_RUNNING);
+  WaitForSingleObject(run.stopEvent, INFINITE);
+  CloseHandle(run.stopEvent);
+  Report(run, SERVICE_STOPPED);
 }
 
 bool Install() {
