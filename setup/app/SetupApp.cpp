@@ -4,7 +4,9 @@
 #include "../engine/FileVersion.h"
 #include "../foundation/SystemLibrary.h"
 #include "../foundation/TextLayer.h"
+#include "../integration/IntegrationRun.h"
 #include "../localization/Localization.h"
+#include "../management/ServerAccount.h"
 #include "../ui/ProgressDialogDisplay.h"
 #include "SetupMessages.h"
 
@@ -14,10 +16,17 @@ namespace {
 
 RunInputs* SetupRunInputs() { return g_setup.app; }
 LocalizedRun* SetupLocalizedRun() { return g_setup.app; }
+// Read at each use, so that the integration sees the settings as they stand; its installers run as the server
+// account where the server gave one.
+IntegrationRun SetupIntegrationRun() {
+  const CSetupApp& app = *g_setup.app;
+  return IntegrationRun{app.isWin2000OrLater, app.serverMode, app.serverComputer, app.mainProgramName,
+                        RunAsServerAccount};
+}
 
-// The engine and the localization read the application object's settings; the engine shares the process-wide
-// state and speaks through the setup's dialogs (the copy phase through its copy dialog), from before the first
-// run on.
+// The engine, the localization and the system integration read the application object's settings; the engine
+// shares the process-wide state and speaks through the setup's dialogs (the copy phase through its copy dialog),
+// from before the first run on.
 bool BindEngine() {
   EngineContext& context = Engine();
   context.inputs = SetupRunInputs;
@@ -25,6 +34,7 @@ bool BindEngine() {
   context.messages = &SetupMessages();
   context.progressDisplay = &ProgressDialogDisplay();
   BindLocalizedRun(SetupLocalizedRun);
+  BindIntegrationRun(SetupIntegrationRun);
   return true;
 }
 

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "../app/SetupApp.h"
+#include "../engine/EngineContext.h"
+#include "../engine/EngineMessages.h"
 #include "../engine/FileCopy.h"
 #include "../engine/SharedCount.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
-#include "../ui/MessageBox.h"
 #include "platform/Wow64.h"
 
 const ClassFilterRow ClassFilterTable[4] = {
@@ -145,7 +145,7 @@ void ReportNotRemoved(const char* name) {
   wideName[100] = L'\0';
   wchar_t text[200];
   FormatToBufferF(text, 200, L"The '%s' driver name was not properly removed", wideName);
-  SetupMessageBox(g_setup.mainWindow, text, L"Error in driver removing", MB_ICONEXCLAMATION);
+  ShowMessage(Shared().mainWindow, text, L"Error in driver removing", MB_ICONEXCLAMATION);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "DriverService.h"
 
-#include "../app/SetupApp.h"
+#include "../engine/EngineContext.h"
 #include "../engine/EngineMessages.h"
 #include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
@@ -9,7 +9,6 @@
 #include "../foundation/FaultSeam.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
-#include "../ui/MessageBox.h"
 #include "platform/AdminCheck.h"
 #include "platform/AdvApiDll.h"
 #include "ServicePresence.h"
@@ -90,7 +89,7 @@ bool InstallDriverService(const DriverServiceParams& params) {
     DeleteImagePath(serviceKey, wow64);
   } else if (error == ERROR_SERVICE_EXISTS) {
     Diag::Line(L"Service %s exists already: it takes effect at the next restart", params.name);
-    g_setup.rebootRequired = 1;
+    Shared().rebootRequired = 1;
   } else {
     Diag::Failure(L"creating the service", params.name, error);
   }
@@ -98,8 +97,8 @@ bool InstallDriverService(const DriverServiceParams& params) {
   // diagnostic log.
   if (!created && error != ERROR_SERVICE_EXISTS && !params.quiet && MessageShown(MessageRule::NotWhenQuiet)) {
     wchar_t text[kMessageChars];
-    result = SetupMessageBox(g_setup.mainWindow, FormatServiceFailure(text, kMessageChars, params.name, error),
-                             kStartFailureTitle, kStartFailureFlags) == IDOK;
+    result = ShowMessage(Shared().mainWindow, FormatServiceFailure(text, kMessageChars, params.name, error),
+                         kStartFailureTitle, kStartFailureFlags) == IDOK;
   }
   return result;
 }

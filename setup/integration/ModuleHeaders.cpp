@@ -3,11 +3,11 @@
 #include <cstring>
 #include <memory>
 
-#include "../app/SetupApp.h"
+#include "../engine/EngineContext.h"
+#include "../engine/EngineMessages.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
-#include "../ui/MessageBox.h"
 
 const char kAlgorithmMarker[] = "__QSALGDRV__";
 const char kKeyGeneratorMarker[] = "__QSKEYGEN__";
@@ -77,8 +77,8 @@ bool FindModuleHeader(const wchar_t* path, const char* marker, void* buffer, DWO
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     WString text;
-    SetupMessageBox(g_setup.mainWindow, FormatW(text, L"%s %s", L"Error in openig file", path),
-                    L"QSSetup Add Algorithms", kErrorBoxFlags);
+    ShowMessage(Shared().mainWindow, FormatW(text, L"%s %s", L"Error in openig file", path), L"QSSetup Add Algorithms",
+                kErrorBoxFlags);
     return false;
   }
   const DWORD markerBytes = static_cast<DWORD>(strlen(marker)) + 1;

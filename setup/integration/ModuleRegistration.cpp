@@ -1,6 +1,7 @@
 #include "ModuleRegistration.h"
 
-#include "../app/SetupApp.h"
+#include "../engine/EngineContext.h"
+#include "../engine/EngineMessages.h"
 #include "../engine/FileCopy.h"
 #include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
@@ -10,7 +11,6 @@
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
-#include "../ui/MessageBox.h"
 #include "DriverService.h"
 #include "ModuleHeaders.h"
 #include "platform/Wow64.h"
@@ -21,7 +21,7 @@ constexpr wchar_t kModulesTitle[] = L"QSSetup Add Algorithms";
 constexpr int kNameChars = 64;
 
 void ShowInvalidFolder(const wchar_t* folder) {
-  SetupMessageBox(g_setup.mainWindow, folder, L"Source folder is invalid", kErrorBoxFlags);
+  ShowMessage(Shared().mainWindow, folder, L"Source folder is invalid", kErrorBoxFlags);
 }
 
 // Calls visit for each file (not folder) of folder + pattern; false when the folder cannot be listed or a visit
@@ -105,7 +105,7 @@ bool RegisterAlgorithmModules(const wchar_t* folder, const wchar_t* keyPath, con
 bool RegisterAlgorithmModule(const wchar_t* file, const wchar_t* keyPath) {
   AlgorithmModuleHeader header;
   if (!FindModuleHeader(file, kAlgorithmMarker, &header, sizeof header)) return true;
-  const CSetupApp& app = App();
+  const bool isNT = Inputs().isNT;
   wchar_t displayName[kNameChars];
   wchar_t driverName[kNameChars];
   HeaderText(header.displayName, sizeof header.displayName, displayName, kNameChars);
@@ -119,7 +119,7 @@ bool RegisterAlgorithmModule(const wchar_t* file, const wchar_t* keyPath) {
     return true;
   }
 
-  if (app.isNT && IsServiceOfAnother(driverName)) {
+  if (isNT && IsServiceOfAnother(driverName)) {
     Diag::Line(L"Cipher driver %s skipped: a service of that name exists and is not the product's", driverName);
     return true;
   }
@@ -128,14 +128,14 @@ bool RegisterAlgorithmModule(const wchar_t* file, const wchar_t* keyPath) {
   const UINT systemLength = Sys::GetSystemDirectoryW(system, kPathChars);
   if (systemLength == 0 || systemLength >= kPathChars) return false;
   wchar_t target[kPathChars];
-  if (app.isNT) {
+  if (isNT) {
     FormatToBufferF(target, kPathChars, L"%s\\drivers\\%s.sys", system, driverName);
   } else {
     lstrcatW(driverName, L".vxd");
     FormatToBufferF(target, kPathChars, L"%s\\%s", system, driverName);
   }
 
-  bool registered = !app.isNT || WriteDriverServiceKey(driverName, L"Primary disk", nullptr);
+  bool registered = !isNT || WriteDriverServiceKey(driverName, L"Primary disk", nullptr);
   if (registered) {
     const int keyLength = lstrlenW(keyPath);
     wchar_t key[kPathChars];
@@ -144,12 +144,12 @@ bool RegisterAlgorithmModule(const wchar_t* file, const wchar_t* keyPath) {
                             driverName) &&
                  WriteAlgorithmValues(key, header, displayName, oldType);
   }
-  if (!registered) SetupMessageBox(nullptr, L"Error in updating Windows Registry", kModulesTitle, kErrorBoxFlags);
+  if (!registered) ShowMessage(nullptr, L"Error in updating Windows Registry", kModulesTitle, kErrorBoxFlags);
 
   const bool copied = CopyIfMissing(target, file, IsWow64());
-  if (!registered || !copied) g_setup.rebootRequired = 1;
+  if (!registered || !copied) Shared().rebootRequired = 1;
   bool serviceInstalled = true;
-  if (app.isNT) {
+  if (isNT) {
     serviceInstalled = InstallDriverService(DriverServiceParams{driverName, L"Primary disk", nullptr, kStartSystem,
                                                                 nullptr, nullptr, false, true,
                                                                 kServiceKernelDriver});

@@ -1,7 +1,7 @@
 #include "SystemIntegration.h"
 
-#include "../app/SetupApp.h"
 #include "../engine/DistributionStage.h"
+#include "../engine/EngineContext.h"
 #include "../engine/EngineMessages.h"
 #include "../log/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"
@@ -9,13 +9,11 @@
 #include "../foundation/Handles.h"
 #include "../foundation/RunProgram.h"
 #include "../foundation/TextLayer.h"
-#include "../management/ServerAccount.h"
 #include "../resources/resource.h"
-#include "../ui/MessageBox.h"
-#include "../ui/ResourceStrings.h"
 #include "AppInitEntry.h"
 #include "ClassFilters.h"
 #include "DriverService.h"
+#include "IntegrationRun.h"
 #include "platform/Wow64.h"
 
 namespace {
@@ -28,17 +26,17 @@ constexpr int kCommandChars = 1024;
 
 void ShowStatus(HWND statusWindow, UINT textId) {
   if (!statusWindow) return;
-  Sys::SetDlgItemTextW(statusWindow, kStatusLine, LoadResourceString(g_setup.languageInstance, textId, 0));
+  Sys::SetDlgItemTextW(statusWindow, kStatusLine, MessageText(textId, 0));
   ShowWindow(statusWindow, SW_SHOW);
 }
 
 // Starts a program of the install folder without waiting; false when it could not be started.
 bool StartInstalledProgram(const wchar_t* name) {
-  const CSetupApp& app = App();
+  const RunInputs& run = Inputs();
   wchar_t command[kPathChars + 4];
-  FormatToBufferF(command, kPathChars + 4, L"\"%s%s\"", app.destinationFolder, name);
+  FormatToBufferF(command, kPathChars + 4, L"\"%s%s\"", run.destinationFolder, name);
   RunProgramOptions options;
-  options.workingFolder = app.destinationFolder;
+  options.workingFolder = run.destinationFolder;
   DWORD error = 0;
   UniqueHandle process(RunProgram(command, options, &error));
   return process.Valid();
@@ -55,14 +53,15 @@ void InstallBusDriver() {
   if (!FormatBusDriverCommands(install, removal)) return;
   // In server mode the installer runs under the server's account, which may install drivers.
   DWORD exitCode = 0;
-  RunAsServerAccount(install, &exitCode);
+  Integration().runMachineCommand(install, &exitCode);
   LogAddRecord(kLogKindBusDriverRemoval, removal, 0, true);
 }
 
 }  // namespace
 
 bool FormatBusDriverCommands(wchar_t (&install)[1024], wchar_t (&removal)[MAX_PATH]) {
-  const CSetupApp& app = App();
+  const RunInputs& run = Inputs();
+  const IntegrationRun integration = Integration();
   wchar_t inf[kPathChars];
   if (!DistributionFileToUse(kBusDriverInf, inf)) return false;
   // Quoted, so that it stays one argument: the short form has blanks too where the volume makes no short names.
@@ -71,17 +70,16 @@ bool FormatBusDriverCommands(wchar_t (&install)[1024], wchar_t (&removal)[MAX_PA
   wchar_t infArgument[kPathChars + 2];
   FormatToBufferF(infArgument, kPathChars + 2, L"\"%s\"", shortLength > 0 && shortLength < kPathChars ? shortInf : inf);
   wchar_t server[kPathChars + 4] = L"";
-  if (app.serverMode) FormatToBufferF(server, kPathChars + 4, L" -R %s", app.serverComputer);
-  return FormatFits(install, kCommandChars, L"\"%s%s\" -i %s%s", app.destinationFolder, kBusDriverInstaller,
+  if (integration.serverMode) FormatToBufferF(server, kPathChars + 4, L" -R %s", integration.serverComputer);
+  return FormatFits(install, kCommandChars, L"\"%s%s\" -i %s%s", run.destinationFolder, kBusDriverInstaller,
                     infArgument, server) &&
-         FormatToBufferF(removal, MAX_PATH, L"\"%s%s\" -u%s", app.destinationFolder, kBusDriverInstaller, server) <
+         FormatToBufferF(removal, MAX_PATH, L"\"%s%s\" -u%s", run.destinationFolder, kBusDriverInstaller, server) <
              kLogTextChars;
 }
 
 bool StartServicesStep() {
-  const CSetupApp& app = App();
   if (!InstallDriverService(StartedKernelDriver(L"fsh", L"Filter", kStartBoot))) return false;
-  if (app.isWin2000OrLater) {
+  if (Integration().isWin2000OrLater) {
     // The class filters take effect at the next start of Windows: a restart is always asked for.
     if (AddInputFilters()) {
       LogAddRecord(kLogKindInputFilters, L"", 0, true);
@@ -95,12 +93,14 @@ bool StartServicesStep() {
 }
 
 int FinishSystemIntegration(HWND owner, HWND statusWindow) {
-  const CSetupApp& app = App();
+  const RunInputs& run = Inputs();
+  const IntegrationRun integration = Integration();
+  RunShared& shared = Shared();
   HCURSOR previousCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   ShowStatus(statusWindow, IDS_INSTALL_DRIVERS);
   if (statusWindow) Sleep(1000);
 
-  if (app.isNT && app.isWin2000OrLater) {
+  if (run.isNT && integration.isWin2000OrLater) {
     const bool wow64 = IsWow64();
     WowRedirectionGuard redirection(wow64);
     ShowStatus(statusWindow, IDS_REGISTER_ZAVUD);
@@ -108,22 +108,20 @@ int FinishSystemIntegration(HWND owner, HWND statusWindow) {
     ShowStatus(statusWindow, IDS_BUS_DRIVER_WAIT);
     InstallBusDriver();
   }
-  if (app.isNT && !app.upgrade) {
+  if (run.isNT && !run.upgrade) {
     ShowStatus(statusWindow, IDS_START_SERVICES);
-    if (!StartServicesStep()) g_setup.rebootRequired = 1;
+    if (!StartServicesStep()) shared.rebootRequired = 1;
   }
   SetCursor(previousCursor);
 
-  const bool restartPending = g_setup.rebootRequired > 0;
+  const bool restartPending = shared.rebootRequired > 0;
   if (!restartPending) StartInstalledProgram(kResidentProgram);
   if (restartPending || !MessageShown(MessageRule::NotWhenSilent)) return 1;
 
-  const wchar_t* title = LoadResourceString(g_setup.languageInstance, IDS_SETUP_TITLE, 1);
-  if (SetupMessageBox(owner, LoadResourceString(g_setup.languageInstance, IDS_LAUNCH_QUESTION, 0), title,
-                      kFinishQuestionFlags) == IDYES &&
-      !StartInstalledProgram(app.mainProgramName)) {
-    SetupMessageBox(g_setup.wizardOwner, LoadResourceString(g_setup.languageInstance, IDS_LAUNCH_ERROR, 0), title,
-                    MB_OK | MB_ICONHAND);
+  const wchar_t* title = MessageText(IDS_SETUP_TITLE, 1);
+  if (ShowMessage(owner, MessageText(IDS_LAUNCH_QUESTION, 0), title, kFinishQuestionFlags) == IDYES &&
+      !StartInstalledProgram(integration.mainProgramName)) {
+    ShowMessage(shared.wizardOwner, MessageText(IDS_LAUNCH_ERROR, 0), title, MB_OK | MB_ICONHAND);
   }
   return 1;
 }

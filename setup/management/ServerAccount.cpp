@@ -33,7 +33,11 @@ class KeptPassword {
   int length_ = 0;
 };
 
-KeptPassword g_password;
+// The password the server handed over, for the rest of the process; wiped at its exit.
+KeptPassword& ServerPassword() {
+  static KeptPassword password;
+  return password;
+}
 
 BOOL RealLogonUser(const wchar_t* user, const wchar_t* password, HANDLE* token) {
   return AdvApi().LogonUserW(user, nullptr, password, LOGON32_LOGON_INTERACTIVE, LOGON32_PROVIDER_DEFAULT, token);
@@ -56,13 +60,13 @@ ServerAccountProbes& ActiveServerAccountProbes() {
 bool LogOnServerAccount(const wchar_t* password) {
   UniqueHandle token;
   if (!ActiveServerAccountProbes().logonUser(kServerAccountName, password, token.Receive())) return false;
-  g_password.Keep(password);
+  ServerPassword().Keep(password);
   return AdvApi().ImpersonateLoggedOnUser(token.Get()) != FALSE;
 }
 
-int ServerPasswordLength() { return g_password.Length(); }
+int ServerPasswordLength() { return ServerPassword().Length(); }
 
-void ForgetServerPassword() { g_password.Forget(); }
+void ForgetServerPassword() { ServerPassword().Forget(); }
 
 namespace {
 
@@ -79,10 +83,11 @@ bool RunHidden(const wchar_t* commandLine, const wchar_t* application, const wch
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION info{};
   // The command only: the account's password never reaches the log.
-  Diag::Line(L"Running %s%s", commandLine, g_password.Length() > 0 ? L" (as the server account)" : L"");
+  const KeptPassword& password = ServerPassword();
+  Diag::Line(L"Running %s%s", commandLine, password.Length() > 0 ? L" (as the server account)" : L"");
   const BOOL started =
-      g_password.Length() > 0
-          ? ActiveServerAccountProbes().createProcessWithLogon(kServerAccountName, g_password.Text(), application,
+      password.Length() > 0
+          ? ActiveServerAccountProbes().createProcessWithLogon(kServerAccountName, password.Text(), application,
                                                                writable.get(), kCreationFlags, currentFolder, &startup,
                                                                &info)
           : Sys::CreateProcessW(application, writable.get(), nullptr, nullptr, FALSE, kCreationFlags, nullptr,
@@ -107,7 +112,8 @@ bool RunAsServerAccount(const wchar_t* commandLine, DWORD* exitCode) {
 }
 
 bool RunMachineProgram(const wchar_t* commandLine, const RunProgramOptions& options, DWORD* exitCode) {
-  if (g_password.Length() > 0) return RunHidden(commandLine, options.applicationName, options.workingFolder, exitCode);
+  if (ServerPasswordLength() > 0)
+    return RunHidden(commandLine, options.applicationName, options.workingFolder, exitCode);
   RunProgramOptions waited = options;
   waited.wait = true;
   const HANDLE process = RunProgram(commandLine, waited, exitCode);

@@ -8,7 +8,12 @@
 
 namespace {
 
-UniqueHandle g_rights;
+// The server account's token, kept for the rest of the process so that every thread that changes the machine can
+// take it.
+UniqueHandle& KeptRights() {
+  static UniqueHandle rights;
+  return rights;
+}
 
 // Looked up at run time: the 95/98/Me family has no tokens (and never asks a server).
 using OpenThreadTokenFn = BOOL(WINAPI*)(HANDLE, DWORD, BOOL, PHANDLE);
@@ -32,19 +37,20 @@ bool KeepServerRights() {
     Diag::Failure(L"keeping the server account's rights", L"", GetLastError());
     return false;
   }
-  g_rights = std::move(token);
+  KeptRights() = std::move(token);
   Diag::Line(L"Server account's rights taken on this thread; every thread that changes the machine works with them");
   return true;
 }
 
-bool HoldsServerRights() { return g_rights.Valid(); }
+bool HoldsServerRights() { return KeptRights().Valid(); }
 
-void ForgetServerRights() { g_rights.Reset(); }
+void ForgetServerRights() { KeptRights().Reset(); }
 
 ServerRightsOnThread::ServerRightsOnThread(const wchar_t* work) {
-  if (!g_rights) return;
+  const UniqueHandle& rights = KeptRights();
+  if (!rights) return;
   const auto setThreadToken = AdvApiEntry<SetThreadTokenFn>("SetThreadToken");
-  held_ = setThreadToken && setThreadToken(nullptr, g_rights.Get());
+  held_ = setThreadToken && setThreadToken(nullptr, rights.Get());
   if (held_) Diag::Line(L"%s: this thread works with the server account's rights", work);
   else Diag::Failure(L"handing the server account's rights to the thread that does", work, GetLastError());
 }

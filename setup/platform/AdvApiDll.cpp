@@ -1,24 +1,37 @@
 #include "AdvApiDll.h"
 
 #include "../foundation/FormatW.h"
+#include "../foundation/LoggedMessageBox.h"
 #include "../foundation/OsVersion.h"
 #include "../foundation/TextLayer.h"
-#include "../ui/MessageBox.h"
 
 namespace {
 
 constexpr DWORD kManagerAllAccess = 0xF003F;
 
-// The probe under which the process-wide binding last opened its manager (see AdvApi()).
-bool (*g_openedUnderProbe)() = nullptr;
+// The process-wide binding: it opens its manager under the probe of OsVersion.h, which is how tests play a user
+// without administrator rights, and remembers which probe that was.
+class ProcessAdvApi : public CAdvAPIDll {
+ public:
+  ProcessAdvApi() : CAdvAPIDll(false) { SetManagerOpener(OpenUnderProbe); }
 
-// The probe of OsVersion.h is how tests play a user without administrator rights; in the shipped
-// program it asks the same manager, so this costs one more open at binding time.
-SC_HANDLE OpenUnderProbe(CAdvAPIDll& binding) {
-  g_openedUnderProbe = ActiveOsProbes().openServiceManagerWithAllAccess;
-  if (g_openedUnderProbe && !g_openedUnderProbe()) return nullptr;
-  return CAdvAPIDll::OpenWithAllAccess(binding);
-}
+  // Tests swap the probe between cases in one process; the manager follows the probe in effect.
+  // The shipped program never swaps it, so this is one comparison.
+  void FollowProbe() {
+    if (Bound() && ActiveOsProbes().openServiceManagerWithAllAccess != openedUnderProbe_) ReopenServiceManager();
+  }
+
+ private:
+  // In the shipped program the probe asks the same manager, so this costs one more open at binding time.
+  static SC_HANDLE OpenUnderProbe(CAdvAPIDll& binding) {
+    ProcessAdvApi& self = static_cast<ProcessAdvApi&>(binding);
+    self.openedUnderProbe_ = ActiveOsProbes().openServiceManagerWithAllAccess;
+    if (self.openedUnderProbe_ && !self.openedUnderProbe_()) return nullptr;
+    return OpenWithAllAccess(binding);
+  }
+
+  bool (*openedUnderProbe_)() = nullptr;  // the probe under which the manager was last opened
+};
 
 }  // namespace
 
@@ -127,7 +140,7 @@ bool CAdvAPIDll::CheckBoundFunction(const char* messageName, int line, FARPROC a
   WString text;
   FormatW(text, L"%s - Invalid function is detected!\nFunction: %s\nLine: %d\n%s\nDll path: %s", L"advapi32.dll",
           function, line, OsDiagnosticLine(), dllPath);
-  SetupMessageBox(nullptr, text.c_str(), title, kErrorBoxFlags);
+  LoggedMessageBox(nullptr, text.c_str(), title, MB_OK | MB_ICONHAND | MB_TOPMOST);
   return false;
 }
 
@@ -141,13 +154,7 @@ FARPROC CAdvAPIDll::LookupAtCall(const char* name) {
 }
 
 CAdvAPIDll& AdvApi() {
-  static CAdvAPIDll instance(false);
-  static const bool configured = (instance.SetManagerOpener(OpenUnderProbe), true);
-  (void)configured;
-  // Tests swap the probe between cases in one process; the manager follows the probe in effect.
-  // The shipped program never swaps it, so this is one comparison.
-  if (instance.Bound() && ActiveOsProbes().openServiceManagerWithAllAccess != g_openedUnderProbe) {
-    instance.ReopenServiceManager();
-  }
+  static ProcessAdvApi instance;
+  instance.FollowProbe();
   return instance;
 }

@@ -5,11 +5,15 @@
 namespace {
 
 FARPROC DefaultAclCallLookup(HMODULE module, const char* name) { return module ? GetProcAddress(module, name) : nullptr; }
-AclCallLookup g_lookup = DefaultAclCallLookup;
+// Test seam: where the calls are looked up, for the whole process.
+AclCallLookup& ActiveLookup() {
+  static AclCallLookup lookup = DefaultAclCallLookup;
+  return lookup;
+}
 
 template <typename Fn>
 Fn AclCall(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(g_lookup(module, name)));
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(ActiveLookup()(module, name)));
 }
 
 // Built by hand rather than from a descriptor string: NT 4 has the calls for that, not the string form.
@@ -81,7 +85,7 @@ bool AddGrant(const AclCalls& calls, PACL acl, int index, DWORD inheritance, DWO
 
 }  // namespace
 
-void SetAclCallLookup(AclCallLookup lookup) { g_lookup = lookup ? lookup : DefaultAclCallLookup; }
+void SetAclCallLookup(AclCallLookup lookup) { ActiveLookup() = lookup ? lookup : DefaultAclCallLookup; }
 
 LogFileSecurity::LogFileSecurity(bool forFolder) {
   if (Sys::IsNarrowPlatform()) return;

@@ -7,8 +7,6 @@
 
 namespace {
 
-bool g_shutdownPrivilegeEnabled = false;
-
 void ShowShutdownError(HWND owner, const char* text) {
   if (MessagesUnattended()) {
     Diag::Line(L"Message \"Shutdown error\": %S (not shown: nobody is asked in this run)", text);
@@ -17,10 +15,22 @@ void ShowShutdownError(HWND owner, const char* text) {
   MessageBoxA(owner, text, "Shutdown error", MB_OK | MB_ICONHAND | MB_TOPMOST);
 }
 
-}  // namespace
+// The shutdown privilege, once enabled on the process's token, stays enabled for the rest of the process.
+class ShutdownPrivilege {
+ public:
+  bool Enable(HWND owner, bool quiet);
 
-bool EnableShutdownPrivilege(HWND owner, bool quiet) {
-  if (g_shutdownPrivilegeEnabled) return true;
+ private:
+  bool enabled_ = false;
+};
+
+ShutdownPrivilege& ProcessShutdownPrivilege() {
+  static ShutdownPrivilege privilege;
+  return privilege;
+}
+
+bool ShutdownPrivilege::Enable(HWND owner, bool quiet) {
+  if (enabled_) return true;
   // The token functions are missing on 95/98/Me: they come through the run-time binding of advapi32.
   CAdvAPIDll& advapi = AdvApi();
   UniqueHandle token;
@@ -39,12 +49,16 @@ bool EnableShutdownPrivilege(HWND owner, bool quiet) {
                GetLastError() == ERROR_SUCCESS;
   }
   if (adjusted) {
-    g_shutdownPrivilegeEnabled = true;
+    enabled_ = true;
   } else if (!quiet) {
     ShowShutdownError(owner, "AdjustTokenPrivileges");
   }
-  return g_shutdownPrivilegeEnabled;
+  return enabled_;
 }
+
+}  // namespace
+
+bool EnableShutdownPrivilege(HWND owner, bool quiet) { return ProcessShutdownPrivilege().Enable(owner, quiet); }
 
 bool RestartWindows(HWND owner, int enablePrivilege, UINT flags) {
   if (flags == 0) return ExitWindowsEx(0, 0) != FALSE;

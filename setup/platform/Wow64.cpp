@@ -16,38 +16,52 @@ Fn KernelFunction(const char* name) {
   return LibraryEntry<Fn>(KernelLibrary(), name);
 }
 
-LONG g_isWow64 = -1;
-DWORD g_processorType = 0;
+// What the system says of the process and the machine does not change while it runs: asked once, then kept.
+class ProcessPlace {
+ public:
+  bool IsWow64() {
+    if (isWow64_ == -1) {
+      isWow64_ = 0;
+      using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
+      auto isWow64Process = KernelFunction<IsWow64ProcessFn>("IsWow64Process");
+      if (!isWow64Process) return false;
+      BOOL answer = FALSE;
+      if (!isWow64Process(GetCurrentProcess(), &answer)) return false;
+      isWow64_ = answer ? 1 : 0;
+    }
+    return isWow64_ > 0;
+  }
+
+  DWORD NativeProcessorType() {
+    if (processorType_ == 0) {
+      SYSTEM_INFO info = {};
+      using GetNativeSystemInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
+      auto getNative = KernelFunction<GetNativeSystemInfoFn>("GetNativeSystemInfo");
+      if (getNative) {
+        getNative(&info);
+      } else {
+        GetSystemInfo(&info);
+      }
+      processorType_ = info.dwProcessorType;
+    }
+    return processorType_;
+  }
+
+ private:
+  LONG isWow64_ = -1;  // -1: not asked yet
+  DWORD processorType_ = 0;
+};
+
+ProcessPlace& ThisProcess() {
+  static ProcessPlace place;
+  return place;
+}
 
 }  // namespace
 
-bool IsWow64() {
-  if (g_isWow64 == -1) {
-    g_isWow64 = 0;
-    using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
-    auto isWow64Process = KernelFunction<IsWow64ProcessFn>("IsWow64Process");
-    if (!isWow64Process) return false;
-    BOOL answer = FALSE;
-    if (!isWow64Process(GetCurrentProcess(), &answer)) return false;
-    g_isWow64 = answer ? 1 : 0;
-  }
-  return g_isWow64 > 0;
-}
+bool IsWow64() { return ThisProcess().IsWow64(); }
 
-DWORD GetNativeProcessorType() {
-  if (g_processorType == 0) {
-    SYSTEM_INFO info = {};
-    using GetNativeSystemInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
-    auto getNative = KernelFunction<GetNativeSystemInfoFn>("GetNativeSystemInfo");
-    if (getNative) {
-      getNative(&info);
-    } else {
-      GetSystemInfo(&info);
-    }
-    g_processorType = info.dwProcessorType;
-  }
-  return g_processorType;
-}
+DWORD GetNativeProcessorType() { return ThisProcess().NativeProcessorType(); }
 
 WowRedirectionGuard::WowRedirectionGuard(bool disable) {
   if (!disable) return;
