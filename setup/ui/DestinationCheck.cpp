@@ -1,6 +1,6 @@
 #include "DestinationCheck.h"
 
-#include "../app/DefaultDestination.h"
+#include "DefaultDestination.h"
 #include "../app/RunSummary.h"
 #include "../app/SetupApp.h"
 #include "../engine/Folders.h"
