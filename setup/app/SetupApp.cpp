@@ -6,6 +6,7 @@
 #include "../foundation/TextLayer.h"
 #include "../localization/Localization.h"
 #include "../ui/ProgressDialogDisplay.h"
+#include "RunSummary.h"
 #include "SetupMessages.h"
 
 SetupState g_setup;
@@ -14,6 +15,7 @@ namespace {
 
 RunInputs* SetupRunInputs() { return g_setup.app; }
 LocalizedRun* SetupLocalizedRun() { return g_setup.app; }
+WizardRun* SetupWizardRun() { return g_setup.app; }
 
 // The engine and the localization read the application object's settings; the engine shares the process-wide
 // state and speaks through the setup's dialogs (the copy phase through its copy dialog), from before the first
@@ -25,6 +27,7 @@ bool BindEngine() {
   context.messages = &SetupMessages();
   context.progressDisplay = &ProgressDialogDisplay();
   BindLocalizedRun(SetupLocalizedRun);
+  BindWizardRun(SetupWizardRun, &RunSummaryReports());
   return true;
 }
 
@@ -59,7 +62,6 @@ CSetupApp::CSetupApp(const wchar_t* modulePath) {
 
 CSetupApp::~CSetupApp() {
   ReleaseLocalization();
-  if (headerFont) DeleteObject(headerFont);
 }
 
 void CSetupApp::FillOsFlags() {
