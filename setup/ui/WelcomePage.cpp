@@ -95,5 +95,6 @@ INT_PTR RunWelcomePage(WizardRun& run) {
   if (run.languageIndex == -1 && run.isNT && DownloadOffered()) run.languageIndex = 0;
   // The list's layout, as the page fills it, for as long as the page is shown.
   LanguageListLayout layout;
-  return RunPage(run, run.upgrade ? IDD_WELCOME_UPGRADE : IDD_WELCOME, WelcomePageProc, reinterpret_cast<LPARAM>(&layout));
+  return RunPage(run, run.upgrade ? IDD_WELCOME_UPGRADE : IDD_WELCOME, WelcomePageProc,
+                 reinterpret_cast<LPARAM>(&layout));
 }
