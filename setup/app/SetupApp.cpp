@@ -17,9 +17,9 @@ RunInputs* SetupRunInputs() { return g_setup.app; }
 LocalizedRun* SetupLocalizedRun() { return g_setup.app; }
 WizardRun* SetupWizardRun() { return g_setup.app; }
 
-// The engine and the localization read the application object's settings; the engine shares the process-wide
-// state and speaks through the setup's dialogs (the copy phase through its copy dialog), from before the first
-// run on.
+// The engine, the localization and the wizard read the application object's settings; the engine shares the
+// process-wide state and speaks through the setup's dialogs (the copy phase through its copy dialog), and the
+// wizard's checks report into the run's summary, from before the first run on.
 bool BindEngine() {
   EngineContext& context = Engine();
   context.inputs = SetupRunInputs;
