@@ -3,6 +3,7 @@
 #include "../engine/FileVersion.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
+#include "../ui/WizardRun.h"
 #include "SetupApp.h"
 
 namespace {
@@ -61,6 +62,32 @@ void ReportCheck(const wchar_t* name, bool passed, RunStop reason, const wchar_t
 }
 
 void ReportCheckNotNeeded(const wchar_t* name, const wchar_t* why) { Diag::Line(L"Check %s: not needed (%s)", name, why); }
+
+namespace {
+
+RunStop StopOf(WizardStop reason) {
+  switch (reason) {
+    case WizardStop::Destination: return RunStop::Destination;
+    case WizardStop::FreeSpace: return RunStop::FreeSpace;
+    case WizardStop::FolderTrust: return RunStop::FolderTrust;
+  }
+  return RunStop::Destination;
+}
+
+class SummaryReports : public WizardReports {
+ public:
+  void Check(const wchar_t* name, bool passed, WizardStop reason, const wchar_t* detail) override {
+    ReportCheck(name, passed, StopOf(reason), detail);
+  }
+  void CheckNotNeeded(const wchar_t* name, const wchar_t* why) override { ReportCheckNotNeeded(name, why); }
+};
+
+}  // namespace
+
+WizardReports& RunSummaryReports() {
+  static SummaryReports reports;
+  return reports;
+}
 
 void CaptureRunVersions(const CSetupApp& app) {
   if (!ProgramVersion(app.sourceFolder, L"Program Files\\", app.mainProgramName, g_offered))

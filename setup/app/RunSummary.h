@@ -3,6 +3,7 @@
 // verdict, and one closing line of blank-separated key=value pairs:
 //   Summary: run=install|check result=... exit=N reason=... found=VERSION|none|unknown offered=VERSION
 class CSetupApp;
+class WizardReports;
 
 // Why a run ended before it installed. The first reason noted in a run is the one the summary gives.
 enum class RunStop {
@@ -32,6 +33,9 @@ void NoteRunStop(RunStop reason);
 void ReportCheck(const wchar_t* name, bool passed, RunStop reason, const wchar_t* detail = nullptr);
 // A check that the run does not need: "Check <name>: not needed (<why>)".
 void ReportCheckNotNeeded(const wchar_t* name, const wchar_t* why);
+
+// The wizard's checks report through the same lines and reasons.
+WizardReports& RunSummaryReports();
 
 // Reads the version of the installed product (when there is one) and the version the distribution offers; called
 // once after the earlier installation is known and before anything is installed.

@@ -8,6 +8,7 @@
 #include "../localization/Localization.h"
 #include "../management/ServerAccount.h"
 #include "../ui/ProgressDialogDisplay.h"
+#include "RunSummary.h"
 #include "SetupMessages.h"
 
 SetupState g_setup;
@@ -24,9 +25,11 @@ IntegrationRun SetupIntegrationRun() {
                         RunAsServerAccount};
 }
 
-// The engine, the localization and the system integration read the application object's settings; the engine
-// shares the process-wide state and speaks through the setup's dialogs (the copy phase through its copy dialog),
-// from before the first run on.
+WizardRun* SetupWizardRun() { return g_setup.app; }
+
+// The engine, the localization, the system integration and the wizard read the application object's settings;
+// the engine shares the process-wide state and speaks through the setup's dialogs (the copy phase through its
+// copy dialog), and the wizard's checks report into the run's summary, from before the first run on.
 bool BindEngine() {
   EngineContext& context = Engine();
   context.inputs = SetupRunInputs;
@@ -35,6 +38,7 @@ bool BindEngine() {
   context.progressDisplay = &ProgressDialogDisplay();
   BindLocalizedRun(SetupLocalizedRun);
   BindIntegrationRun(SetupIntegrationRun);
+  BindWizardRun(SetupWizardRun, &RunSummaryReports());
   return true;
 }
 
@@ -69,7 +73,6 @@ CSetupApp::CSetupApp(const wchar_t* modulePath) {
 
 CSetupApp::~CSetupApp() {
   ReleaseLocalization();
-  if (headerFont) DeleteObject(headerFont);
 }
 
 void CSetupApp::FillOsFlags() {

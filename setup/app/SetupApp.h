@@ -4,6 +4,7 @@
 
 #include "../engine/EngineContext.h"
 #include "../localization/LocalizedRun.h"
+#include "../ui/WizardRun.h"
 #include "../foundation/WString.h"
 
 
@@ -14,9 +15,8 @@ class cInstanceHolder {
 
 class CSetupApp;
 using ExtraSwitchParser = const wchar_t* (*)(const wchar_t* token);
-using PageHook = int (*)();
 
-class CSetupApp : public cInstanceHolder, public LocalizedRun {
+class CSetupApp : public cInstanceHolder, public WizardRun {
  public:
   // modulePath: the running program's path; nullptr reads it from the process.
   explicit CSetupApp(const wchar_t* modulePath = nullptr);
@@ -34,16 +34,9 @@ class CSetupApp : public cInstanceHolder, public LocalizedRun {
   bool isWin98SE = false;
   bool isWinMe = false;
 
-  // Identity (title, maker and product are in LocalizedRun)
+  // Identity (title, maker and product are in LocalizedRun, the wizard's own state in WizardRun)
   wchar_t mainProgramName[kIdentityChars] = {};
-  wchar_t titleSuffix[kPathChars] = {};
 
-  UINT agreementPageId = 104;
-  int headerIconOffsetX = 0;
-  int headerIconOffsetY = 0;
-  PageHook utilitiesPageHook = nullptr;
-  int pageX = -1;
-  int pageY = -1;
   bool abortSetup = false;
   DWORD numericOption = 0;
   ExtraSwitchParser extraSwitchParser = nullptr;
@@ -54,13 +47,10 @@ class CSetupApp : public cInstanceHolder, public LocalizedRun {
   bool versionChanged = false;  // on an upgrade: the earlier log names another product version
   bool serverMode = false;
   wchar_t serverComputer[kPathChars] = {};
-  bool agreementAccepted = false;
   bool skipAdminCheck = false;
   bool zeroSuccess = false;
-  bool checkOnly = false;          // -C: the checks of a silent installation, and nothing changed
   bool earlierLogDamaged = false;  // the earlier installation's uninstall log is not one the uninstaller can read
   wchar_t diagnosticLogPath[kPathChars] = {};  // -L: the full path the diagnostic log goes to; empty: its usual place
-  HFONT headerFont = nullptr;
 
  private:
   void FillOsFlags();

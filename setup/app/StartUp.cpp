@@ -1,6 +1,6 @@
 #include "StartUp.h"
 
-#include "DefaultDestination.h"
+#include "../ui/DefaultDestination.h"
 
 #include <shlobj.h>
 

@@ -1,5 +1,4 @@
 // The agreement page: the license text, and the check box without which Next stays disabled.
-#include "../app/SetupApp.h"
 #include "../engine/DistributionStage.h"
 #include "../foundation/FormatW.h"
 #include "../localization/Translation.h"
@@ -10,6 +9,7 @@
 #include "PageButtons.h"
 #include "PageRunner.h"
 #include "WizardPages.h"
+#include "WizardRun.h"
 
 namespace {
 
@@ -19,10 +19,10 @@ constexpr UINT kLoadTextMessage = WM_APP + 1;
 
 // The window title keeps the text the common parts gave it: it holds the distribution's version text, which is
 // never used as a format.
-void LoadLicenseText(HWND page, CSetupApp& app) {
+void LoadLicenseText(HWND page, const WizardRun& run) {
   HWND list = GetDlgItem(page, IDC_LINES);
   wchar_t first[kPathChars];
-  const bool translated = TranslationActive() && app.languageIndex > 0 && TranslatedLicenseFile(first, kPathChars);
+  const bool translated = TranslationActive() && run.languageIndex > 0 && TranslatedLicenseFile(first, kPathChars);
   // With a manifest, the agreement is the checked one of the stage, never one from the current folder.
   if (DistributionStaged()) {
     if ((translated || DistributionFileToUse(kLicenseFileName, first)) && FillFromTextFile(list, first)) return;
@@ -33,36 +33,36 @@ void LoadLicenseText(HWND page, CSetupApp& app) {
   if (FillFromTextFile(list, first)) return;
   // The setup's own folder, in case the current folder is another.
   wchar_t besideSetup[kPathChars];
-  if (FormatFits(besideSetup, kPathChars, L"%s%s", app.sourceFolder, kLicenseFileName) &&
+  if (FormatFits(besideSetup, kPathChars, L"%s%s", run.sourceFolder, kLicenseFileName) &&
       FillFromTextFile(list, besideSetup))
     return;
   SetupMessageBox(page, kLicenseFileName, L"Error in opening file", kErrorBoxFlags);
 }
 
-void ShowAcceptance(HWND page, const CSetupApp& app) {
-  CheckDlgButton(page, IDC_ACCEPT, app.agreementAccepted ? BST_CHECKED : BST_UNCHECKED);
-  EnableWindow(GetDlgItem(page, IDC_NEXT), app.agreementAccepted);
+void ShowAcceptance(HWND page, const WizardRun& run) {
+  CheckDlgButton(page, IDC_ACCEPT, run.agreementAccepted ? BST_CHECKED : BST_UNCHECKED);
+  EnableWindow(GetDlgItem(page, IDC_NEXT), run.agreementAccepted);
 }
 
 INT_PTR CALLBACK AgreementPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
-  CSetupApp& app = App();
+  WizardRun& run = PageRun();
   switch (message) {
     case WM_INITDIALOG:
-      FormatDialogItem(page, IDC_HEADER_TITLE, app.productName);
-      ShowAcceptance(page, app);
+      FormatDialogItem(page, IDC_HEADER_TITLE, run.productName);
+      ShowAcceptance(page, run);
       PostMessageW(page, kLoadTextMessage, 0, 0);
-      return FocusOnOpening(page, app.agreementAccepted ? IDC_NEXT : IDC_ACCEPT);
+      return FocusOnOpening(page, run.agreementAccepted ? IDC_NEXT : IDC_ACCEPT);
     case kLoadTextMessage:
-      LoadLicenseText(page, app);
+      LoadLicenseText(page, run);
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDC_ACCEPT && HIWORD(wParam) == BN_CLICKED) {
-        app.agreementAccepted = IsChecked(page, IDC_ACCEPT);
-        ShowAcceptance(page, app);
+        run.agreementAccepted = IsChecked(page, IDC_ACCEPT);
+        ShowAcceptance(page, run);
         return TRUE;
       }
       // Enter reaches Next even while it is disabled.
-      if (LOWORD(wParam) == IDC_NEXT && !app.agreementAccepted) return TRUE;
+      if (LOWORD(wParam) == IDC_NEXT && !run.agreementAccepted) return TRUE;
       return EndOnPageButton(page, wParam);
     default:
       return FALSE;
@@ -71,4 +71,4 @@ INT_PTR CALLBACK AgreementPageProc(HWND page, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-INT_PTR RunAgreementPage(CSetupApp& app) { return RunPage(app, app.agreementPageId, AgreementPageProc, 0); }
+INT_PTR RunAgreementPage(WizardRun& run) { return RunPage(run, run.agreementPageId, AgreementPageProc, 0); }

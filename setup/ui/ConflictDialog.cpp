@@ -1,6 +1,5 @@
 #include "ConflictDialog.h"
 
-#include "../app/SetupApp.h"
 #include "../engine/CopyProgress.h"
 #include "../engine/SharedFiles.h"
 #include "../foundation/TextLayer.h"
@@ -10,6 +9,7 @@
 #include "PageRunner.h"
 #include "ShellIcon.h"
 #include "ResourceStrings.h"
+#include "WizardRun.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void MarkRecommended(HWND dialog) {
   CheckRadioButton(dialog, IDC_OVERWRITE, IDC_SKIP_ALL, button);
   wchar_t caption[kDialogTextChars] = {};
   Sys::GetDlgItemTextW(dialog, button, caption, kDialogTextChars);
-  const wchar_t* recommended = LoadResourceString(g_setup.languageInstance, IDS_RECOMMENDED, 0);
+  const wchar_t* recommended = LoadResourceString(Shared().languageInstance, IDS_RECOMMENDED, 0);
   if (lstrlenW(caption) + lstrlenW(recommended) + 2 < kDialogTextChars) {
     lstrcatW(caption, recommended);
     lstrcatW(caption, L"  ");
@@ -106,7 +106,7 @@ INT_PTR CALLBACK ConflictDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 int AskVersionConflict(HWND) {
   ConflictIcons icons;
-  const INT_PTR answer = RunPage(App(), IDD_CONFLICT, ConflictDialogProc, reinterpret_cast<LPARAM>(&icons));
+  const INT_PTR answer = RunPage(Wizard(), IDD_CONFLICT, ConflictDialogProc, reinterpret_cast<LPARAM>(&icons));
   // A dialog that could not be shown leaves the recommended choice.
   if (answer <= 0) return ConflictAnswer(RecommendedConflictChoice());
   return static_cast<int>(answer);

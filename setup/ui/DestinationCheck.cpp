@@ -1,8 +1,6 @@
 #include "DestinationCheck.h"
 
-#include "../app/DefaultDestination.h"
-#include "../app/RunSummary.h"
-#include "../app/SetupApp.h"
+#include "DefaultDestination.h"
 #include "../engine/Folders.h"
 #include "../log/UninstallLog.h"
 #include "../foundation/TextLayer.h"
@@ -11,6 +9,7 @@
 #include "InstallPlaceCheck.h"
 #include "MessageBox.h"
 #include "ResourceStrings.h"
+#include "WizardRun.h"
 
 namespace {
 
@@ -38,8 +37,8 @@ bool IsFullyQualified(const wchar_t* path) {
 }
 
 void ShowFolderError(const wchar_t* path) {
-  SetupMessageBox(g_setup.wizardOwner, FormatResourceString(IDS_FOLDER_NAME, path),
-                  LoadResourceString(g_setup.languageInstance, IDS_CREATE_DIRECTORY_ERROR, 1), kErrorBoxFlags);
+  SetupMessageBox(Shared().wizardOwner, FormatResourceString(IDS_FOLDER_NAME, path),
+                  LoadResourceString(Shared().languageInstance, IDS_CREATE_DIRECTORY_ERROR, 1), kErrorBoxFlags);
 }
 
 // Without making anything: the folder is there, or the nearest part of its path that is there is a folder, so the
@@ -61,8 +60,8 @@ bool DestinationCanBeMade(const wchar_t* chosen) {
     lastSlash[lastSlash - part == 2 ? 1 : 0] = L'\0';  // "C:\x" goes up to "C:\"
   }
   const bool made = FolderExists(chosen);
-  ReportCheck(L"destination", exists, RunStop::Destination,
-              !exists ? chosen : made ? L"the folder is there" : L"the installation makes the folder");
+  WizardReport().Check(L"destination", exists, WizardStop::Destination,
+                       !exists ? chosen : made ? L"the folder is there" : L"the installation makes the folder");
   if (!exists) ShowFolderError(chosen);
   return exists;
 }
@@ -70,17 +69,17 @@ bool DestinationCanBeMade(const wchar_t* chosen) {
 }  // namespace
 
 bool CheckDestination(const wchar_t* path) {
-  CSetupApp& app = App();
+  RunInputs& inputs = Inputs();
   wchar_t chosen[kPathChars];
-  if (app.silent) {
-    lstrcpyW(chosen, app.destinationFolder);
+  if (inputs.silent) {
+    lstrcpyW(chosen, inputs.destinationFolder);
   } else if (path) {
     lstrcpynW(chosen, path, kPathChars);
   } else {
-    FormDefaultDestination(app, chosen);
+    FormDefaultDestination(Localized(), chosen);
   }
   if (!IsFullyQualified(chosen)) {
-    ReportCheck(L"destination", false, RunStop::Destination, chosen);
+    WizardReport().Check(L"destination", false, WizardStop::Destination, chosen);
     ShowFolderError(chosen);
     return false;
   }
@@ -89,13 +88,13 @@ bool CheckDestination(const wchar_t* path) {
   if (!CheckFreeSpace(chosen)) return false;
 
   // A run that only checks makes nothing: the folder is judged by what is there.
-  if (app.checkOnly) return DestinationCanBeMade(chosen);
+  if (Wizard().checkOnly) return DestinationCanBeMade(chosen);
   if (!FolderExists(chosen)) {
     wchar_t defaultFolder[kPathChars];
-    FormDefaultDestination(app, defaultFolder);
-    if (!app.silent && lstrcmpiW(chosen, defaultFolder) != 0) {
-      const wchar_t* title = LoadResourceString(g_setup.languageInstance, IDS_QUESTION, 1);
-      if (SetupMessageBox(g_setup.wizardOwner, FormatResourceString(IDS_FOLDER_DOES_NOT_EXIST, chosen), title,
+    FormDefaultDestination(Localized(), defaultFolder);
+    if (!inputs.silent && lstrcmpiW(chosen, defaultFolder) != 0) {
+      const wchar_t* title = LoadResourceString(Shared().languageInstance, IDS_QUESTION, 1);
+      if (SetupMessageBox(Shared().wizardOwner, FormatResourceString(IDS_FOLDER_DOES_NOT_EXIST, chosen), title,
                           kOkCancelQuestionFlags) != IDOK) {
         return false;
       }
@@ -110,7 +109,7 @@ bool CheckDestination(const wchar_t* path) {
   // A refusal names the folder and why; a folder that cannot be made, the folder.
   if (!AcceptInstallPlace(chosen, IDS_FOLDER_NOT_PROTECTED)) return false;
   if (!made) {
-    ReportCheck(L"destination", false, RunStop::Destination, chosen);
+    WizardReport().Check(L"destination", false, WizardStop::Destination, chosen);
     ShowFolderError(chosen);
     return false;
   }
@@ -119,8 +118,8 @@ bool CheckDestination(const wchar_t* path) {
     if (length + 1 >= kPathChars) return false;
     lstrcatW(chosen, L"\\");
   }
-  lstrcpyW(app.destinationFolder, chosen);
-  const bool usable = FolderExists(app.destinationFolder);
-  ReportCheck(L"destination", usable, RunStop::Destination, chosen);
+  lstrcpyW(inputs.destinationFolder, chosen);
+  const bool usable = FolderExists(inputs.destinationFolder);
+  WizardReport().Check(L"destination", usable, WizardStop::Destination, chosen);
   return usable;
 }

@@ -1,5 +1,4 @@
 // The Choose Destination Location page.
-#include "../app/SetupApp.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
 #include "DestinationCheck.h"
@@ -9,33 +8,34 @@
 #include "PageRunner.h"
 #include "ResourceStrings.h"
 #include "WizardPages.h"
+#include "WizardRun.h"
 
 namespace {
 
-void Browse(HWND page, CSetupApp& app) {
-  const wchar_t* title = LoadResourceString(g_setup.languageInstance, IDS_SELECT_DIRECTORY, 0);
+void Browse(HWND page, WizardRun& run) {
+  const wchar_t* title = LoadResourceString(Shared().languageInstance, IDS_SELECT_DIRECTORY, 0);
   wchar_t folder[kPathChars];
-  lstrcpyW(folder, app.destinationFolder);
+  lstrcpyW(folder, run.destinationFolder);
   if (!PickFolder(page, title, folder)) return;
-  lstrcpyW(app.destinationFolder, folder);
-  Sys::SetDlgItemTextW(page, IDC_DESTINATION, app.destinationFolder);
+  lstrcpyW(run.destinationFolder, folder);
+  Sys::SetDlgItemTextW(page, IDC_DESTINATION, run.destinationFolder);
 }
 
 INT_PTR CALLBACK DestinationPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
-  CSetupApp& app = App();
+  WizardRun& run = PageRun();
   switch (message) {
     case WM_INITDIALOG:
-      FormatDialogItem(page, IDC_MAIN_TEXT, app.productName, app.productName);
+      FormatDialogItem(page, IDC_MAIN_TEXT, run.productName, run.productName);
       KeepLeftToRightReading(page, IDC_DESTINATION);
       Sys::SendMessageW(GetDlgItem(page, IDC_DESTINATION), EM_LIMITTEXT, kPathChars - 1, 0);
-      Sys::SetDlgItemTextW(page, IDC_DESTINATION, app.destinationFolder);
+      Sys::SetDlgItemTextW(page, IDC_DESTINATION, run.destinationFolder);
       return FocusOnOpening(page);
     case WM_COMMAND: {
       if (HIWORD(wParam) != BN_CLICKED) return FALSE;
       wchar_t typed[kPathChars] = {};
       switch (LOWORD(wParam)) {
         case IDC_BROWSE:
-          Browse(page, app);
+          Browse(page, run);
           return TRUE;
         case IDC_NEXT:
           Sys::GetDlgItemTextW(page, IDC_DESTINATION, typed, kPathChars);
@@ -50,7 +50,7 @@ INT_PTR CALLBACK DestinationPageProc(HWND page, UINT message, WPARAM wParam, LPA
           // What was typed is kept for the next visit (also when the user does not abort after all); it is
           // checked when the user goes on.
           Sys::GetDlgItemTextW(page, IDC_DESTINATION, typed, kPathChars);
-          lstrcpyW(app.destinationFolder, typed);
+          lstrcpyW(run.destinationFolder, typed);
           EndDialog(page, LOWORD(wParam));
           return TRUE;
         default:
@@ -64,4 +64,4 @@ INT_PTR CALLBACK DestinationPageProc(HWND page, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
-INT_PTR RunDestinationPage(CSetupApp& app) { return RunPage(app, IDD_DESTINATION, DestinationPageProc, 0); }
+INT_PTR RunDestinationPage(WizardRun& run) { return RunPage(run, IDD_DESTINATION, DestinationPageProc, 0); }

@@ -1,13 +1,12 @@
 #include "FreeSpaceCheck.h"
 
-#include "../app/RunSummary.h"
-#include "../app/SetupApp.h"
 #include "../engine/SpaceNeeded.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../resources/resource.h"
 #include "MessageBox.h"
 #include "ResourceStrings.h"
+#include "WizardRun.h"
 
 namespace {
 
@@ -38,7 +37,7 @@ bool CheckFreeSpace(const wchar_t* installFolder) {
   SpaceEstimate estimate;
   if (!EstimateSpaceNeeded(folder, &estimate)) {
     Diag::Line(L"Free space: the copy into %s cannot be counted; the copy goes on unchecked", folder);
-    ReportCheckNotNeeded(L"free space", L"the copy cannot be counted");
+    WizardReport().CheckNotNeeded(L"free space", L"the copy cannot be counted");
     return true;
   }
   WString lines;
@@ -60,12 +59,11 @@ bool CheckFreeSpace(const wchar_t* installFolder) {
     lines.Append(FormatResourceString(IDS_DISK_SPACE_DRIVE, drive.root, needed, free));
   }
   Diag::Line(L"Free space: checked in %lu ms", static_cast<unsigned long>(GetTickCount() - start));
-  ReportCheck(L"free space", room, RunStop::FreeSpace);
+  WizardReport().Check(L"free space", room, WizardStop::FreeSpace, nullptr);
   if (room) return true;
   Diag::Line(L"FAILED: not enough free disk space: %s", lines.c_str());
-  const CSetupApp& app = App();
-  WString text(FormatResourceString(IDS_DISK_SPACE_SHORT, app.productName, lines.c_str()));
-  RefusalMessageBox(app.silent, g_setup.wizardOwner, text.c_str(),
-                    LoadResourceString(g_setup.languageInstance, IDS_DISK_SPACE_TITLE, 1), kErrorBoxFlags);
+  WString text(FormatResourceString(IDS_DISK_SPACE_SHORT, Localized().productName, lines.c_str()));
+  RefusalMessageBox(Inputs().silent, Shared().wizardOwner, text.c_str(),
+                    LoadResourceString(Shared().languageInstance, IDS_DISK_SPACE_TITLE, 1), kErrorBoxFlags);
   return false;
 }

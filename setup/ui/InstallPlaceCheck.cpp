@@ -1,13 +1,12 @@
 #include "InstallPlaceCheck.h"
 
-#include "../app/RunSummary.h"
-#include "../app/SetupApp.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../platform/FolderAtUse.h"
 #include "../platform/FolderTrust.h"
 #include "MessageBox.h"
 #include "ResourceStrings.h"
+#include "WizardRun.h"
 
 namespace {
 
@@ -35,9 +34,10 @@ bool AcceptInstallPlace(const wchar_t* installFolder, unsigned messageId) {
       accepted = false;
     }
   }
-  ReportCheck(L"install folder trust", accepted, RunStop::FolderTrust, accepted ? nullptr : refused[0] ? refused : installFolder);
+  WizardReport().Check(L"install folder trust", accepted, WizardStop::FolderTrust,
+                       accepted ? nullptr : refused[0] ? refused : installFolder);
   if (accepted) return true;
-  const CSetupApp& app = App();
+  const LocalizedRun& run = Localized();
   if (why == FolderRefusal::OthersCanChange) {
     Diag::Line(L"Install folder %s refused: users without administrator rights can change %s (its owner is not an "
                L"administrator, or its access list lets others write, delete or change it)",
@@ -46,8 +46,8 @@ bool AcceptInstallPlace(const wchar_t* installFolder, unsigned messageId) {
     Diag::Line(L"Install folder %s refused: %s: %s", installFolder, refused[0] ? refused : installFolder,
                FolderRefusalText(why));
   }
-  if (!app.silent)
-    SetupMessageBox(g_setup.wizardOwner, FormatResourceString(messageId, refused, app.productName, app.productName),
-                    app.setupTitle, kErrorBoxFlags);
+  if (!run.silent)
+    SetupMessageBox(Shared().wizardOwner, FormatResourceString(messageId, refused, run.productName, run.productName),
+                    run.setupTitle, kErrorBoxFlags);
   return false;
 }

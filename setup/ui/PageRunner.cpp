@@ -3,19 +3,20 @@
 #include <memory>
 #include <new>
 
-#include "../app/SetupApp.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../localization/Translation.h"
 #include "../resources/resource.h"
 #include "DialogGeometry.h"
 #include "DialogTemplate.h"
+#include "WizardRun.h"
 
 namespace {
 
-// The page procedure behind the common one. Kept per thread: the version-conflict dialog runs on the copy
-// worker's thread while the copy dialog keeps running on the main thread, and each must reach its own.
+// The page procedure behind the common one and the run it shows. Kept per thread: the version-conflict dialog runs
+// on the copy worker's thread while the copy dialog keeps running on the main thread, and each must reach its own.
 thread_local DLGPROC t_pageProc = nullptr;
+thread_local WizardRun* t_run = nullptr;
 
 // The header band's white. The stock brush needs no deleting, so a dialog closing on one thread cannot take
 // it from a dialog still painting on another.
@@ -28,12 +29,12 @@ int ScreenPixelsPerInch() {
   return pixelsPerInch;
 }
 
-void PlaceDialog(HWND dialog, const CSetupApp& app) {
+void PlaceDialog(HWND dialog, const WizardRun& run) {
   RECT rect{};
   GetWindowRect(dialog, &rect);
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  int left = app.pageX, top = app.pageY;
-  if (app.pageX < 0) {
+  int left = run.pageX, top = run.pageY;
+  if (run.pageX < 0) {
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
     left = (screenWidth - width) * 50 / 100;
     top = (screenHeight - height) * 50 / 100;
@@ -56,7 +57,7 @@ void ScaleHeaderIcon(HWND icon) {
 }
 
 // The icon goes to the right end of the header band, centred in it; the band's line spans the full width.
-void LayOutHeader(HWND dialog, const CSetupApp& app) {
+void LayOutHeader(HWND dialog, const WizardRun& run) {
   HWND icon = GetDlgItem(dialog, IDC_HEADER_ICON);
   if (!icon) return;
   ScaleHeaderIcon(icon);
@@ -64,7 +65,7 @@ void LayOutHeader(HWND dialog, const CSetupApp& app) {
   GetClientRect(dialog, &client);
   const RECT iconRect = ControlRect(dialog, icon);
   const int iconWidth = iconRect.right - iconRect.left, iconHeight = iconRect.bottom - iconRect.top;
-  int left = client.right - iconWidth + app.headerIconOffsetX;
+  int left = client.right - iconWidth + run.headerIconOffsetX;
   HWND line = GetDlgItem(dialog, IDC_HEADER_LINE);
   if (line) {
     const RECT lineRect = ControlRect(dialog, line);
@@ -76,20 +77,20 @@ void LayOutHeader(HWND dialog, const CSetupApp& app) {
       SetWindowPos(line, nullptr, 0, lineRect.top, client.right, lineHeight, SWP_NOZORDER);
       return;
     }
-    SetWindowPos(line, nullptr, 0, iconHeight + app.headerIconOffsetY, client.right, lineHeight, SWP_NOZORDER);
+    SetWindowPos(line, nullptr, 0, iconHeight + run.headerIconOffsetY, client.right, lineHeight, SWP_NOZORDER);
   }
-  SetWindowPos(icon, nullptr, left, app.headerIconOffsetY, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SetWindowPos(icon, nullptr, left, run.headerIconOffsetY, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
-void CreateHeaderFont(CSetupApp& app) {
-  if (app.headerFont) return;
+void CreateHeaderFont(WizardRun& run) {
+  if (run.headerFont) return;
   LOGFONTW font{};
   font.lfHeight = -(10 * ScreenPixelsPerInch() / 72);
   font.lfWeight = FW_BOLD;
   font.lfCharSet = DEFAULT_CHARSET;
   font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
   lstrcpyW(font.lfFaceName, L"MS Shell Dlg");
-  app.headerFont = CreateFontIndirectW(&font);
+  run.headerFont = CreateFontIndirectW(&font);
 }
 
 // The title: 1019, or the main text on pages without one.
@@ -109,21 +110,21 @@ bool LiesInHeaderBand(HWND dialog, HWND control) {
   return bandBottom >= 0 && control && ControlRect(dialog, control).bottom <= bandBottom;
 }
 
-void InitCommonParts(HWND dialog, CSetupApp& app) {
+void InitCommonParts(HWND dialog, WizardRun& run) {
   TranslateDialog(dialog);
   const HINSTANCE instance = LanguageModule();
   HICON small = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON), IMAGE_ICON,
                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
   if (small) SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
-  PlaceDialog(dialog, app);
-  LayOutHeader(dialog, app);
-  CreateHeaderFont(app);
+  PlaceDialog(dialog, run);
+  LayOutHeader(dialog, run);
+  CreateHeaderFont(run);
   // A static draws with its own font, so the title is given the header font as well as having it selected.
   HWND titleControl = TitleControl(dialog);
-  if (app.headerFont && LiesInHeaderBand(dialog, titleControl))
-    SendMessageW(titleControl, WM_SETFONT, reinterpret_cast<WPARAM>(app.headerFont), FALSE);
+  if (run.headerFont && LiesInHeaderBand(dialog, titleControl))
+    SendMessageW(titleControl, WM_SETFONT, reinterpret_cast<WPARAM>(run.headerFont), FALSE);
   wchar_t title[kIdentityChars + kPathChars];
-  FormatToBufferF(title, ARRAYSIZE(title), L"%s%s", app.setupTitle, app.titleSuffix);
+  FormatToBufferF(title, ARRAYSIZE(title), L"%s%s", run.setupTitle, run.titleSuffix);
   Sys::SetWindowTextW(dialog, title);
 }
 
@@ -143,25 +144,25 @@ bool PaintBackground(HWND dialog, HDC dc) {
 // Statics in the header band are drawn on white; the title among them in the header font.
 HBRUSH ColorHeaderStatic(HWND dialog, HDC dc, HWND control) {
   if (!LiesInHeaderBand(dialog, control)) return nullptr;
-  if (control == TitleControl(dialog) && App().headerFont) SelectObject(dc, App().headerFont);
+  if (control == TitleControl(dialog) && t_run->headerFont) SelectObject(dc, t_run->headerFont);
   SetBkMode(dc, TRANSPARENT);
   return HeaderBrush();
 }
 
-void RememberPosition(HWND dialog, CSetupApp& app) {
+void RememberPosition(HWND dialog, WizardRun& run) {
   RECT rect{};
   if (!GetWindowRect(dialog, &rect)) return;
-  app.pageX = rect.left;
-  app.pageY = rect.top;
+  run.pageX = rect.left;
+  run.pageY = rect.top;
 }
 
 INT_PTR CALLBACK CommonDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      InitCommonParts(dialog, App());
+      InitCommonParts(dialog, *t_run);
       break;
     case WM_DESTROY:
-      RememberPosition(dialog, App());
+      RememberPosition(dialog, *t_run);
       break;
     case WM_ERASEBKGND:
       if (PaintBackground(dialog, reinterpret_cast<HDC>(wParam))) return TRUE;
@@ -187,28 +188,33 @@ INT_PTR ShowFromTemplate(HINSTANCE instance, UINT dialogId, LPARAM parameter) {
   if (!copy) return kPageNotShown;
   CopyMemory(copy.get(), locked, size);
   if (TranslationActive()) SetTemplateLayoutDirection(copy.get(), size, TranslationReadsRightToLeft());
-  return DialogBoxIndirectParamW(instance, reinterpret_cast<LPCDLGTEMPLATEW>(copy.get()), g_setup.wizardOwner,
+  return DialogBoxIndirectParamW(instance, reinterpret_cast<LPCDLGTEMPLATEW>(copy.get()), Shared().wizardOwner,
                                  CommonDialogProc, parameter);
 }
 
 }  // namespace
 
 HINSTANCE LanguageModule() {
-  return g_setup.languageInstance ? g_setup.languageInstance : GetModuleHandleW(nullptr);
+  const HINSTANCE language = Shared().languageInstance;
+  return language ? language : GetModuleHandleW(nullptr);
 }
 
-INT_PTR RunPage(CSetupApp& app, UINT dialogId, DLGPROC pageProc, LPARAM parameter) {
-  (void)app;  // the pages reach the application object themselves
+WizardRun& PageRun() { return *t_run; }
+
+INT_PTR RunPage(WizardRun& run, UINT dialogId, DLGPROC pageProc, LPARAM parameter) {
   const HINSTANCE instance = LanguageModule();
   if (!Sys::FindResourceW(instance, MAKEINTRESOURCEW(dialogId), MAKEINTRESOURCEW(5))) return kPageNotShown;
   const DLGPROC previous = t_pageProc;
+  WizardRun* const previousRun = t_run;
   t_pageProc = pageProc;
+  t_run = &run;
   INT_PTR result;
   if (Sys::IsNarrowPlatform()) {
-    result = DialogBoxParamA(instance, MAKEINTRESOURCEA(dialogId), g_setup.wizardOwner, CommonDialogProc, parameter);
+    result = DialogBoxParamA(instance, MAKEINTRESOURCEA(dialogId), Shared().wizardOwner, CommonDialogProc, parameter);
   } else {
     result = ShowFromTemplate(instance, dialogId, parameter);
   }
   t_pageProc = previous;
+  t_run = previousRun;
   return result;
 }

@@ -3,7 +3,7 @@
 // translates it, titles it, places it where the last page was, and paints the white header band.
 #include <windows.h>
 
-class CSetupApp;
+struct WizardRun;
 
 // Result of RunPage when the language module has no such dialog.
 constexpr INT_PTR kPageNotShown = -1;
@@ -12,5 +12,8 @@ constexpr INT_PTR kPageNotShown = -1;
 HINSTANCE LanguageModule();
 
 // Shows dialog `dialogId` of the language module modally, owned by the wizard owner, with pageProc behind
-// the common procedure; parameter reaches pageProc with WM_INITDIALOG. Returns what the page ended with.
-INT_PTR RunPage(CSetupApp& app, UINT dialogId, DLGPROC pageProc, LPARAM parameter);
+// the common procedure; parameter reaches pageProc with WM_INITDIALOG. The common procedure places, titles and
+// heads the dialog as `run` says and keeps its position there. Returns what the page ended with.
+INT_PTR RunPage(WizardRun& run, UINT dialogId, DLGPROC pageProc, LPARAM parameter);
+// The run that RunPage was given for the dialog this thread shows: what its page procedure reads and sets.
+WizardRun& PageRun();

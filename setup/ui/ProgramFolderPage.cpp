@@ -1,5 +1,4 @@
 // The Select Program Folder page: the program group's name, typed or chosen among the existing folders.
-#include "../app/SetupApp.h"
 #include "../engine/Folders.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
@@ -9,6 +8,7 @@
 #include "PageButtons.h"
 #include "PageRunner.h"
 #include "WizardPages.h"
+#include "WizardRun.h"
 
 namespace {
 
@@ -35,14 +35,14 @@ void CopySelectedName(HWND page) {
 }
 
 INT_PTR CALLBACK ProgramFolderPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
-  CSetupApp& app = App();
+  WizardRun& run = PageRun();
   switch (message) {
     case WM_INITDIALOG:
       KeepLeftToRightReading(page, IDC_GROUP_NAME);
       KeepLeftToRightReading(page, IDC_EXISTING_FOLDERS);
       Sys::SendMessageW(GetDlgItem(page, IDC_GROUP_NAME), EM_LIMITTEXT, kPathChars - 1, 0);
-      Sys::SetDlgItemTextW(page, IDC_GROUP_NAME, app.programGroupName);
-      ListExistingFolders(GetDlgItem(page, IDC_EXISTING_FOLDERS), app.programsFolder);
+      Sys::SetDlgItemTextW(page, IDC_GROUP_NAME, run.programGroupName);
+      ListExistingFolders(GetDlgItem(page, IDC_EXISTING_FOLDERS), run.programsFolder);
       return FocusOnOpening(page);
     case WM_COMMAND: {
       if (LOWORD(wParam) == IDC_EXISTING_FOLDERS && HIWORD(wParam) == LBN_SELCHANGE) {
@@ -54,7 +54,7 @@ INT_PTR CALLBACK ProgramFolderPageProc(HWND page, UINT message, WPARAM wParam, L
         // Back and Cancel keep what was typed too, so that the page shows it again.
         wchar_t typed[kPathChars] = {};
         Sys::GetDlgItemTextW(page, IDC_GROUP_NAME, typed, kPathChars);
-        lstrcpyW(app.programGroupName, typed);
+        lstrcpyW(run.programGroupName, typed);
       }
       return EndOnPageButton(page, wParam);
     }
@@ -65,6 +65,6 @@ INT_PTR CALLBACK ProgramFolderPageProc(HWND page, UINT message, WPARAM wParam, L
 
 }  // namespace
 
-INT_PTR RunProgramFolderPage(CSetupApp& app) {
-  return RunPage(app, IDD_PROGRAM_FOLDER, ProgramFolderPageProc, 0);
+INT_PTR RunProgramFolderPage(WizardRun& run) {
+  return RunPage(run, IDD_PROGRAM_FOLDER, ProgramFolderPageProc, 0);
 }

@@ -4,7 +4,6 @@
 
 #include <new>
 
-#include "../app/SetupApp.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../management/ServerRights.h"
@@ -12,6 +11,7 @@
 #include "../platform/ComCtl32Dll.h"
 #include "DialogText.h"
 #include "PageRunner.h"
+#include "WizardRun.h"
 
 namespace {
 
@@ -19,7 +19,10 @@ constexpr UINT_PTR kMarqueeTimer = 0xAAAA;
 constexpr UINT kMarqueeStepMs = 100;
 
 // The copy worker's thread stays known after its dialog ended, so that a rollback can wait for it.
-UniqueHandle g_copyWorkerThread;
+UniqueHandle& CopyWorkerThread() {
+  static UniqueHandle thread;
+  return thread;
+}
 
 struct DialogContext {
   DialogWorker worker = nullptr;
@@ -72,14 +75,14 @@ void EndWithWorkerResult(HWND dialog, LPARAM success) {
 void InitCopyDialog(HWND dialog, DialogContext* context) {
   KeepLeftToRightReading(dialog, IDC_COPY_SOURCE);
   KeepLeftToRightReading(dialog, IDC_COPY_DESTINATION);
-  g_setup.copyCancelRequested = 0;
-  g_copyWorkerThread.Reset(StartWorker(context->worker, dialog));
-  if (!g_copyWorkerThread) EndDialog(dialog, kDialogWorkerFailed);
+  Shared().copyCancelRequested = 0;
+  CopyWorkerThread().Reset(StartWorker(context->worker, dialog));
+  if (!CopyWorkerThread()) EndDialog(dialog, kDialogWorkerFailed);
 }
 
 void InitStatusDialog(HWND dialog, DialogContext* context) {
   if (!context->worker) return;
-  Sys::SetWindowTextW(dialog, App().setupTitle);
+  Sys::SetWindowTextW(dialog, PageRun().setupTitle);
   HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON));
   SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
   SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
@@ -106,7 +109,7 @@ INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
       // worker asks whether to terminate at its next poll; the dialog ends when the worker does, so a No lets the
       // copy go on under it.
       if (context && context->copyDialog && (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDC_STOP)) {
-        g_setup.copyCancelRequested = 1;
+        Shared().copyCancelRequested = 1;
         return TRUE;
       }
       return FALSE;
@@ -135,7 +138,7 @@ INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 INT_PTR RunDialog(UINT dialogId, DialogContext* context) {
   InitCommonControlsFor(ICC_PROGRESS_CLASS);
-  return RunPage(App(), dialogId, ProgressDialogProc, reinterpret_cast<LPARAM>(context));
+  return RunPage(Wizard(), dialogId, ProgressDialogProc, reinterpret_cast<LPARAM>(context));
 }
 
 }  // namespace
@@ -158,8 +161,9 @@ INT_PTR RunStatusDialog(DialogWorker worker) {
 }
 
 bool WaitForCopyWorker(DWORD timeoutMs) {
-  if (!g_copyWorkerThread) return true;
-  if (WaitForSingleObject(g_copyWorkerThread.Get(), timeoutMs) != WAIT_OBJECT_0) return false;
-  g_copyWorkerThread.Reset();
+  UniqueHandle& thread = CopyWorkerThread();
+  if (!thread) return true;
+  if (WaitForSingleObject(thread.Get(), timeoutMs) != WAIT_OBJECT_0) return false;
+  thread.Reset();
   return true;
 }

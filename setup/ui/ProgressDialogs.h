@@ -16,7 +16,7 @@ using DialogWorker = void (*)(HWND dialog);
 void SendWorkerResult(HWND dialog, bool success);
 
 // The copy dialog (full page 132 or compact 130) with its worker. Returns 1 or 8, as the worker ended; a Cancel is
-// the worker's to answer (g_setup.copyCancelRequested), so it ends the dialog through the worker too.
+// the worker's to answer (the shared copyCancelRequested), so it ends the dialog through the worker too.
 INT_PTR RunCopyDialog(UINT dialogId, DialogWorker worker);
 // The status dialog 102 with its worker. Returns 1 or 8.
 INT_PTR RunStatusDialog(DialogWorker worker);

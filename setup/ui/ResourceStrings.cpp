@@ -2,15 +2,23 @@
 
 #include <cstdarg>
 
-#include "../app/SetupApp.h"
+#include "../engine/EngineContext.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../localization/Translation.h"
 
 namespace {
 
-wchar_t g_slots[2][kLoadedStringChars];
-wchar_t g_formatted[kFormattedStringChars];
+// The texts handed out: each stays valid until its slot (or the formatted text) is loaded again.
+struct LoadedTexts {
+  wchar_t slots[2][kLoadedStringChars];
+  wchar_t formatted[kFormattedStringChars];
+};
+
+LoadedTexts& Loaded() {
+  static LoadedTexts texts;
+  return texts;
+}
 
 // The text in the active translation, else as the resources hold it. Translations whose placeholders differ
 // from the English text's are not used, so that formatting a text never reads arguments that were not passed.
@@ -23,21 +31,24 @@ bool LoadTranslated(HINSTANCE module, UINT id, wchar_t* buffer, int capacity) {
 
 const wchar_t* LoadResourceString(HINSTANCE module, UINT id, int slot) {
   if (slot < 0 || slot > 1) return kNullText;
-  if (!LoadTranslated(module, id, g_slots[slot], kLoadedStringChars)) return kNullText;
-  return g_slots[slot];
+  wchar_t* text = Loaded().slots[slot];
+  if (!LoadTranslated(module, id, text, kLoadedStringChars)) return kNullText;
+  return text;
 }
 
 const wchar_t* LoadBuiltInString(HINSTANCE module, UINT id, int slot) {
   if (slot < 0 || slot > 1) return kNullText;
-  if (Sys::LoadStringW(module, id, g_slots[slot], kLoadedStringChars) <= 0) return kNullText;
-  return g_slots[slot];
+  wchar_t* text = Loaded().slots[slot];
+  if (Sys::LoadStringW(module, id, text, kLoadedStringChars) <= 0) return kNullText;
+  return text;
 }
 
 const wchar_t* FormatResourceStringV(UINT id, va_list args) {
   wchar_t format[kLoadedStringChars];
-  if (!LoadTranslated(g_setup.languageInstance, id, format, kLoadedStringChars)) return kNullText;
-  FormatToBuffer(g_formatted, kFormattedStringChars, format, args);
-  return g_formatted;
+  if (!LoadTranslated(Shared().languageInstance, id, format, kLoadedStringChars)) return kNullText;
+  wchar_t* text = Loaded().formatted;
+  FormatToBuffer(text, kFormattedStringChars, format, args);
+  return text;
 }
 
 const wchar_t* FormatResourceString(UINT id, ...) {

@@ -2,7 +2,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "../app/SetupApp.h"
 #include "../components/UtilityCatalogue.h"
 #include "../components/UtilitySelection.h"
 #include "../foundation/FormatW.h"
@@ -15,6 +14,7 @@
 #include "ShellIcon.h"
 #include "UtilityDescriptions.h"
 #include "WizardPages.h"
+#include "WizardRun.h"
 
 namespace {
 
@@ -58,12 +58,12 @@ struct IconTraits {
   static void Close(Handle h) { DestroyIcon(h); }
 };
 
-// What the open page holds; there is one utilities page at a time.
+// What the open page holds, for as long as it is shown.
 struct PageState {
   UniqueResource<ImageListTraits> images;
   bool inserting = false;  // the items get their first check state: the lock does not apply
+  UtilityDescriptions descriptions;
 };
-PageState g_page;
 
 HWND List(HWND page) { return GetDlgItem(page, IDC_UTILITY_LIST); }
 
@@ -129,7 +129,7 @@ void UpdateSelectAll(HWND page) {
   SendDlgItemMessageW(page, IDC_SELECT_ALL, BM_SETCHECK, state, 0);
 }
 
-void PrepareList(HWND list) {
+void PrepareList(HWND list, PageState& state) {
   LONG style = Sys::GetWindowLongW(list, GWL_STYLE);
   Sys::SetWindowLongW(list, GWL_STYLE, (style | WS_VSCROLL) & ~WS_HSCROLL);
   SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
@@ -142,16 +142,16 @@ void PrepareList(HWND list) {
                reinterpret_cast<LPARAM>(&column));
   const ImageListCalls& calls = ImageLists();
   if (!calls.create || !calls.replaceIcon) return;
-  g_page.images.Reset(calls.create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4));
-  if (!g_page.images) return;
+  state.images.Reset(calls.create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4));
+  if (!state.images) return;
   UniqueResource<IconTraits> setupIcon(static_cast<HICON>(
       LoadImageW(LanguageModule(), MAKEINTRESOURCEW(IDI_APPLICATION_ICON), IMAGE_ICON, 16, 16, 0)));
-  if (setupIcon) calls.replaceIcon(g_page.images.Get(), -1, setupIcon.Get());
-  SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(g_page.images.Get()));
+  if (setupIcon) calls.replaceIcon(state.images.Get(), -1, setupIcon.Get());
+  SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(state.images.Get()));
 }
 
 // Icons and description pages of the rows the package holds.
-void PrepareRows(HWND page, HWND list) {
+void PrepareRows(HWND page, HWND list, PageState& state) {
   HWND line = GetDlgItem(page, IDC_HEADER_LINE);
   const int x = ControlRect(page, list).right + kDescriptionGap;
   const int y = (line ? ControlRect(page, line).bottom : 0) + kDescriptionGap;
@@ -159,25 +159,25 @@ void PrepareRows(HWND page, HWND list) {
     if (!PackageHoldsUtility(row)) continue;
     EmbeddedUtility& utility = UtilityTable()[row];
     wchar_t path[MAX_PATH];
-    if (g_page.images && ImageLists().replaceIcon &&
-        FormatFits(path, MAX_PATH, L"%sProgram Files\\%s", App().sourceFolder, utility.executable)) {
+    if (state.images && ImageLists().replaceIcon &&
+        FormatFits(path, MAX_PATH, L"%sProgram Files\\%s", PageRun().sourceFolder, utility.executable)) {
       UniqueResource<IconTraits> icon(ShellFileIcon(path, true));
-      const int index = icon ? ImageLists().replaceIcon(g_page.images.Get(), -1, icon.Get()) : -1;
+      const int index = icon ? ImageLists().replaceIcon(state.images.Get(), -1, icon.Get()) : -1;
       if (index >= 0) utility.imageIndex = static_cast<UINT>(index);
     }
-    CreateUtilityDescription(page, row, x, y);
+    state.descriptions.Create(page, row, x, y);
   }
 }
 
-void FillList(HWND page) {
+void FillList(HWND page, PageState& state) {
   HWND list = List(page);
   if (!LoadUtilityCatalogue()) return;
-  PrepareList(list);
-  PrepareRows(page, list);
-  g_page.inserting = true;
+  PrepareList(list, state);
+  PrepareRows(page, list, state);
+  state.inserting = true;
   for (int row = kUtilityCount - 1; row >= 0; --row)
     if (row == 0 || UtilityTable()[row].enabled) InsertRowAtTop(list, row);
-  g_page.inserting = false;
+  state.inserting = false;
   // A plain three-state box: the page decides what a click does.
   SendDlgItemMessageW(page, IDC_SELECT_ALL, BM_SETSTYLE, BS_3STATE, TRUE);
   UpdateSelectAll(page);
@@ -191,21 +191,21 @@ bool CheckBoxChanges(const NMLISTVIEW& change) {
 }
 
 // True when the change is refused: the check box of a row the user may not change stays as it is.
-bool RefuseLockedChange(const NMLISTVIEW& change) {
-  if (g_page.inserting || !CheckBoxChanges(change)) return false;
+bool RefuseLockedChange(const PageState& state, const NMLISTVIEW& change) {
+  if (state.inserting || !CheckBoxChanges(change)) return false;
   const int row = static_cast<int>(change.lParam);
   return row >= 0 && row < kUtilityCount && !UtilityTable()[row].enabled;
 }
 
-void OnItemChanged(HWND page, const NMLISTVIEW& change) {
+void OnItemChanged(HWND page, PageState& state, const NMLISTVIEW& change) {
   HWND list = List(page);
-  if (!g_page.inserting && CheckBoxChanges(change)) {
+  if (!state.inserting && CheckBoxChanges(change)) {
     UpdateSelectAll(page);
     SetItemState(list, -1, 0, LVIS_SELECTED);
     SetItemState(list, change.iItem, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   }
   if ((change.uChanged & LVIF_STATE) && (change.uNewState & LVIS_SELECTED) && !(change.uOldState & LVIS_SELECTED))
-    ShowUtilityDescription(static_cast<int>(change.lParam));
+    state.descriptions.Show(static_cast<int>(change.lParam));
 }
 
 void OnSelectAll(HWND page) {
@@ -226,27 +226,32 @@ void StoreChoices(HWND page) {
   }
 }
 
-void ReleasePage(HWND page) {
+void ReleasePage(HWND page, PageState& state) {
   HWND list = List(page);
   if (list) SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, 0);
-  g_page.images.Reset();
-  DestroyUtilityDescriptions();
+  state.images.Reset();
+  state.descriptions.DestroyAll();
 }
 
 INT_PTR CALLBACK UtilitiesPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    // Kept first: the list's notifications while it is filled already read the state.
+    SetWindowLongPtrW(page, DWLP_USER, lParam);
+    FillList(page, *reinterpret_cast<PageState*>(lParam));
+    return FocusOnOpening(page);
+  }
+  auto* state = reinterpret_cast<PageState*>(GetWindowLongPtrW(page, DWLP_USER));
+  if (!state) return FALSE;
   switch (message) {
-    case WM_INITDIALOG:
-      FillList(page);
-      return FocusOnOpening(page);
     case WM_NOTIFY: {
       const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
       if (header->idFrom != IDC_UTILITY_LIST) return FALSE;
       const NMLISTVIEW& change = *reinterpret_cast<const NMLISTVIEW*>(lParam);
-      if (header->code == LVN_ITEMCHANGING && RefuseLockedChange(change)) {
+      if (header->code == LVN_ITEMCHANGING && RefuseLockedChange(*state, change)) {
         SetWindowLongPtrW(page, DWLP_MSGRESULT, TRUE);
         return TRUE;
       }
-      if (header->code == LVN_ITEMCHANGED) OnItemChanged(page, change);
+      if (header->code == LVN_ITEMCHANGED) OnItemChanged(page, *state, change);
       return FALSE;
     }
     case WM_COMMAND:
@@ -256,11 +261,11 @@ INT_PTR CALLBACK UtilitiesPageProc(HWND page, UINT message, WPARAM wParam, LPARA
       }
       if (LOWORD(wParam) == IDC_NEXT || LOWORD(wParam) == IDC_BACK || LOWORD(wParam) == IDC_CANCEL) {
         StoreChoices(page);
-        ReleasePage(page);
+        ReleasePage(page, *state);
       }
       return EndOnPageButton(page, wParam);
     case WM_DESTROY:
-      ReleasePage(page);
+      ReleasePage(page, *state);
       return FALSE;
     default:
       return FALSE;
@@ -269,4 +274,7 @@ INT_PTR CALLBACK UtilitiesPageProc(HWND page, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-int RunUtilitiesPage() { return static_cast<int>(RunPage(App(), IDD_UTILITIES, UtilitiesPageProc, 0)); }
+int RunUtilitiesPage() {
+  PageState state;
+  return static_cast<int>(RunPage(Wizard(), IDD_UTILITIES, UtilitiesPageProc, reinterpret_cast<LPARAM>(&state)));
+}

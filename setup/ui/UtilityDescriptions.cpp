@@ -7,8 +7,6 @@
 
 namespace {
 
-HWND g_shown = nullptr;
-
 // The archive's menu picture shows an English menu: in a page mirrored for a right-to-left language it keeps its
 // mirrored place but is drawn as it is, not reversed.
 void KeepPictureUnmirrored(HWND description) {
@@ -27,7 +25,7 @@ INT_PTR CALLBACK DescriptionProc(HWND description, UINT message, WPARAM, LPARAM)
 
 }  // namespace
 
-void CreateUtilityDescription(HWND page, int row, int x, int y) {
+void UtilityDescriptions::Create(HWND page, int row, int x, int y) {
   EmbeddedUtility& utility = UtilityTable()[row];
   if (!utility.descriptionDialogId || utility.descriptionWindow) return;
   HWND description = CreateDialogParamW(LanguageModule(), MAKEINTRESOURCEW(utility.descriptionDialogId), page,
@@ -38,19 +36,19 @@ void CreateUtilityDescription(HWND page, int row, int x, int y) {
   utility.descriptionWindow = description;
 }
 
-void ShowUtilityDescription(int row) {
+void UtilityDescriptions::Show(int row) {
   if (row < 0 || row >= kUtilityCount) return;
   HWND next = UtilityTable()[row].descriptionWindow;
-  if (g_shown && g_shown != next) ShowWindow(g_shown, SW_HIDE);
+  if (shown_ && shown_ != next) ShowWindow(shown_, SW_HIDE);
   if (next) ShowWindow(next, SW_SHOW);
-  g_shown = next;
+  shown_ = next;
 }
 
-void DestroyUtilityDescriptions() {
+void UtilityDescriptions::DestroyAll() {
   for (int i = 0; i < kUtilityCount; ++i) {
     EmbeddedUtility& utility = UtilityTable()[i];
     if (utility.descriptionWindow) DestroyWindow(utility.descriptionWindow);
     utility.descriptionWindow = nullptr;
   }
-  g_shown = nullptr;
+  shown_ = nullptr;
 }

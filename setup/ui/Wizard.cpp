@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "../app/SetupApp.h"
 #include "../foundation/TextLayer.h"
 #include "../localization/LanguageChoice.h"
 #include "../resources/resource.h"
@@ -14,15 +13,9 @@
 #include "ProgressDialogs.h"
 #include "ResourceStrings.h"
 #include "WizardPages.h"
+#include "WizardRun.h"
 
 namespace {
-
-constexpr int kNoPendingDownload = -2;
-
-// The page index survives between wizard runs of one process: Back on the ready page returns to the last page.
-int g_pageIndex = 0;
-bool g_wizardEntered = false;
-int g_pendingDownload = kNoPendingDownload;
 
 enum class WizardPage { Welcome, Agreement, Destination, ProgramFolder, Utilities, Done };
 
@@ -36,18 +29,18 @@ WizardPage PageAt(int index, bool upgrade) {
   return index < 5 ? kFirstInstallation[index] : WizardPage::Done;
 }
 
-INT_PTR ShowPage(CSetupApp& app, WizardPage page) {
+INT_PTR ShowPage(WizardRun& run, WizardPage page) {
   switch (page) {
     case WizardPage::Welcome:
-      return RunWelcomePage(app);
+      return RunWelcomePage(run);
     case WizardPage::Agreement:
-      return RunAgreementPage(app);
+      return RunAgreementPage(run);
     case WizardPage::Destination:
-      return RunDestinationPage(app);
+      return RunDestinationPage(run);
     case WizardPage::ProgramFolder:
-      return RunProgramFolderPage(app);
+      return RunProgramFolderPage(run);
     case WizardPage::Utilities:
-      return app.utilitiesPageHook ? app.utilitiesPageHook() : RunUtilitiesPage();
+      return run.utilitiesPageHook ? run.utilitiesPageHook() : RunUtilitiesPage();
     case WizardPage::Done:
       break;
   }
@@ -55,50 +48,49 @@ INT_PTR ShowPage(CSetupApp& app, WizardPage page) {
 }
 
 void LanguageDownloadWorker(HWND dialog) {
-  Sys::SetDlgItemTextW(dialog, IDC_STATUS_LINE, LoadResourceString(g_setup.languageInstance, IDS_DOWNLOAD_WAIT, 0));
-  SendWorkerResult(dialog, DownloadLanguage(App(), g_pendingDownload));
+  WizardRun& run = Wizard();
+  Sys::SetDlgItemTextW(dialog, IDC_STATUS_LINE, LoadResourceString(Shared().languageInstance, IDS_DOWNLOAD_WAIT, 0));
+  SendWorkerResult(dialog, DownloadLanguage(run, run.position.pendingDownload));
 }
 
-bool ConfirmAbort(const CSetupApp& app) {
-  const wchar_t* text = LoadResourceString(g_setup.languageInstance, IDS_ABORT_QUESTION, 0);
-  return SetupMessageBox(g_setup.wizardOwner, text, app.setupTitle, kAbortQuestionFlags) == IDYES;
+bool ConfirmAbort(const WizardRun& run) {
+  const wchar_t* text = LoadResourceString(Shared().languageInstance, IDS_ABORT_QUESTION, 0);
+  return SetupMessageBox(Shared().wizardOwner, text, run.setupTitle, kAbortQuestionFlags) == IDYES;
 }
 
 }  // namespace
 
-int PendingDownloadIndex() { return g_pendingDownload; }
-
-void SetPendingDownloadIndex(int position) { g_pendingDownload = position; }
-
 int RunWizard() {
-  CSetupApp& app = App();
-  if (app.silent) return CheckDestination(nullptr) ? kPageNext : 0;
-  if (g_wizardEntered && g_pageIndex > 0) --g_pageIndex;
-  g_wizardEntered = true;
+  WizardRun& run = Wizard();
+  if (run.silent) return CheckDestination(nullptr) ? kPageNext : 0;
+  // The position survives between the wizard's runs: Back on the ready page returns to the last page.
+  WizardPosition& position = run.position;
+  if (position.entered && position.pageIndex > 0) --position.pageIndex;
+  position.entered = true;
   InitCommonControlsFor(ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS);
   bool forward = true;
   for (;;) {
-    g_pendingDownload = kNoPendingDownload;
-    const WizardPage page = PageAt(g_pageIndex, app.upgrade);
+    position.pendingDownload = WizardPosition::kNoPendingDownload;
+    const WizardPage page = PageAt(position.pageIndex, run.upgrade);
     if (page == WizardPage::Done) return kPageNext;
-    const INT_PTR result = ShowPage(app, page);
+    const INT_PTR result = ShowPage(run, page);
     if (page == WizardPage::Agreement && result == kPageNotShown) {
       // No agreement to show: the page is skipped in the direction the user is going.
-      g_pageIndex = forward ? g_pageIndex + 1 : 0;
+      position.pageIndex = forward ? position.pageIndex + 1 : 0;
       continue;
     }
     switch (result) {
       case kPageNext:
-        ++g_pageIndex;
+        ++position.pageIndex;
         forward = true;
         break;
       case kPageCancel:
-        if (ConfirmAbort(app)) return 4;
+        if (ConfirmAbort(run)) return 4;
         break;
       case kPageBack:
         forward = false;
-        if (g_pageIndex <= 0) return kWizardBackFromFirstPage;
-        --g_pageIndex;
+        if (position.pageIndex <= 0) return kWizardBackFromFirstPage;
+        --position.pageIndex;
         break;
       case kPageShowAgain:
         break;
@@ -106,7 +98,7 @@ int RunWizard() {
         RunStatusDialog(LanguageDownloadWorker);
         break;
       default:
-        SetupMessageBox(g_setup.wizardOwner, L"Undefined dilogue value", L"Setup Error", kErrorBoxFlags);
+        SetupMessageBox(Shared().wizardOwner, L"Undefined dilogue value", L"Setup Error", kErrorBoxFlags);
         return 0;
     }
   }

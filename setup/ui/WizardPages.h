@@ -3,15 +3,11 @@
 // page again (language changed), 13 download a language, -1 not shown.
 #include <windows.h>
 
-class CSetupApp;
+struct WizardRun;
 
-INT_PTR RunWelcomePage(CSetupApp& app);
-INT_PTR RunAgreementPage(CSetupApp& app);
-INT_PTR RunDestinationPage(CSetupApp& app);
-INT_PTR RunProgramFolderPage(CSetupApp& app);
-// The utilities page, reached through the application's page hook.
+INT_PTR RunWelcomePage(WizardRun& run);
+INT_PTR RunAgreementPage(WizardRun& run);
+INT_PTR RunDestinationPage(WizardRun& run);
+INT_PTR RunProgramFolderPage(WizardRun& run);
+// The utilities page of the bound run, reached through the run's page hook.
 int RunUtilitiesPage();
-
-// The position in the download list of the language the Welcome page asked to download; -2 when none.
-int PendingDownloadIndex();
-void SetPendingDownloadIndex(int position);

@@ -492,7 +492,7 @@ TEST_F(LocalizedSetupTest, PathsKeepLeftToRightReadingInAMirroredPage) {
   struct Case {
     int marker;  // the page is known by it
     int ids[2];
-    INT_PTR (*run)(CSetupApp&);
+    INT_PTR (*run)(WizardRun&);
   };
   for (const Case& c : {Case{IDC_DESTINATION, {IDC_DESTINATION, IDC_DESTINATION}, RunDestinationPage},
                         Case{IDC_GROUP_NAME, {IDC_GROUP_NAME, IDC_EXISTING_FOLDERS}, RunProgramFolderPage}}) {

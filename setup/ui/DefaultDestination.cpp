@@ -3,7 +3,7 @@
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 
-void FormDefaultDestination(const CSetupApp& app, wchar_t* folder) {
+void FormDefaultDestination(const LocalizedRun& run, wchar_t* folder) {
   wchar_t programFiles[kPathChars] = L"C:";
   HKEY key = nullptr;
   if (Sys::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0, KEY_READ, &key) ==
@@ -16,6 +16,6 @@ void FormDefaultDestination(const CSetupApp& app, wchar_t* folder) {
       lstrcpynW(programFiles, value, kPathChars);
     RegCloseKey(key);
   }
-  if (!FormatFits(folder, kPathChars, L"%s\\%s\\%s\\", programFiles, app.makerName, app.productName))
-    FormatToBufferF(folder, kPathChars, L"C:\\%s\\%s\\", app.makerName, app.productName);
+  if (!FormatFits(folder, kPathChars, L"%s\\%s\\%s\\", programFiles, run.makerName, run.productName))
+    FormatToBufferF(folder, kPathChars, L"C:\\%s\\%s\\", run.makerName, run.productName);
 }
