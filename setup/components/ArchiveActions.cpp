@@ -10,7 +10,7 @@
 #include "../resources/resource.h"
 #include "../platform/Wow64.h"
 #include "../ui/ResourceStrings.h"
-#include "RecordedKeys.h"
+#include "../engine/RecordedKeys.h"
 #include "UtilityCatalogue.h"
 #include "UtilityStepGuard.h"
 

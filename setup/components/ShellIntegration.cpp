@@ -13,7 +13,7 @@
 #include "../platform/Wow64.h"
 #include "../ui/ResourceStrings.h"
 #include "ArchiveActions.h"
-#include "RecordedKeys.h"
+#include "../engine/RecordedKeys.h"
 
 namespace {
 

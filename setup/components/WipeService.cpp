@@ -18,7 +18,7 @@
 #include "../integration/ServicePresence.h"
 #include "../platform/Wow64.h"
 #include "../ui/MessageBox.h"
-#include "RecordedKeys.h"
+#include "../engine/RecordedKeys.h"
 #include "WipeFilterRegistration.h"
 
 const wchar_t kTaskProcessingVersion[] = L"2.00.9";
