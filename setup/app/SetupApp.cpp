@@ -1,5 +1,6 @@
 #include "SetupApp.h"
 
+#include "../components/ComponentRun.h"
 #include "../components/UtilityCatalogue.h"
 #include "../engine/FileVersion.h"
 #include "../foundation/SystemLibrary.h"
@@ -14,6 +15,10 @@ namespace {
 
 RunInputs* SetupRunInputs() { return g_setup.app; }
 LocalizedRun* SetupLocalizedRun() { return g_setup.app; }
+ComponentRun SetupComponentRun() {
+  const CSetupApp& app = *g_setup.app;
+  return ComponentRun{app.isWin9x, app.isWin2000OrLater, app.isWinXPOrLater, app.isVistaOrLater, app.mainProgramName};
+}
 
 // The engine and the localization read the application object's settings; the engine shares the process-wide
 // state and speaks through the setup's dialogs (the copy phase through its copy dialog), from before the first
@@ -25,6 +30,7 @@ bool BindEngine() {
   context.messages = &SetupMessages();
   context.progressDisplay = &ProgressDialogDisplay();
   BindLocalizedRun(SetupLocalizedRun);
+  BindComponentRun(SetupComponentRun);
   return true;
 }
 

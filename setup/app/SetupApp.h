@@ -2,6 +2,7 @@
 // The one application object and the process-wide state every part of the setup reads.
 #include <windows.h>
 
+#include "../components/PreviousInstallation.h"
 #include "../engine/EngineContext.h"
 #include "../localization/LocalizedRun.h"
 #include "../foundation/WString.h"
@@ -16,7 +17,7 @@ class CSetupApp;
 using ExtraSwitchParser = const wchar_t* (*)(const wchar_t* token);
 using PageHook = int (*)();
 
-class CSetupApp : public cInstanceHolder, public LocalizedRun {
+class CSetupApp : public cInstanceHolder, public LocalizedRun, public EarlierInstallation {
  public:
   // modulePath: the running program's path; nullptr reads it from the process.
   explicit CSetupApp(const wchar_t* modulePath = nullptr);
@@ -44,21 +45,17 @@ class CSetupApp : public cInstanceHolder, public LocalizedRun {
   PageHook utilitiesPageHook = nullptr;
   int pageX = -1;
   int pageY = -1;
-  bool abortSetup = false;
   DWORD numericOption = 0;
   ExtraSwitchParser extraSwitchParser = nullptr;
   WString extraUsageText;
   wchar_t textOption[kPathChars] = {};
   bool forceReboot = false;
-  bool installedByOtherSetup = false;
-  bool versionChanged = false;  // on an upgrade: the earlier log names another product version
   bool serverMode = false;
   wchar_t serverComputer[kPathChars] = {};
   bool agreementAccepted = false;
   bool skipAdminCheck = false;
   bool zeroSuccess = false;
   bool checkOnly = false;          // -C: the checks of a silent installation, and nothing changed
-  bool earlierLogDamaged = false;  // the earlier installation's uninstall log is not one the uninstaller can read
   wchar_t diagnosticLogPath[kPathChars] = {};  // -L: the full path the diagnostic log goes to; empty: its usual place
   HFONT headerFont = nullptr;
 

@@ -1,11 +1,12 @@
 #include "UtilitySelection.h"
 
-#include "../app/SetupApp.h"
 #include "../engine/DistributionStage.h"
+#include "../engine/EngineContext.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../platform/Wow64.h"
 #include "../engine/RegistryLookups.h"
+#include "ComponentRun.h"
 #include "SharedFileMap.h"
 #include "UtilityCatalogue.h"
 
@@ -39,7 +40,7 @@ void MarkSeparatelyInstalled(EmbeddedUtility& row) {
 }
 
 bool VolumeEncryptionPossible() {
-  if (!App().isWin2000OrLater) return false;
+  if (!Components().isWin2000OrLater) return false;
   switch (GetNativeProcessorType()) {
     case kProcessorIntel386:
     case kProcessorIntel486:
@@ -56,7 +57,7 @@ bool VolumeEncryptionPossible() {
 bool PackageHoldsUtility(int index) {
   const wchar_t* executable = UtilityTable()[index].executable;
   wchar_t path[MAX_PATH];
-  return FormatFits(path, MAX_PATH, L"%sProgram Files\\%s", App().sourceFolder, executable) &&
+  return FormatFits(path, MAX_PATH, L"%sProgram Files\\%s", Inputs().sourceFolder, executable) &&
          FileExists(path);
 }
 
@@ -84,7 +85,7 @@ void DetectInstalledUtilities(const wchar_t* installFolder) {
     lstrcatW(folder, L"\\");
   }
   EmbeddedUtility* rows = UtilityTable();
-  const bool upgrade = App().upgrade;
+  const bool upgrade = Inputs().upgrade;
   for (int i = kUtilityCount - 1; i >= 0; --i) {
     wchar_t path[MAX_PATH];
     if (!FormatFits(path, MAX_PATH, L"%s%s", folder, rows[i].executable)) continue;
@@ -104,14 +105,14 @@ bool LoadUtilityCatalogue() {
       return false;
     }
   }
-  DetectInstalledUtilities(App().destinationFolder);
+  DetectInstalledUtilities(Inputs().destinationFolder);
   return true;
 }
 
 void ApplySilentUtilityDefaults() {
   LoadUtilityCatalogue();
   EmbeddedUtility* rows = UtilityTable();
-  const bool upgrade = App().upgrade;
+  const bool upgrade = Inputs().upgrade;
   for (int i = kUtilityCount - 1; i >= 0; --i) {
     EmbeddedUtility& row = rows[i];
     if (!upgrade) {
