@@ -18,8 +18,16 @@ constexpr wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersi
 constexpr DWORD kUninstallStringBytes = 2048;
 constexpr int kVolumeEncryptionRow = 4;
 
-bool g_listLoadAttempted = false;
-bool g_installedDetected = false;
+// What a run does once: read the list-file, look for the installed executables.
+struct SelectionSteps {
+  bool listLoadAttempted = false;
+  bool installedDetected = false;
+};
+
+SelectionSteps& StepsDone() {
+  static SelectionSteps done;
+  return done;
+}
 
 bool FileExists(const wchar_t* path) { return Sys::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
@@ -74,8 +82,8 @@ void DetectUtilityAvailability() {
 }
 
 void DetectInstalledUtilities(const wchar_t* installFolder) {
-  if (g_installedDetected) return;
-  g_installedDetected = true;
+  if (StepsDone().installedDetected) return;
+  StepsDone().installedDetected = true;
   const int length = lstrlenW(installFolder);
   if (length >= MAX_PATH) return;
   wchar_t folder[MAX_PATH];
@@ -98,8 +106,8 @@ bool LoadUtilityCatalogue() {
   DetectUtilityAvailability();
   // Marked before the attempt: a list that cannot be read is not read again, and a later load in this run goes on
   // with an empty map (every file is then copied).
-  if (!g_listLoadAttempted) {
-    g_listLoadAttempted = true;
+  if (!StepsDone().listLoadAttempted) {
+    StepsDone().listLoadAttempted = true;
     wchar_t path[MAX_PATH];
     if (!DistributionFileToUse(kSharedFilesListName, path) || !LoadSharedFileMap(path)) {
       return false;
@@ -130,6 +138,5 @@ void ApplySilentUtilityDefaults() {
 void ResetUtilitySelection() {
   ResetUtilityTable();
   ClearSharedFileMap();
-  g_listLoadAttempted = false;
-  g_installedDetected = false;
+  StepsDone() = SelectionSteps();
 }
