@@ -20,9 +20,9 @@ ComponentRun SetupComponentRun() {
   return ComponentRun{app.isWin9x, app.isWin2000OrLater, app.isWinXPOrLater, app.isVistaOrLater, app.mainProgramName};
 }
 
-// The engine and the localization read the application object's settings; the engine shares the process-wide
-// state and speaks through the setup's dialogs (the copy phase through its copy dialog), from before the first
-// run on.
+// The engine, the localization and the components read the application object's settings; the engine shares the
+// process-wide state and speaks through the setup's dialogs (the copy phase through its copy dialog), from before
+// the first run on.
 bool BindEngine() {
   EngineContext& context = Engine();
   context.inputs = SetupRunInputs;
