@@ -35,11 +35,11 @@ int RunLoop() {
   if (app.earlierLogDamaged) {
     // Continued, the log would hold lines the uninstaller refuses: the installation could never be removed.
     SetupMessageBox(g_setup.wizardOwner,
-                    FormatResourceString(IDS_EARLIER_LOG_DAMAGED, app.productName, DamagedEarlierLog()),
+                    FormatResourceString(IDS_EARLIER_LOG_DAMAGED, app.productName, app.damagedLog),
                     app.setupTitle, kErrorBoxFlags);
     return 0;
   }
-  ShowPreviousInstallationNotice();
+  ShowPreviousInstallationNotice(app);
   // An upgrade skips the destination page: the earlier folder is judged here.
   if (app.upgrade && !AcceptInstallPlace(app.destinationFolder, IDS_UPGRADE_FOLDER_NOT_PROTECTED)) return 0;
   // The wizard's hooks: the utilities page, the copy filter of the chosen utilities, and the version-conflict

@@ -1,5 +1,6 @@
 #include "SetupApp.h"
 
+#include "../components/ComponentRun.h"
 #include "../components/UtilityCatalogue.h"
 #include "../engine/FileVersion.h"
 #include "../foundation/SystemLibrary.h"
@@ -27,9 +28,15 @@ IntegrationRun SetupIntegrationRun() {
 
 WizardRun* SetupWizardRun() { return g_setup.app; }
 
-// The engine, the localization, the system integration and the wizard read the application object's settings;
-// the engine shares the process-wide state and speaks through the setup's dialogs (the copy phase through its
-// copy dialog), and the wizard's checks report into the run's summary, from before the first run on.
+ComponentRun SetupComponentRun() {
+  const CSetupApp& app = *g_setup.app;
+  return ComponentRun{app.isWin9x, app.isWin2000OrLater, app.isWinXPOrLater, app.isVistaOrLater, app.mainProgramName};
+}
+
+// The engine, the localization, the system integration, the components and the wizard read the application
+// object's settings; the engine shares the process-wide state and speaks through the setup's dialogs (the copy
+// phase through its copy dialog), and the wizard's checks report into the run's summary, from before the first
+// run on.
 bool BindEngine() {
   EngineContext& context = Engine();
   context.inputs = SetupRunInputs;
@@ -39,6 +46,7 @@ bool BindEngine() {
   BindLocalizedRun(SetupLocalizedRun);
   BindIntegrationRun(SetupIntegrationRun);
   BindWizardRun(SetupWizardRun, &RunSummaryReports());
+  BindComponentRun(SetupComponentRun);
   return true;
 }
 

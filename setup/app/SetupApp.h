@@ -2,6 +2,7 @@
 // The one application object and the process-wide state every part of the setup reads.
 #include <windows.h>
 
+#include "../components/PreviousInstallation.h"
 #include "../engine/EngineContext.h"
 #include "../localization/LocalizedRun.h"
 #include "../ui/WizardRun.h"
@@ -16,7 +17,7 @@ class cInstanceHolder {
 class CSetupApp;
 using ExtraSwitchParser = const wchar_t* (*)(const wchar_t* token);
 
-class CSetupApp : public cInstanceHolder, public WizardRun {
+class CSetupApp : public cInstanceHolder, public WizardRun, public EarlierInstallation {
  public:
   // modulePath: the running program's path; nullptr reads it from the process.
   explicit CSetupApp(const wchar_t* modulePath = nullptr);
@@ -37,19 +38,15 @@ class CSetupApp : public cInstanceHolder, public WizardRun {
   // Identity (title, maker and product are in LocalizedRun, the wizard's own state in WizardRun)
   wchar_t mainProgramName[kIdentityChars] = {};
 
-  bool abortSetup = false;
   DWORD numericOption = 0;
   ExtraSwitchParser extraSwitchParser = nullptr;
   WString extraUsageText;
   wchar_t textOption[kPathChars] = {};
   bool forceReboot = false;
-  bool installedByOtherSetup = false;
-  bool versionChanged = false;  // on an upgrade: the earlier log names another product version
   bool serverMode = false;
   wchar_t serverComputer[kPathChars] = {};
   bool skipAdminCheck = false;
   bool zeroSuccess = false;
-  bool earlierLogDamaged = false;  // the earlier installation's uninstall log is not one the uninstaller can read
   wchar_t diagnosticLogPath[kPathChars] = {};  // -L: the full path the diagnostic log goes to; empty: its usual place
 
  private:

@@ -122,7 +122,7 @@ void PrepareApplication(CSetupApp& app) {
   GetProgramsFolder();
   // The default group; an upgrade of the same version takes over the earlier one's.
   lstrcpyW(app.programGroupName, app.productName);
-  DetectPreviousInstallation(app);
+  DetectPreviousInstallation(app, app);
   InstallExtraSwitches(app);
   if (!app.isWin9x) CollectTranslations(app);
   if (!app.upgrade) FormDefaultDestination(app, app.destinationFolder);

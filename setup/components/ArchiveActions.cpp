@@ -2,15 +2,16 @@
 
 #include <initializer_list>
 
-#include "../app/SetupApp.h"
 #include "../engine/AppPaths.h"
+#include "../engine/EngineContext.h"
+#include "../engine/EngineMessages.h"
 #include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../foundation/FormatW.h"
+#include "../localization/LocalizedRun.h"
 #include "../resources/resource.h"
 #include "../platform/Wow64.h"
-#include "../ui/ResourceStrings.h"
-#include "RecordedKeys.h"
+#include "../engine/RecordedKeys.h"
 #include "UtilityCatalogue.h"
 #include "UtilityStepGuard.h"
 
@@ -25,7 +26,7 @@ constexpr wchar_t kArchiveExtension[] = L".qsa";
 DWORD FileTypeView() { return IsNative64BitProcessor() ? kRegViewBoth : kRegViewDefault; }
 
 bool WriteSettingsKeys(bool chosen) {
-  const CSetupApp& app = App();
+  const LocalizedRun& app = Localized();
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
     if (!Setup::SetValue(root, L"SOFTWARE\\Tarvel", L"", L"", true, false)) return false;
   wchar_t key[MAX_PATH];
@@ -52,7 +53,7 @@ bool WriteFileType(const wchar_t* archiveExe) {
     FormatToBufferF(key, MAX_PATH, L"%s%s", kArchiveType, sub);
     return key;
   };
-  const wchar_t* typeName = LoadResourceString(g_setup.languageInstance, IDS_ARCHIVE_TYPE, 0);
+  const wchar_t* typeName = MessageText(IDS_ARCHIVE_TYPE, 0);
   // An extension key that was there keeps its own default value at removal, and loses the ShellNew key made in it.
   const bool extensionThere = KeyExistsInView(HKEY_CLASSES_ROOT, kRegViewDefault, kArchiveExtension);
   return Setup::CreateKey(HKEY_CLASSES_ROOT, view, kArchiveExtension, true) &&
@@ -84,7 +85,7 @@ bool EncryptedArchiveAction() {
   if (guard.SeparatelyInstalled()) return true;
   const bool chosen = guard.Chosen();
   wchar_t archiveExe[MAX_PATH];
-  if (!FormatFits(archiveExe, MAX_PATH, L"%sQSArchive\\QSArchive.exe", App().destinationFolder))
+  if (!FormatFits(archiveExe, MAX_PATH, L"%sQSArchive\\QSArchive.exe", Inputs().destinationFolder))
     return false;
   if (!RegisterAppPath(archiveExe, chosen) || !WriteSettingsKeys(chosen)) return false;
   if (!chosen) {

@@ -1,9 +1,9 @@
 #include "ComponentRegistryStep.h"
 
+#include "../engine/EngineContext.h"
 #include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../foundation/FormatW.h"
-#include "../app/SetupApp.h"
 #include "DriverUtilityActions.h"
 #include "../platform/Wow64.h"
 #include "ArchiveActions.h"
@@ -41,7 +41,7 @@ bool CreateUserProductKey() {
 }
 
 bool WriteUtilityActions() {
-  const wchar_t* destination = App().destinationFolder;
+  const wchar_t* destination = Inputs().destinationFolder;
   return SwapEncryptionAction(destination) && WipeUtilitiesAction() && EncryptedArchiveAction() &&
          VolumeEncryptionAction(destination);
 }

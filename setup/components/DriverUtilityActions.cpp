@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "../app/SetupApp.h"
+#include "../engine/EngineContext.h"
 #include "../engine/EngineMessages.h"
 #include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
@@ -12,8 +12,6 @@
 #include "../management/ServerAccount.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
-#include "../ui/MessageBox.h"
-#include "../ui/ResourceStrings.h"
 #include "../integration/ClassFilters.h"
 #include "../integration/DriverService.h"
 #include "../platform/Wow64.h"
@@ -70,10 +68,8 @@ bool RunAndWait(const wchar_t* command, bool hidden, const wchar_t* workingFolde
 bool AcceptMissingServiceProgram(const wchar_t* path) {
   if (!MessageShown(MessageRule::NotWhenSilent)) return false;
   WString text;
-  FormatW(text, LoadResourceString(g_setup.languageInstance, IDS_FILE_NOT_ACCESSIBLE, 0), path);
-  return SetupMessageBox(g_setup.wizardOwner, text.c_str(), LoadResourceString(g_setup.languageInstance,
-                                                                              IDS_SETUP_TITLE, 1),
-                         kMissingServiceFlags) == IDOK;
+  FormatW(text, MessageText(IDS_FILE_NOT_ACCESSIBLE, 0), path);
+  return ShowMessage(Shared().wizardOwner, text.c_str(), MessageText(IDS_SETUP_TITLE, 1), kMissingServiceFlags) == IDOK;
 }
 
 }  // namespace
@@ -82,7 +78,7 @@ bool SwapEncryptionAction(const wchar_t*) {
   UtilityStepGuard guard(kSwapEncryptionName);
   if (guard.SeparatelyInstalled()) return true;
   const bool install = guard.Chosen();
-  if (!App().isNT) {
+  if (!Inputs().isNT) {
     if (install) {
       if (!KeyExists(HKEY_LOCAL_MACHINE, kSwapVxdKey)) Setup::CreateKey(HKEY_LOCAL_MACHINE, kSwapVxdKey, true);
     } else {

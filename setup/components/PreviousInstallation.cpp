@@ -1,6 +1,5 @@
 #include "PreviousInstallation.h"
 
-#include "../app/SetupApp.h"
 #include "../engine/EngineMessages.h"
 #include "../engine/RegistryLookups.h"
 #include "../log/UIFileV2.h"
@@ -9,9 +8,8 @@
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
+#include "../localization/LocalizedRun.h"
 #include "../platform/LogTrust.h"
-#include "../ui/MessageBox.h"
-#include "../ui/ResourceStrings.h"
 
 namespace {
 
@@ -21,11 +19,6 @@ constexpr wchar_t kFamilyEntryName[] = L"Quellsafe";
 constexpr DWORD kUninstallStringBytes = 520;
 constexpr int kVersionLineChars = 100;
 
-// The log named by an uninstall command that was found missing at start-up; shown once the run knows whether it
-// is interactive.
-wchar_t g_missingLog[MAX_PATH] = {};
-// The log named by the uninstall command that holds lines the uninstaller would refuse.
-wchar_t g_damagedLog[MAX_PATH] = {};
 // Far more records than an installation writes: the uninstaller refuses a log with more.
 constexpr int kMaxEarlierLogRecords = 100000;
 
@@ -92,7 +85,7 @@ const wchar_t* FileNamePart(const wchar_t* path) {
 bool SameVersionLine(const wchar_t* earlier, const wchar_t* current) { return lstrcmpW(earlier, current) == 0; }
 
 // The earlier installation's log and folder become this run's; its group is kept when the version is the same.
-void TakeOverInstallation(CSetupApp& app, const wchar_t* logPath) {
+void TakeOverInstallation(LocalizedRun& app, EarlierInstallation& found, const wchar_t* logPath) {
   SetLogPath(logPath);
   app.destinationFolder[FileNamePart(app.destinationFolder) - app.destinationFolder] = L'\0';
 
@@ -101,8 +94,8 @@ void TakeOverInstallation(CSetupApp& app, const wchar_t* logPath) {
   wchar_t earlier[kVersionLineChars + 1] = {};
   // The most recent version mark: a log that went through several versions names each of them in turn.
   LogReadPreviousVersion(logPath, earlier, kVersionLineChars + 1);
-  app.versionChanged = !SameVersionLine(earlier, current);
-  if (app.versionChanged) return;
+  found.versionChanged = !SameVersionLine(earlier, current);
+  if (found.versionChanged) return;
 
   wchar_t group[MAX_PATH] = {};
   if (!LogReadProgramGroup(logPath, group, MAX_PATH)) return;
@@ -130,27 +123,22 @@ bool UninstallCommandLogPath(const wchar_t* command, wchar_t (&logPath)[MAX_PATH
   return true;
 }
 
-void DetectPreviousInstallation(CSetupApp& app) {
+void DetectPreviousInstallation(LocalizedRun& app, EarlierInstallation& found) {
   app.upgrade = false;
-  app.installedByOtherSetup = false;
-  app.abortSetup = false;
-  app.versionChanged = false;
-  app.earlierLogDamaged = false;
-  g_missingLog[0] = L'\0';
-  g_damagedLog[0] = L'\0';
+  found = EarlierInstallation();
 
   wchar_t command[MAX_PATH];
   if (!IsFamilyProduct(app.productName) && ReadUninstallCommand(kFamilyEntryName, command)) {
-    SetupMessageBox(nullptr,
-                    L"The Tarvel Quellsafe software has been detected.\n"
-                    L"Please uninstall it first and start the setup application again.\n",
-                    app.setupTitle, kErrorBoxFlags);
-    app.abortSetup = true;
+    ShowMessage(nullptr,
+                L"The Tarvel Quellsafe software has been detected.\n"
+                L"Please uninstall it first and start the setup application again.\n",
+                app.setupTitle, kErrorBoxFlags);
+    found.abortSetup = true;
     return;
   }
 
   if (!ReadUninstallCommand(app.productName, command)) return;
-  app.installedByOtherSetup = true;
+  found.installedByOtherSetup = true;
   wchar_t logPath[MAX_PATH];
   if (!UninstallCommandLogPath(command, logPath)) return;
   lstrcpynW(app.destinationFolder, logPath, kPathChars);
@@ -159,8 +147,8 @@ void DetectPreviousInstallation(CSetupApp& app) {
   const wchar_t* name = FileNamePart(logPath);
   if (name == logPath || lstrcmpiW(name, kUninstallLogName) != 0) return;
   if (!IsFile(logPath)) {
-    app.installedByOtherSetup = false;
-    lstrcpynW(g_missingLog, logPath, MAX_PATH);
+    found.installedByOtherSetup = false;
+    lstrcpynW(found.missingLog, logPath, MAX_PATH);
     return;
   }
   // The log tells the elevated uninstaller what to remove and run: one that a user could have written is not read
@@ -170,29 +158,27 @@ void DetectPreviousInstallation(CSetupApp& app) {
     Diag::Line(L"Earlier uninstall log %s is not continued: %s; this run starts a log of its own", logPath,
                heldLog ? L"it is not owned by an administrator, or others can change, delete or replace it"
                        : L"it cannot be opened");
-    app.installedByOtherSetup = false;
+    found.installedByOtherSetup = false;
     return;
   }
   if (!EarlierLogReadable(logPath)) {
     // Read with its messages before the run knows it is silent, and continued, it would stop an unattended run on
     // a box and then leave an installation its uninstaller refuses to remove.
     Diag::Line(L"FAILED: earlier uninstall log %s is damaged (a line that is no record, or one cut short)", logPath);
-    lstrcpynW(g_damagedLog, logPath, MAX_PATH);
-    app.installedByOtherSetup = false;
-    app.earlierLogDamaged = true;
+    lstrcpynW(found.damagedLog, logPath, MAX_PATH);
+    found.installedByOtherSetup = false;
+    found.earlierLogDamaged = true;
     return;
   }
-  TakeOverInstallation(app, logPath);
-  app.installedByOtherSetup = false;
+  TakeOverInstallation(app, found, logPath);
+  found.installedByOtherSetup = false;
   app.upgrade = true;
 }
 
-const wchar_t* DamagedEarlierLog() { return g_damagedLog; }
-
-void ShowPreviousInstallationNotice() {
-  const CSetupApp& app = App();
-  if (!g_missingLog[0] || !MessageShown(MessageRule::NotWhenSilent)) return;
-  SetupMessageBox(g_setup.wizardOwner,
-                  FormatResourceString(IDS_UPGRADE_IMPOSSIBLE, app.productName, g_missingLog, app.productName),
-                  app.setupTitle, MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+void ShowPreviousInstallationNotice(const EarlierInstallation& found) {
+  if (!found.missingLog[0] || !MessageShown(MessageRule::NotWhenSilent)) return;
+  const LocalizedRun& app = Localized();
+  ShowMessage(Shared().wizardOwner,
+              FormatMessageText(IDS_UPGRADE_IMPOSSIBLE, app.productName, found.missingLog, app.productName),
+              app.setupTitle, MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
 }

@@ -1,6 +1,7 @@
 #include "ProgramGroupContent.h"
 
-#include "../app/SetupApp.h"
+#include "../engine/EngineContext.h"
+#include "../engine/EngineMessages.h"
 #include "../engine/FolderTree.h"
 #include "../engine/Folders.h"
 #include "../engine/ShellFolderValues.h"
@@ -11,8 +12,7 @@
 #include "../foundation/TextLayer.h"
 #include "../localization/DownloadNames.h"
 #include "../resources/resource.h"
-#include "../ui/MessageBox.h"
-#include "../ui/ResourceStrings.h"
+#include "ComponentRun.h"
 #include "UtilityCatalogue.h"
 
 namespace {
@@ -44,18 +44,21 @@ bool FileExists(const wchar_t* path) { return Sys::GetFileAttributesW(path) != I
 
 }  // namespace
 
-bool ShortcutName(UINT nameId, wchar_t (&name)[kLoadedStringChars]) {
-  lstrcpynW(name, LoadResourceString(g_setup.languageInstance, nameId, 0), kLoadedStringChars);
+bool ShortcutName(UINT nameId, wchar_t (&name)[kShortcutNameChars]) {
+  lstrcpynW(name, MessageText(nameId, 0), kShortcutNameChars);
   if (IsPlainDownloadName(name)) return true;
   Diag::Line(L"Shortcut name \"%s\" of the translation is not a plain file name: the English name is used", name);
-  return Sys::LoadStringW(g_setup.languageInstance, nameId, name, kLoadedStringChars) > 0 && IsPlainDownloadName(name);
+  const wchar_t* english = BuiltInMessageText(nameId, 0);
+  if (lstrcmpW(english, kNullText) == 0) return false;
+  lstrcpynW(name, english, kShortcutNameChars);
+  return IsPlainDownloadName(name);
 }
 
 namespace {
 
 // The link file of string nameId in folder: "<folder>\<name>.lnk".
 bool LinkPath(Path& out, const wchar_t* folder, UINT nameId) {
-  wchar_t shortcutName[kLoadedStringChars];
+  wchar_t shortcutName[kShortcutNameChars];
   Path name;
   return ShortcutName(nameId, shortcutName) && Join(name, shortcutName, L".lnk") && JoinInFolder(out, folder, name);
 }
@@ -82,7 +85,7 @@ bool PrepareGroupFolder(const wchar_t* groupFolder) {
 }
 
 bool CreateProductShortcuts(const wchar_t* groupFolder, const wchar_t* installFolder) {
-  const CSetupApp& app = App();
+  const ComponentRun app = Components();
   Path help;
   lstrcpynW(help, app.mainProgramName, MAX_PATH);
   const int length = lstrlenW(help);
@@ -100,7 +103,7 @@ bool CreateProductShortcuts(const wchar_t* groupFolder, const wchar_t* installFo
   if (!MakeShortcut(groupFolder, installFolder, installFolder, keyManager)) {
     Path link;
     LinkPath(link, groupFolder, IDS_KEY_MANAGER_SHORTCUT);
-    SetupMessageBox(g_setup.wizardOwner, link, L"CreateLink FALSE", MB_OK);
+    ShowMessage(Shared().wizardOwner, link, L"CreateLink FALSE", MB_OK);
     return false;
   }
   const Shortcut update = {IDS_UPDATE_SHORTCUT, L"QSUpdt.exe", nullptr, 0, nullptr, true};
@@ -206,9 +209,9 @@ bool ApplyUtilityShortcuts(const wchar_t* name, UtilityShortcuts create, const w
 }
 
 bool CreateStartupShortcut(const wchar_t* installFolder) {
-  const CSetupApp& app = App();
+  const ComponentRun app = Components();
   Path startup;
-  if (!GetShellFolder(app.isNT ? L"Common Startup" : L"Startup", startup)) return false;
+  if (!GetShellFolder(Inputs().isNT ? L"Common Startup" : L"Startup", startup)) return false;
   if (!FolderExists(startup) && !LFCreateDirectory(startup, kLogKindGroupFolder)) return false;
   const Shortcut autoOpen = {IDS_AUTO_OPEN_SHORTCUT, app.mainProgramName, L"AutoOpen", 1, nullptr, true};
   return MakeShortcut(startup, installFolder, installFolder, autoOpen);

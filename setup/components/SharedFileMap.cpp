@@ -7,13 +7,18 @@ namespace {
 // Lines of this many characters or more are no names.
 constexpr int kLongestLine = 260;
 
-std::vector<FileSection> g_sections;
+// The map of the run, loaded from the list-file.
+std::vector<FileSection>& Sections() {
+  static std::vector<FileSection> sections;
+  return sections;
+}
 
 FileSection& SectionNamed(const wchar_t* name, int length) {
   WString wanted(name, length);
   if (FileSection* existing = FindFileSection(wanted.c_str())) return *existing;
-  g_sections.push_back(FileSection{std::move(wanted), {}, {}});
-  return g_sections.back();
+  std::vector<FileSection>& sections = Sections();
+  sections.push_back(FileSection{std::move(wanted), {}, {}});
+  return sections.back();
 }
 
 std::wstring UpperCaseKey(const wchar_t* text) {
@@ -50,10 +55,10 @@ bool LoadSharedFileMap(const wchar_t* listPath) {
   return true;
 }
 
-void ClearSharedFileMap() { std::vector<FileSection>().swap(g_sections); }
+void ClearSharedFileMap() { std::vector<FileSection>().swap(Sections()); }
 
 FileSection* FindFileSection(const wchar_t* name) {
-  for (FileSection& section : g_sections)
+  for (FileSection& section : Sections())
     if (lstrcmpiW(section.name.c_str(), name) == 0) return &section;
   return nullptr;
 }

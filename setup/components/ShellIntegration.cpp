@@ -2,18 +2,20 @@
 
 #include <initializer_list>
 
-#include "../app/SetupApp.h"
+#include "../engine/EngineContext.h"
+#include "../engine/EngineMessages.h"
 #include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../foundation/WString.h"
+#include "../localization/LocalizedRun.h"
 #include "../resources/resource.h"
 #include "../platform/Wow64.h"
-#include "../ui/ResourceStrings.h"
 #include "ArchiveActions.h"
-#include "RecordedKeys.h"
+#include "ComponentRun.h"
+#include "../engine/RecordedKeys.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ constexpr const wchar_t* kHandlerKeys[] = {
 // The folder of the shared libraries beside the install folder: "Shared\", or "Shared64\" for the 64-bit view.
 bool SharedLibrary(wchar_t (&path)[MAX_PATH], DWORD view, const wchar_t* name) {
   wchar_t parent[MAX_PATH];
-  lstrcpynW(parent, App().destinationFolder, MAX_PATH);
+  lstrcpynW(parent, Inputs().destinationFolder, MAX_PATH);
   int end = lstrlenW(parent);
   while (end > 0 && parent[end - 1] == L'\\') --end;
   while (end > 0 && parent[end - 1] != L'\\') --end;
@@ -52,7 +54,7 @@ bool WriteShellExtension(DWORD view) {
       !Setup::SetValue(HKEY_CLASSES_ROOT, view, serverKey, L"ThreadingModel", L"Apartment", false, true)) {
     return false;
   }
-  if (App().isVistaOrLater && !Setup::SetValueDW(HKEY_CLASSES_ROOT, view, elevationKey, L"Enabled", 1, false))
+  if (Components().isVistaOrLater && !Setup::SetValueDW(HKEY_CLASSES_ROOT, view, elevationKey, L"Enabled", 1, false))
     return false;
   for (const wchar_t* handler : kHandlerKeys)
     if (!SetDefaultRecordingNewKeys(HKEY_CLASSES_ROOT, view, handler, kShellExtensionClsid)) return false;
@@ -72,20 +74,20 @@ bool RecreateContainerType(DWORD view, const wchar_t* typeName) {
 // The main program as the shell shows its icons: its short form on 95/98/Me.
 void IconPath(wchar_t (&path)[MAX_PATH], const wchar_t* mainProgram) {
   lstrcpynW(path, mainProgram, MAX_PATH);
-  if (!App().isWin9x) return;
+  if (!Components().isWin9x) return;
   wchar_t shortPath[MAX_PATH];
   const DWORD length = Sys::GetShortPathNameW(mainProgram, shortPath, MAX_PATH);
   if (length > 0 && length < MAX_PATH) lstrcpyW(path, shortPath);
 }
 
 bool WriteContainerType(DWORD view) {
-  const CSetupApp& app = App();
+  const LocalizedRun& app = Localized();
   wchar_t mainProgram[MAX_PATH];
-  if (!FormatFits(mainProgram, MAX_PATH, L"%s%s", app.destinationFolder, app.mainProgramName))
+  if (!FormatFits(mainProgram, MAX_PATH, L"%s%s", app.destinationFolder, Components().mainProgramName))
     return false;
   // Key names are the built-in texts: a translation chooses only what a person reads.
   wchar_t extension[64];
-  lstrcpynW(extension, LoadBuiltInString(g_setup.languageInstance, IDS_CONTAINER_EXTENSION, 0), 64);
+  lstrcpynW(extension, BuiltInMessageText(IDS_CONTAINER_EXTENSION, 0), 64);
   wchar_t newCommand[MAX_PATH + 16], key[MAX_PATH];
   FormatToBufferF(newCommand, MAX_PATH + 16, L"\"%s\" new \"%%1\"", mainProgram);
   for (const wchar_t* name : {static_cast<const wchar_t*>(extension), L".tqc"}) {
@@ -96,7 +98,7 @@ bool WriteContainerType(DWORD view) {
       return false;
     }
   }
-  if (!RecreateContainerType(view, LoadResourceString(g_setup.languageInstance, IDS_CONTAINER_TYPE, 0))) return false;
+  if (!RecreateContainerType(view, MessageText(IDS_CONTAINER_TYPE, 0))) return false;
 
   auto in = [&key](const wchar_t* sub) {
     FormatToBufferF(key, MAX_PATH, L"%s%s", kContainerType, sub);
@@ -117,11 +119,11 @@ bool WriteContainerType(DWORD view) {
   // The verb's key is named with the built-in text; the shell shows its default value, the translated one.
   wchar_t command[MAX_PATH + 32], verbKey[MAX_PATH], verbCommand[MAX_PATH], open[80];
   FormatToBufferF(verbKey, MAX_PATH, L"%s\\Shell\\%s", kContainerType,
-                  LoadBuiltInString(g_setup.languageInstance, IDS_DELETE_CONTAINER, 0));
+                  BuiltInMessageText(IDS_DELETE_CONTAINER, 0));
   FormatToBufferF(verbCommand, MAX_PATH, L"%s\\command", verbKey);
   FormatToBufferF(command, MAX_PATH + 32, L"\"%s\" delete \"%%1\"", mainProgram);
   if (!Setup::SetValue(HKEY_CLASSES_ROOT, view, verbKey, L"",
-                       LoadResourceString(g_setup.languageInstance, IDS_DELETE_CONTAINER, 0), false, false) ||
+                       MessageText(IDS_DELETE_CONTAINER, 0), false, false) ||
       !Setup::SetValue(HKEY_CLASSES_ROOT, view, verbCommand, L"", command, false, false)) {
     return false;
   }

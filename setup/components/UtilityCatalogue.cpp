@@ -18,31 +18,35 @@ constexpr EmbeddedUtility kInitialRows[kUtilityCount] = {
     {0, 1, 0, 0, 0, 0, 141, nullptr, kVolumeEncryptionName, L"QS_VE\\QSFMGR.exe", L"Quellsafe Volume Encryption"},
 };
 
-EmbeddedUtility g_utilities[kUtilityCount] = {kInitialRows[0], kInitialRows[1], kInitialRows[2], kInitialRows[3],
-                                              kInitialRows[4]};
-
 const EmbeddedUtility* Named(const wchar_t* name) {
   const int index = FindUtility(name);
-  return index == kUtilityNotFound ? nullptr : &g_utilities[index];
+  return index == kUtilityNotFound ? nullptr : &UtilityTable()[index];
 }
 
 }  // namespace
 
-EmbeddedUtility* UtilityTable() { return g_utilities; }
+// The run's rows: the setup runs one installation, and ResetUtilityTable starts them again.
+EmbeddedUtility* UtilityTable() {
+  static EmbeddedUtility rows[kUtilityCount] = {kInitialRows[0], kInitialRows[1], kInitialRows[2], kInitialRows[3],
+                                                kInitialRows[4]};
+  return rows;
+}
 
 void ResetUtilityTable() {
-  for (int i = 0; i < kUtilityCount; ++i) g_utilities[i] = kInitialRows[i];
+  EmbeddedUtility* rows = UtilityTable();
+  for (int i = 0; i < kUtilityCount; ++i) rows[i] = kInitialRows[i];
 }
 
 int FindUtility(const wchar_t* name) {
   if (!name) return kUtilityNotFound;
+  const EmbeddedUtility* rows = UtilityTable();
   for (int i = 0; i < kUtilityCount; ++i)
-    if (lstrcmpW(g_utilities[i].name, name) == 0) return i;
+    if (lstrcmpW(rows[i].name, name) == 0) return i;
   return kUtilityNotFound;
 }
 
 const wchar_t* UtilityName(int index) {
-  return index >= 0 && index < kUtilityCount ? g_utilities[index].name : nullptr;
+  return index >= 0 && index < kUtilityCount ? UtilityTable()[index].name : nullptr;
 }
 
 const wchar_t* UtilityExecutable(const wchar_t* name) {
@@ -73,16 +77,17 @@ bool WasUtilitySeparatelyInstalled(const wchar_t* name) {
 const wchar_t* DescribeUtilityFlags(int index, WString& out) {
   out.Clear();
   if (index < 0 || index >= kUtilityCount) return out.c_str();
-  const EmbeddedUtility& row = g_utilities[index];
+  const EmbeddedUtility& row = UtilityTable()[index];
   return FormatW(out, L"isChecked %d, enabled %d, wasInstalled %d, wasSeparatelyInstalled %d, wasSilentDisabled %d",
                  row.isChecked, row.enabled, row.wasInstalled, row.wasSeparatelyInstalled, row.wasSilentDisabled);
 }
 
 bool ExcludeUtility(const wchar_t* name) {
   if (!name) return false;
+  EmbeddedUtility* rows = UtilityTable();
   for (int i = kUtilityCount - 1; i >= 0; --i) {
-    if (lstrcmpiW(g_utilities[i].name, name) == 0) {
-      g_utilities[i].wasSilentDisabled = 1;
+    if (lstrcmpiW(rows[i].name, name) == 0) {
+      rows[i].wasSilentDisabled = 1;
       return true;
     }
   }
@@ -91,7 +96,7 @@ bool ExcludeUtility(const wchar_t* name) {
 
 bool UtilityFolder(int index, const wchar_t* installFolder, wchar_t (&folder)[MAX_PATH]) {
   if (index < 0 || index >= kUtilityCount) return false;
-  const wchar_t* executable = g_utilities[index].executable;
+  const wchar_t* executable = UtilityTable()[index].executable;
   const wchar_t* lastSlash = nullptr;
   for (const wchar_t* c = executable; *c; ++c)
     if (*c == L'\\') lastSlash = c;

@@ -1,6 +1,6 @@
 #include "UtilityFiles.h"
 
-#include "../app/SetupApp.h"
+#include "../engine/EngineContext.h"
 #include "../engine/FolderTree.h"
 #include "../foundation/TextLayer.h"
 #include "SharedFileMap.h"
@@ -28,7 +28,7 @@ bool IsSharedFileNeeded(const wchar_t* destination, const wchar_t* source) {
   if (!source) return true;
   const wchar_t* listedPath = source;
   if (destination) {
-    const int sourceFolderChars = lstrlenW(App().sourceFolder);
+    const int sourceFolderChars = lstrlenW(Inputs().sourceFolder);
     if (lstrlenW(source) < sourceFolderChars) return true;
     listedPath = source + sourceFolderChars;
   }

@@ -1,11 +1,12 @@
 #include "UtilitySelection.h"
 
-#include "../app/SetupApp.h"
 #include "../engine/DistributionStage.h"
+#include "../engine/EngineContext.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../platform/Wow64.h"
 #include "../engine/RegistryLookups.h"
+#include "ComponentRun.h"
 #include "SharedFileMap.h"
 #include "UtilityCatalogue.h"
 
@@ -17,8 +18,16 @@ constexpr wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersi
 constexpr DWORD kUninstallStringBytes = 2048;
 constexpr int kVolumeEncryptionRow = 4;
 
-bool g_listLoadAttempted = false;
-bool g_installedDetected = false;
+// What a run does once: read the list-file, look for the installed executables.
+struct SelectionSteps {
+  bool listLoadAttempted = false;
+  bool installedDetected = false;
+};
+
+SelectionSteps& StepsDone() {
+  static SelectionSteps done;
+  return done;
+}
 
 bool FileExists(const wchar_t* path) { return Sys::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
@@ -39,7 +48,7 @@ void MarkSeparatelyInstalled(EmbeddedUtility& row) {
 }
 
 bool VolumeEncryptionPossible() {
-  if (!App().isWin2000OrLater) return false;
+  if (!Components().isWin2000OrLater) return false;
   switch (GetNativeProcessorType()) {
     case kProcessorIntel386:
     case kProcessorIntel486:
@@ -56,7 +65,7 @@ bool VolumeEncryptionPossible() {
 bool PackageHoldsUtility(int index) {
   const wchar_t* executable = UtilityTable()[index].executable;
   wchar_t path[MAX_PATH];
-  return FormatFits(path, MAX_PATH, L"%sProgram Files\\%s", App().sourceFolder, executable) &&
+  return FormatFits(path, MAX_PATH, L"%sProgram Files\\%s", Inputs().sourceFolder, executable) &&
          FileExists(path);
 }
 
@@ -73,8 +82,8 @@ void DetectUtilityAvailability() {
 }
 
 void DetectInstalledUtilities(const wchar_t* installFolder) {
-  if (g_installedDetected) return;
-  g_installedDetected = true;
+  if (StepsDone().installedDetected) return;
+  StepsDone().installedDetected = true;
   const int length = lstrlenW(installFolder);
   if (length >= MAX_PATH) return;
   wchar_t folder[MAX_PATH];
@@ -84,7 +93,7 @@ void DetectInstalledUtilities(const wchar_t* installFolder) {
     lstrcatW(folder, L"\\");
   }
   EmbeddedUtility* rows = UtilityTable();
-  const bool upgrade = App().upgrade;
+  const bool upgrade = Inputs().upgrade;
   for (int i = kUtilityCount - 1; i >= 0; --i) {
     wchar_t path[MAX_PATH];
     if (!FormatFits(path, MAX_PATH, L"%s%s", folder, rows[i].executable)) continue;
@@ -97,21 +106,21 @@ bool LoadUtilityCatalogue() {
   DetectUtilityAvailability();
   // Marked before the attempt: a list that cannot be read is not read again, and a later load in this run goes on
   // with an empty map (every file is then copied).
-  if (!g_listLoadAttempted) {
-    g_listLoadAttempted = true;
+  if (!StepsDone().listLoadAttempted) {
+    StepsDone().listLoadAttempted = true;
     wchar_t path[MAX_PATH];
     if (!DistributionFileToUse(kSharedFilesListName, path) || !LoadSharedFileMap(path)) {
       return false;
     }
   }
-  DetectInstalledUtilities(App().destinationFolder);
+  DetectInstalledUtilities(Inputs().destinationFolder);
   return true;
 }
 
 void ApplySilentUtilityDefaults() {
   LoadUtilityCatalogue();
   EmbeddedUtility* rows = UtilityTable();
-  const bool upgrade = App().upgrade;
+  const bool upgrade = Inputs().upgrade;
   for (int i = kUtilityCount - 1; i >= 0; --i) {
     EmbeddedUtility& row = rows[i];
     if (!upgrade) {
@@ -129,6 +138,5 @@ void ApplySilentUtilityDefaults() {
 void ResetUtilitySelection() {
   ResetUtilityTable();
   ClearSharedFileMap();
-  g_listLoadAttempted = false;
-  g_installedDetected = false;
+  StepsDone() = SelectionSteps();
 }

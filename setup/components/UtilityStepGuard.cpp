@@ -1,9 +1,8 @@
 #include "UtilityStepGuard.h"
 
-#include "../app/SetupApp.h"
+#include "../engine/EngineContext.h"
+#include "../engine/EngineMessages.h"
 #include "../resources/resource.h"
-#include "../ui/MessageBox.h"
-#include "../ui/ResourceStrings.h"
 #include "UtilityCatalogue.h"
 #include "UtilityFiles.h"
 
@@ -19,12 +18,12 @@ UtilityStepGuard::~UtilityStepGuard() {
     return;
   }
   // The three parts are loaded one after the other: each load reuses its slot.
-  WString what(LoadResourceString(g_setup.languageInstance, IDS_REGISTRY_SETTINGS, 0));
-  WString how(LoadResourceString(g_setup.languageInstance, chosen_ ? IDS_INSTALLATION : IDS_UNINSTALLATION, 0));
+  WString what(MessageText(IDS_REGISTRY_SETTINGS, 0));
+  WString how(MessageText(chosen_ ? IDS_INSTALLATION : IDS_UNINSTALLATION, 0));
   const wchar_t* args[] = {what.c_str(), how.c_str(), name_};
   WString text;
-  FormatPositional(text, LoadResourceString(g_setup.languageInstance, IDS_ERROR_IN_ACTION, 0), args, 3);
-  SetupMessageBox(g_setup.wizardOwner, text.c_str(), L"QSSetup", kErrorBoxFlags);
+  FormatPositional(text, MessageText(IDS_ERROR_IN_ACTION, 0), args, 3);
+  ShowMessage(Shared().wizardOwner, text.c_str(), L"QSSetup", kErrorBoxFlags);
 }
 
 const wchar_t* FormatPositional(WString& out, const wchar_t* pattern, const wchar_t* const* args, int count) {

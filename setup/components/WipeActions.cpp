@@ -1,6 +1,6 @@
 #include "WipeActions.h"
 
-#include "../app/SetupApp.h"
+#include "../engine/EngineContext.h"
 #include "../log/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
@@ -8,6 +8,7 @@
 #include "../foundation/RunProgram.h"
 #include "../management/ServerAccount.h"
 #include "../foundation/TextLayer.h"
+#include "ComponentRun.h"
 #include "UtilityCatalogue.h"
 
 namespace {
@@ -18,7 +19,7 @@ constexpr wchar_t kNotificationKey[] = L"Software\\Tarvel\\QSWipe\\Notification"
 constexpr DWORD kReleaseFilesFlag = 3;
 
 bool InstallFolderFile(wchar_t (&path)[MAX_PATH], const wchar_t* name) {
-  return FormatFits(path, MAX_PATH, L"%s%s", App().destinationFolder, name);
+  return FormatFits(path, MAX_PATH, L"%s%s", Inputs().destinationFolder, name);
 }
 
 bool FileExists(const wchar_t* path) { return Sys::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
@@ -46,8 +47,8 @@ void RemoveEarlierService() {
   wchar_t service[MAX_PATH];
   if (!InstallFolderFile(service, L"QSWipeSvc.exe") || !FileExists(service)) return;
   wchar_t command[MAX_PATH + 16];
-  FormatToBufferF(command, MAX_PATH + 16, L"\"%s%s\" -remove", App().destinationFolder, L"QSWipeSvc.exe");
-  if (!App().upgrade || !LogFindRecord(kLogKindUninstallCommand, command, nullptr, false)) {
+  FormatToBufferF(command, MAX_PATH + 16, L"\"%s%s\" -remove", Inputs().destinationFolder, L"QSWipeSvc.exe");
+  if (!Inputs().upgrade || !LogFindRecord(kLogKindUninstallCommand, command, nullptr, false)) {
     Diag::Line(L"%s is not run: no earlier installation's log records it", command);
     return;
   }
@@ -71,6 +72,6 @@ bool FinishWipeUtilityCopy() {
   wchar_t path[MAX_PATH];
   if (!chosen && InstallFolderFile(path, L"QSWipeSvc.exe")) Sys::DeleteFileW(path);
   // The logon notification library serves only systems before XP.
-  if (!(chosen && !App().isWinXPOrLater) && InstallFolderFile(path, L"qswipewln.dll")) Sys::DeleteFileW(path);
+  if (!(chosen && !Components().isWinXPOrLater) && InstallFolderFile(path, L"qswipewln.dll")) Sys::DeleteFileW(path);
   return true;
 }

@@ -3,7 +3,7 @@
 #include "../log/RegistryRoots.h"
 #include "../integration/DriverService.h"
 #include "../integration/MinifilterInstance.h"
-#include "RecordedKeys.h"
+#include "../engine/RecordedKeys.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 
 #include <initializer_list>
 
-#include "../app/SetupApp.h"
 #include "../engine/AppPaths.h"
+#include "../engine/EngineContext.h"
+#include "../engine/EngineMessages.h"
 #include "../engine/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../foundation/FormatW.h"
 #include "../resources/resource.h"
 #include "../platform/Wow64.h"
-#include "../ui/ResourceStrings.h"
-#include "RecordedKeys.h"
+#include "../engine/RecordedKeys.h"
 #include "UtilityCatalogue.h"
 #include "UtilityStepGuard.h"
 #include "WipeService.h"
@@ -33,12 +33,12 @@ bool EachClassView(bool (*step)(DWORD view)) {
 bool AddRecycleBinCommand(DWORD view) {
   if (!KeyExistsInView(HKEY_CLASSES_ROOT, view, kRecycleBinKey)) return true;
   wchar_t command[MAX_PATH + 32];
-  FormatToBufferF(command, MAX_PATH + 32, L"\"%sQSWipe.exe\" RecycleBin", App().destinationFolder);
+  FormatToBufferF(command, MAX_PATH + 32, L"\"%sQSWipe.exe\" RecycleBin", Inputs().destinationFolder);
   // The Shell key is recorded only when this brings it into being.
   return CreateRecordedKey(HKEY_CLASSES_ROOT, view, kRecycleBinShell) &&
          Setup::CreateKey(HKEY_CLASSES_ROOT, view, kWipeVerb, true) &&
          Setup::SetValue(HKEY_CLASSES_ROOT, view, kWipeVerb, L"",
-                         LoadResourceString(g_setup.languageInstance, IDS_WIPE_RECYCLE_BIN, 0), false, false) &&
+                         MessageText(IDS_WIPE_RECYCLE_BIN, 0), false, false) &&
          Setup::CreateKey(HKEY_CLASSES_ROOT, view, kWipeVerbCommand, true) &&
          Setup::SetValue(HKEY_CLASSES_ROOT, view, kWipeVerbCommand, L"", command, false, false);
 }
@@ -60,7 +60,7 @@ bool WipeUtilitiesAction() {
     for (const wchar_t* key : {L"SOFTWARE\\Tarvel\\QSWipe", L"SOFTWARE\\Tarvel\\DezUded"})
       if (!CreateRecordedContainer(root, kRegViewDefault, key)) return false;
   }
-  const CSetupApp& app = App();
+  const RunInputs& app = Inputs();
   wchar_t program[MAX_PATH];
   if (!FormatFits(program, MAX_PATH, L"%sQSWipe.exe", app.destinationFolder) ||
       !RegisterAppPath(program, chosen)) {

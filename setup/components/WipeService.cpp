@@ -1,7 +1,7 @@
 #include "WipeService.h"
 
-#include "../app/SetupApp.h"
 #include "../engine/CopyProgress.h"
+#include "../engine/EngineContext.h"
 #include "../engine/EngineMessages.h"
 #include "../engine/FileVersion.h"
 #include "../engine/RegistryLookups.h"
@@ -13,12 +13,13 @@
 #include "../foundation/RunProgram.h"
 #include "../foundation/SystemLibrary.h"
 #include "../foundation/TextLayer.h"
+#include "../localization/LocalizedRun.h"
 #include "../management/ServerAccount.h"
 #include "../platform/AdvApiDll.h"
 #include "../integration/ServicePresence.h"
 #include "../platform/Wow64.h"
-#include "../ui/MessageBox.h"
-#include "RecordedKeys.h"
+#include "ComponentRun.h"
+#include "../engine/RecordedKeys.h"
 #include "WipeFilterRegistration.h"
 
 const wchar_t kTaskProcessingVersion[] = L"2.00.9";
@@ -50,19 +51,18 @@ struct WipeTask {
 };
 
 bool InstallFolderFile(wchar_t (&path)[MAX_PATH], const wchar_t* name) {
-  return FormatFits(path, MAX_PATH, L"%s%s", App().destinationFolder, name);
+  return FormatFits(path, MAX_PATH, L"%s%s", Inputs().destinationFolder, name);
 }
 
 bool FileExists(const wchar_t* path) { return Sys::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
 void ShowServiceError(const wchar_t* text) {
-  const CSetupApp& app = App();
   if (MessageShown(MessageRule::NotWhenSilent)) {
-    SetupMessageBox(g_setup.wizardOwner, text, app.setupTitle, kErrorBoxFlags);
+    ShowMessage(Shared().wizardOwner, text, Localized().setupTitle, kErrorBoxFlags);
   }
 }
 
-void RequestRestart() { InterlockedExchange(&g_setup.rebootRequired, 1); }
+void RequestRestart() { InterlockedExchange(&Shared().rebootRequired, 1); }
 
 // The installed task manager's file version; empty when it has none.
 void TaskManagerVersion(wchar_t (&version)[80]) {
@@ -104,13 +104,13 @@ bool StartWipeService(bool* opened) {
   if (!service) return false;
   *opened = true;
   if (advapi.StartServiceW(service.Get(), 0, nullptr) || GetLastError() == ERROR_SERVICE_ALREADY_RUNNING) return true;
-  if (App().silent) return false;
+  if (Inputs().silent) return false;
   RequestRestart();
   return true;
 }
 
 bool InstallWipeService() {
-  const CSetupApp& app = App();
+  const RunInputs& app = Inputs();
   wchar_t program[MAX_PATH];
   if (!InstallFolderFile(program, kServiceProgram)) return false;
   if (!FileExists(program)) {
@@ -178,7 +178,7 @@ bool WriteLogonNotification() {
 }  // namespace
 
 bool WriteWipeTaskKeys(const wchar_t* taskManagerVersion) {
-  const CSetupApp& app = App();
+  const ComponentRun app = Components();
   wchar_t taskManager[MAX_PATH];
   if (!InstallFolderFile(taskManager, kTaskManager)) return false;
   const WipeTask logOff = {L"LogOff", L"RunServiceTask", 0, 0, kNoTimeout};
@@ -203,7 +203,7 @@ bool WriteWipeTaskKeys(const wchar_t* taskManagerVersion) {
 }
 
 bool SetUpWipeService() {
-  const CSetupApp& app = App();
+  const ComponentRun app = Components();
   wchar_t version[80];
   TaskManagerVersion(version);
   if (!WriteWipeTaskKeys(version)) return false;

@@ -1,7 +1,7 @@
 #include "InstallTranslations.h"
 
 #include "LocalizedRun.h"
-#include "../components/RecordedKeys.h"
+#include "../engine/RecordedKeys.h"
 #include "../engine/CopyEngine.h"
 #include "../engine/Folders.h"
 #include "../engine/RegistryOps.h"

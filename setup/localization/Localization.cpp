@@ -15,31 +15,37 @@
 
 namespace {
 
-Localization* g_localization = nullptr;
+// Made on first use; released with the application object (ReleaseLocalization), never at the process's exit.
+Localization*& Held() {
+  static Localization* held = nullptr;
+  return held;
+}
 
 }  // namespace
 
 Localization& RunLocalization() {
-  if (!g_localization) g_localization = new (std::nothrow) Localization();
-  if (!g_localization) {
+  Localization*& held = Held();
+  if (!held) held = new (std::nothrow) Localization();
+  if (!held) {
     // Without memory for it nothing is translated; the setup still runs in English.
     static Localization fallback;
     return fallback;
   }
-  return *g_localization;
+  return *held;
 }
 
 void ReleaseLocalization() {
   if (Shared().translator) Shared().translator = nullptr;
-  if (!g_localization) return;
-  g_localization->translator.Release();
+  Localization*& held = Held();
+  if (!held) return;
+  held->translator.Release();
   SetDefaultLayout(false);
-  if (g_localization->downloads.folder[0]) {
-    RemoveFolderTree(g_localization->downloads.folder, true);
+  if (held->downloads.folder[0]) {
+    RemoveFolderTree(held->downloads.folder, true);
     RemoveRunningLogFolderIfEmpty();
   }
-  delete g_localization;
-  g_localization = nullptr;
+  delete held;
+  held = nullptr;
 }
 
 unsigned UserLanguageId() {

@@ -2,10 +2,16 @@
 
 namespace {
 
-LocalizedRun* (*g_current)() = nullptr;
+using LocalizedRunSource = LocalizedRun* (*)();
+
+// The binding of the process, made once by the setup before its first run.
+LocalizedRunSource& Binding() {
+  static LocalizedRunSource current = nullptr;
+  return current;
+}
 
 }  // namespace
 
-void BindLocalizedRun(LocalizedRun* (*current)()) { g_current = current; }
+void BindLocalizedRun(LocalizedRun* (*current)()) { Binding() = current; }
 
-LocalizedRun& Localized() { return *g_current(); }
+LocalizedRun& Localized() { return *Binding()(); }

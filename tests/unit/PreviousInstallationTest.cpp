@@ -68,7 +68,7 @@ class PreviousInstallationTest : public EngineTest {
     SetLogPath(saved.c_str());
   }
   bool Detect() {
-    DetectPreviousInstallation(*app_);
+    DetectPreviousInstallation(*app_, *app_);
     return app_->upgrade;
   }
 };
@@ -137,9 +137,9 @@ TEST_F(PreviousInstallationTest, AMissingLogIsToldOnlyToAnInteractiveRun) {
   EXPECT_FALSE(app_->installedByOtherSetup);
   WatchMessages();
   app_->silent = true;
-  ShowPreviousInstallationNotice();
+  ShowPreviousInstallationNotice(*app_);
   app_->silent = false;
-  ShowPreviousInstallationNotice();
+  ShowPreviousInstallationNotice(*app_);
   StopWatching();
   ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
   EXPECT_EQ(robot_.Shown()[0].text, L"Setup has detected a previously installed version of Quellsafe.\n\nBut it cannot "

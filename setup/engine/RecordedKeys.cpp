@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "../engine/RegistryOps.h"
+#include "RegistryOps.h"
 #include "../log/UninstallLog.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
