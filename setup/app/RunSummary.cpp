@@ -10,9 +10,18 @@ namespace {
 
 constexpr int kVersionChars = 40;
 
-RunStop g_stop = RunStop::None;
-wchar_t g_found[kVersionChars] = L"none";
-wchar_t g_offered[kVersionChars] = L"unknown";
+// What the summary line will say: the first reason the run stopped and the versions found and offered.
+struct SummaryFacts {
+  RunStop stop = RunStop::None;
+  wchar_t found[kVersionChars] = L"none";
+  wchar_t offered[kVersionChars] = L"unknown";
+};
+
+// The run's facts, gathered from the checks until the summary line is written.
+SummaryFacts& Facts() {
+  static SummaryFacts facts;
+  return facts;
+}
 
 // A value a script can split on blanks and '=': anything but letters, digits and ". _ + -" becomes '_'.
 void MakeToken(wchar_t* text) {
@@ -48,13 +57,15 @@ const wchar_t* ResultName(int exitCode, bool zeroSuccess) {
 }  // namespace
 
 void NoteRunStop(RunStop reason) {
-  if (g_stop == RunStop::None) g_stop = reason;
+  RunStop& stop = Facts().stop;
+  if (stop == RunStop::None) stop = reason;
 }
 
 void ReportCheck(const wchar_t* name, bool passed, RunStop reason, const wchar_t* detail) {
   // The latest verdict counts: the wizard checks a folder again after the user chose another.
-  if (!passed) g_stop = reason;
-  else if (g_stop == reason) g_stop = RunStop::None;
+  RunStop& stop = Facts().stop;
+  if (!passed) stop = reason;
+  else if (stop == reason) stop = RunStop::None;
   if (detail && *detail)
     Diag::Line(L"Check %s: %s (%s)", name, passed ? L"passed" : L"FAILED", detail);
   else
@@ -90,15 +101,16 @@ WizardReports& RunSummaryReports() {
 }
 
 void CaptureRunVersions(const CSetupApp& app) {
-  if (!ProgramVersion(app.sourceFolder, L"Program Files\\", app.mainProgramName, g_offered))
-    lstrcpynW(g_offered, kProductVersion, kVersionChars);
+  SummaryFacts& facts = Facts();
+  if (!ProgramVersion(app.sourceFolder, L"Program Files\\", app.mainProgramName, facts.offered))
+    lstrcpynW(facts.offered, kProductVersion, kVersionChars);
   if (app.upgrade) {
-    if (!ProgramVersion(app.destinationFolder, L"", app.mainProgramName, g_found)) lstrcpyW(g_found, L"unknown");
+    if (!ProgramVersion(app.destinationFolder, L"", app.mainProgramName, facts.found)) lstrcpyW(facts.found, L"unknown");
   } else {
-    lstrcpyW(g_found, app.installedByOtherSetup || app.earlierLogDamaged ? L"unknown" : L"none");
+    lstrcpyW(facts.found, app.installedByOtherSetup || app.earlierLogDamaged ? L"unknown" : L"none");
   }
-  MakeToken(g_found);
-  MakeToken(g_offered);
+  MakeToken(facts.found);
+  MakeToken(facts.offered);
 }
 
 const wchar_t* RunStopName(RunStop reason) {
@@ -125,19 +137,16 @@ const wchar_t* RunStopName(RunStop reason) {
 }
 
 void ReportRunSummary(const CSetupApp& app, int exitCode) {
+  const SummaryFacts& facts = Facts();
   const wchar_t* result = ResultName(exitCode, app.zeroSuccess);
   const bool failed = lstrcmpW(result, L"failure") == 0;
   // A failure nothing named (an early exit the checks do not list) still says it is one.
   const wchar_t* reason = exitCode == 4                       ? RunStopName(RunStop::Cancelled)
                           : !failed                           ? L"none"
-                          : g_stop == RunStop::None           ? L"unknown"
-                                                              : RunStopName(g_stop);
+                          : facts.stop == RunStop::None       ? L"unknown"
+                                                              : RunStopName(facts.stop);
   Diag::Line(L"Summary: run=%s result=%s exit=%d reason=%s found=%s offered=%s", app.checkOnly ? L"check" : L"install",
-             result, exitCode, reason, g_found, g_offered);
+             result, exitCode, reason, facts.found, facts.offered);
 }
 
-void ResetRunSummary() {
-  g_stop = RunStop::None;
-  lstrcpyW(g_found, L"none");
-  lstrcpyW(g_offered, L"unknown");
-}
+void ResetRunSummary() { Facts() = SummaryFacts{}; }

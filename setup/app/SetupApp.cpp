@@ -12,8 +12,6 @@
 #include "RunSummary.h"
 #include "SetupMessages.h"
 
-SetupState g_setup;
-
 namespace {
 
 RunInputs* SetupRunInputs() { return g_setup.app; }
@@ -37,7 +35,7 @@ ComponentRun SetupComponentRun() {
 // object's settings; the engine shares the process-wide state and speaks through the setup's dialogs (the copy
 // phase through its copy dialog), and the wizard's checks report into the run's summary, from before the first
 // run on.
-bool BindEngine() {
+void BindEngine() {
   EngineContext& context = Engine();
   context.inputs = SetupRunInputs;
   context.shared = &g_setup;
@@ -47,10 +45,13 @@ bool BindEngine() {
   BindIntegrationRun(SetupIntegrationRun);
   BindWizardRun(SetupWizardRun, &RunSummaryReports());
   BindComponentRun(SetupComponentRun);
-  return true;
 }
 
-[[maybe_unused]] const bool g_engineBound = BindEngine();
+// The process's state, made bound: the binding takes only its address.
+SetupState BoundSetupState() {
+  BindEngine();
+  return SetupState{};
+}
 
 // Windows Me can report itself as another 9x version to old programs: its kernel says 4.90.
 bool KernelSaysWinMe() {
@@ -65,6 +66,8 @@ bool KernelSaysWinMe() {
 }
 
 }  // namespace
+
+SetupState g_setup = BoundSetupState();
 
 CSetupApp::CSetupApp(const wchar_t* modulePath) {
   FillOsFlags();
