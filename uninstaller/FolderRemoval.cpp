@@ -4,7 +4,7 @@
 
 #include "engine/FileCopy.h"
 #include "engine/Folders.h"
-#include "engine/LongPath.h"
+#include "foundation/LongPath.h"
 #include "LinkFreePath.h"
 #include "foundation/Handles.h"
 #include "foundation/SystemLibrary.h"

@@ -4,9 +4,9 @@
 #include <cwchar>
 
 #include "RegistryScope.h"
-#include "engine/RegistryLookups.h"
+#include "log/RegistryLookups.h"
 #include "log/RegistryRoots.h"
-#include "engine/SharedCount.h"
+#include "platform/SharedCount.h"
 #include "foundation/Handles.h"
 #include "foundation/TextLayer.h"
 #include "platform/Wow64.h"

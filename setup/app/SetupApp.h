@@ -2,7 +2,7 @@
 // The one application object and the process-wide state every part of the setup reads.
 #include <windows.h>
 
-#include "../engine/EngineContext.h"
+#include "../log/EngineContext.h"
 #include "../localization/LocalizedRun.h"
 #include "../foundation/WString.h"
 

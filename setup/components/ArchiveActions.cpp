@@ -4,7 +4,7 @@
 
 #include "../app/SetupApp.h"
 #include "../engine/AppPaths.h"
-#include "../engine/RegistryLookups.h"
+#include "../log/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../foundation/FormatW.h"
 #include "../resources/resource.h"

@@ -1,6 +1,6 @@
 #include "ComponentRegistryStep.h"
 
-#include "../engine/RegistryLookups.h"
+#include "../log/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../foundation/FormatW.h"
 #include "../app/SetupApp.h"

@@ -3,8 +3,8 @@
 #include <cwchar>
 
 #include "../app/SetupApp.h"
-#include "../engine/EngineMessages.h"
-#include "../engine/RegistryLookups.h"
+#include "../log/EngineMessages.h"
+#include "../log/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../log/UninstallLog.h"
 #include "../foundation/FormatW.h"

@@ -1,8 +1,8 @@
 #include "PreviousInstallation.h"
 
 #include "../app/SetupApp.h"
-#include "../engine/EngineMessages.h"
-#include "../engine/RegistryLookups.h"
+#include "../log/EngineMessages.h"
+#include "../log/RegistryLookups.h"
 #include "../log/UIFileV2.h"
 #include "../log/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"

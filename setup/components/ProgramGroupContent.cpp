@@ -1,7 +1,7 @@
 #include "ProgramGroupContent.h"
 
 #include "../app/SetupApp.h"
-#include "../engine/FolderTree.h"
+#include "../foundation/FolderTree.h"
 #include "../engine/Folders.h"
 #include "../engine/ShellFolderValues.h"
 #include "../engine/ShellLink.h"

@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "../app/SetupApp.h"
-#include "../engine/RegistryLookups.h"
+#include "../log/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"

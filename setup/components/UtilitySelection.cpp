@@ -5,7 +5,7 @@
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../platform/Wow64.h"
-#include "../engine/RegistryLookups.h"
+#include "../log/RegistryLookups.h"
 #include "SharedFileMap.h"
 #include "UtilityCatalogue.h"
 

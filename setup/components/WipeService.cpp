@@ -2,9 +2,9 @@
 
 #include "../app/SetupApp.h"
 #include "../engine/CopyProgress.h"
-#include "../engine/EngineMessages.h"
+#include "../log/EngineMessages.h"
 #include "../engine/FileVersion.h"
-#include "../engine/RegistryLookups.h"
+#include "../log/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../log/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"

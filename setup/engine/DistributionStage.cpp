@@ -11,7 +11,7 @@
 #include "../foundation/TextLayer.h"
 #include "../platform/LogFileSecurity.h"
 #include "DistributionManifest.h"
-#include "FolderTree.h"
+#include "foundation/FolderTree.h"
 #include "log/RunningLogPlace.h"
 #include "SourceCheck.h"
 

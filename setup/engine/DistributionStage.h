@@ -7,7 +7,7 @@
 // Without a manifest (a developer's build) nothing is staged and the distribution's own files are used.
 #include <windows.h>
 
-#include "EngineContext.h"
+#include "log/EngineContext.h"
 
 enum class StageFault { None, Differs, Missing, NoFolder };
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "EngineContext.h"
+#include "log/EngineContext.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FaultSeam.h"
 #include "../foundation/FormatW.h"
@@ -11,10 +11,10 @@
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
 #include "../platform/Wow64.h"
-#include "EngineMessages.h"
+#include "log/EngineMessages.h"
 #include "CopyProgress.h"
-#include "FileReplacement.h"
-#include "LongPath.h"
+#include "log/FileReplacement.h"
+#include "foundation/LongPath.h"
 #include "log/PendingDeletion.h"
 #include "SourceCheck.h"
 #include "log/UninstallLog.h"

@@ -5,7 +5,7 @@
 #include "../foundation/PathLinks.h"
 #include "../foundation/TextLayer.h"
 #include "../platform/LogFileSecurity.h"
-#include "LongPath.h"
+#include "foundation/LongPath.h"
 #include "log/UninstallLog.h"
 
 bool FolderExists(const wchar_t* folder) {

@@ -2,13 +2,13 @@
 
 #include <cwchar>
 
-#include "EngineContext.h"
+#include "log/EngineContext.h"
 #include "FileVersion.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../foundation/WString.h"
-#include "RegistryLookups.h"
+#include "log/RegistryLookups.h"
 #include "RegistryOps.h"
 
 const wchar_t kInstalledProgramsKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";

@@ -4,14 +4,14 @@
 #include <cwchar>
 #include <vector>
 
-#include "EngineContext.h"
+#include "log/EngineContext.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FaultSeam.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../foundation/WString.h"
-#include "EngineMessages.h"
+#include "log/EngineMessages.h"
 #include "log/EarlierValueRecords.h"
 #include "log/UninstallLog.h"
 

@@ -1,16 +1,16 @@
 #include "SharedFiles.h"
 
-#include "EngineContext.h"
+#include "log/EngineContext.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FileTimeText.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
 #include "../platform/Wow64.h"
-#include "EngineMessages.h"
+#include "log/EngineMessages.h"
 #include "CopyProgress.h"
 #include "FileVersion.h"
-#include "SharedCount.h"
+#include "platform/SharedCount.h"
 #include "log/UninstallLog.h"
 
 ComparisonRecord g_comparison;

@@ -4,11 +4,11 @@
 
 #include <shlobj.h>
 
-#include "EngineContext.h"
+#include "log/EngineContext.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
-#include "EngineMessages.h"
+#include "log/EngineMessages.h"
 #include "log/UninstallLog.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "../app/SetupApp.h"
 #include "../engine/FileCopy.h"
-#include "../engine/SharedCount.h"
+#include "../platform/SharedCount.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"

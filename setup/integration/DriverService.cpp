@@ -1,8 +1,8 @@
 #include "DriverService.h"
 
 #include "../app/SetupApp.h"
-#include "../engine/EngineMessages.h"
-#include "../engine/RegistryLookups.h"
+#include "../log/EngineMessages.h"
+#include "../log/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../log/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"

@@ -2,7 +2,7 @@
 
 #include "../app/SetupApp.h"
 #include "../engine/FileCopy.h"
-#include "../engine/RegistryLookups.h"
+#include "../log/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../engine/SourceCheck.h"
 #include "../log/UninstallLog.h"

@@ -2,7 +2,7 @@
 
 #include "../app/SetupApp.h"
 #include "../engine/DistributionStage.h"
-#include "../engine/EngineMessages.h"
+#include "../log/EngineMessages.h"
 #include "../log/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"

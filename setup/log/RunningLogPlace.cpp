@@ -3,7 +3,7 @@
 #include <cwchar>
 
 #include "engine/DistributionStage.h"
-#include "engine/EngineContext.h"
+#include "EngineContext.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"

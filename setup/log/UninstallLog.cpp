@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "engine/EngineContext.h"
+#include "EngineContext.h"
 #include "UIFileV2.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "FuzzTargets.h"
 #include "LogRecords.h"
-#include "app/InstallationMarks.h"
+#include "log/InstallationMarks.h"
 #include "app/SetupApp.h"
 #include "log/LogRecordLine.h"
 #include "log/UIFileV2.h"

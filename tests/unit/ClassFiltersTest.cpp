@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "engine/SharedCount.h"
+#include "platform/SharedCount.h"
 #include "integration/AppInitEntry.h"
 #include "integration/ClassFilters.h"
 #include "platform/Wow64.h"

@@ -12,7 +12,7 @@
 #include "components/ProgramGroupContent.h"
 #include "components/UtilityCatalogue.h"
 #include "components/UtilitySelection.h"
-#include "engine/FolderTree.h"
+#include "foundation/FolderTree.h"
 #include "engine/ProgramGroup.h"
 #include "engine/ShellFolderValues.h"
 #include "engine/ShellLink.h"

@@ -1,9 +1,9 @@
 #include "FolderTree.h"
 
-#include "../foundation/FormatW.h"
-#include "../foundation/Handles.h"
-#include "../foundation/TextLayer.h"
-#include "Folders.h"
+#include "FormatW.h"
+#include "Handles.h"
+#include "TextLayer.h"
+#include "engine/Folders.h"
 #include "LongPath.h"
 
 namespace {
