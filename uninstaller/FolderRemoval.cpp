@@ -2,8 +2,8 @@
 
 #include <cwchar>
 
-#include "engine/FileCopy.h"
-#include "engine/Folders.h"
+#include "platform/FileMoves.h"
+#include "foundation/FolderTree.h"
 #include "foundation/LongPath.h"
 #include "LinkFreePath.h"
 #include "foundation/Handles.h"

@@ -15,13 +15,12 @@
 #include "UninstallMessages.h"
 #include "log/ExitCode.h"
 #include "log/EngineContext.h"
-#include "engine/FileCopy.h"
-#include "engine/InstalledProgramsEntry.h"
+#include "platform/FileMoves.h"
+#include "log/InstalledProgramsKey.h"
 #include "log/LogFileWrite.h"
 #include "log/RegistryLookups.h"
 #include "log/RegistryRoots.h"
 #include "log/RunningLogPlace.h"
-#include "app/RunReport.h"
 #include "foundation/DiagnosticLog.h"
 #include "foundation/FormatW.h"
 #include "foundation/TextLayer.h"
@@ -66,11 +65,7 @@ void ShowLogError(const Run& run, UINT textId) {
 }
 
 // "SOFTWARE\...\Uninstall\<product>" under HKEY_LOCAL_MACHINE: the entry through which the product is removed.
-WString EntryKey(const Run& run) {
-  WString key(kInstalledProgramsKey);
-  key.Append(Text(run.instance, IDS_PRODUCT_NAME, 0));
-  return key;
-}
+WString EntryKey(const Run& run) { return InstalledProgramsEntryKey(Text(run.instance, IDS_PRODUCT_NAME, 0)); }
 
 // The entry's own record is not undone with the rest: the entry goes last, and only when everything else went.
 bool IsEntryRecord(const LogRecord& record, const WString& entryKey) {

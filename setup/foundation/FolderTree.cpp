@@ -3,8 +3,11 @@
 #include "FormatW.h"
 #include "Handles.h"
 #include "TextLayer.h"
-#include "engine/Folders.h"
 #include "LongPath.h"
+
+bool IsDotEntry(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+}
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "../app/SetupApp.h"
-#include "../engine/FileCopy.h"
+#include "../platform/FileMoves.h"
 #include "../platform/SharedCount.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"

@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "engine/DistributionStage.h"
+#include "StageFolders.h"
 #include "EngineContext.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
