@@ -2,15 +2,15 @@
 
 #include <cwchar>
 
-#include "FolderRemoval.h"
-#include "LogRecords.h"
+#include "log/records/FolderRemoval.h"
+#include "log/records/LogRecords.h"
 #include "platform/LogTrust.h"
-#include "PathGuard.h"
+#include "log/records/PathGuard.h"
 #include "ProgressWindow.h"
-#include "UndoCommands.h"
-#include "UndoDispatch.h"
-#include "UndoRegistry.h"
-#include "UndoServices.h"
+#include "log/records/UndoCommands.h"
+#include "log/records/UndoDispatch.h"
+#include "log/records/UndoRegistry.h"
+#include "log/records/UndoServices.h"
 #include "UninstallCommandLine.h"
 #include "UninstallMessages.h"
 #include "log/ExitCode.h"

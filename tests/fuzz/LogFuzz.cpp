@@ -3,7 +3,7 @@
 #include <cwchar>
 
 #include "FuzzTargets.h"
-#include "LogRecords.h"
+#include "log/records/LogRecords.h"
 #include "log/InstallationMarks.h"
 #include "app/SetupApp.h"
 #include "log/LogRecordLine.h"

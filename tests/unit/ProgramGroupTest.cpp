@@ -17,7 +17,7 @@
 #include "engine/ShellFolderValues.h"
 #include "engine/ShellLink.h"
 #include "log/UninstallLog.h"
-#include "LogRecords.h"
+#include "log/records/LogRecords.h"
 
 namespace {
 
