@@ -14,7 +14,7 @@
 #include "platform/LogTrust.h"
 #include "log/records/PathGuard.h"
 #include "log/records/RegistryScope.h"
-#include "log/records/UndoRegistry.h"
+#include "log/records/RegistryRecords.h"
 #include "UninstallCommandLine.h"
 #include "log/PendingDeletion.h"
 

@@ -6,7 +6,7 @@
 #include "EngineFixture.h"
 #include "log/records/LogRecords.h"
 #include "log/records/UndoDispatch.h"
-#include "log/records/UndoRegistry.h"
+#include "log/records/RegistryRecords.h"
 #include "components/UtilityCatalogue.h"
 #include "components/UtilitySelection.h"
 #include "components/WipeActions.h"

@@ -2,11 +2,11 @@
 
 #include <cwchar>
 
-#include "UndoCommands.h"
+#include "CommandRecords.h"
 #include "foundation/DiagnosticLog.h"
-#include "UndoFiles.h"
-#include "UndoRegistry.h"
-#include "UndoServices.h"
+#include "FileRecords.h"
+#include "RegistryRecords.h"
+#include "ServiceRecords.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "UndoRegistry.h"
+#include "RegistryRecords.h"
 
 #include <algorithm>
 #include <cwchar>

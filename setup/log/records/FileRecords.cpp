@@ -1,4 +1,4 @@
-#include "UndoFiles.h"
+#include "FileRecords.h"
 
 #include "FolderRemoval.h"
 #include "LinkFreePath.h"
