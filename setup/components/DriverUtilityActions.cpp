@@ -7,6 +7,8 @@
 #include "../log/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../log/UninstallLog.h"
+#include "../log/records/CommandRecords.h"
+#include "../log/records/RegistryRecords.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/RunProgram.h"
 #include "../management/ServerAccount.h"
@@ -111,7 +113,7 @@ bool VolumeEncryptionAction(const wchar_t* destination) {
   // The disk filter follows the system's support for it, whether or not the utility is chosen.
   // Recorded before the filter's service key and list entry are written, so that a setup stopped in between leaves
   // nothing the log does not name; a filter that could not be added is simply not there at removal.
-  LogAddRecord(kLogKindVolumeFilter, L"", 0, true);
+  RecordVolumeFilter();
   AddQsfntFilter();
   if (unchanged) return true;
 
@@ -137,7 +139,7 @@ bool VolumeEncryptionAction(const wchar_t* destination) {
     }
     DeleteValue(HKEY_LOCAL_MACHINE, kRunKey, kRunValue);
   } else {
-    LogAddRecord(kLogKindFirstCommand, allowUninstall, 0, true);
+    RecordFirstCommand(allowUninstall);
     wchar_t mountAtLogon[kCommandChars];
     FormatToBufferF(mountAtLogon, kCommandChars, L"\"%s\"  MountAtLogon", manager);
     // The value is recorded as well: a start-up entry must not outlive the program it starts.
@@ -157,7 +159,7 @@ bool VolumeEncryptionAction(const wchar_t* destination) {
   FormatToBufferF(command, kCommandChars, L"\"%s\" %s", service, L"-remove");
   if (install) {
     // Its removal is recorded before the service program registers anything.
-    LogAddRecord(kLogKindUninstallCommand, command, 0, true);
+    RecordUninstallCommand(command);
     FormatToBufferF(command, kCommandChars, L"\"%s\" %s", service, L"-install");
     ok = RunAndWait(command, true, destination, &exitCode, true);
   } else {

@@ -21,6 +21,7 @@
 #include "SharedFiles.h"
 #include "SourceCheck.h"
 #include "log/UninstallLog.h"
+#include "log/records/CommandRecords.h"
 
 namespace {
 
@@ -399,7 +400,7 @@ bool CopyAllFiles(HWND dialog) {
   if (wipe && wipe->isChecked) {
     wchar_t command[kCopyPathChars];
     FormatToBufferF(command, kCopyPathChars, L"\"%s%s\" %s", app.destinationFolder, L"QSWipeTM.exe", L"uninstall");
-    if (!LogAddRecord(kLogKindUninstallCommand, command, 0, true)) result = false;
+    if (!RecordUninstallCommand(command)) result = false;
   }
   AttachCopyDialog(nullptr);
   return result;

@@ -19,6 +19,7 @@
 #include "log/PendingDeletion.h"
 #include "SourceCheck.h"
 #include "log/UninstallLog.h"
+#include "log/records/FileRecords.h"
 
 namespace {
 
@@ -388,8 +389,7 @@ bool CopyAtReboot(const wchar_t* source, const wchar_t* destination, bool wow64,
     if (Sys::GetFileAttributesW(staged) != INVALID_FILE_ATTRIBUTES) continue;
     // Called outside an installation (no log yet), there is no log to record it in.
     if (EngineRun() && EngineRun()->uninstallLogPath[0]) {
-      LogAddRecord(wow64 ? kLogKindStagedReplacement | kLogKind64BitSide : kLogKindStagedReplacement, staged, 0,
-                   true);
+      RecordStagedReplacement(staged, wow64);
     }
     made.Reset(LongPath::CreateFileW(staged, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
   }
@@ -426,8 +426,7 @@ bool CopyIfMissing(const wchar_t* destination, const wchar_t* source, bool wow64
   WowRedirectionGuard redirection(wow64);
   if (Sys::GetFileAttributesW(destination) != INVALID_FILE_ATTRIBUTES) return true;
   // Recorded before the copy, so that a setup stopped in between leaves nothing the log does not name.
-  LogAddRecord(wow64 ? kLogKindFileCopiedMissing | kLogKind64BitSide : kLogKindFileCopiedMissing, destination, 0,
-               true);
+  RecordFileCopiedMissing(destination, wow64);
   const BOOL copied = Sys::CopyFileW(source, destination, FALSE);
   if (copied) Diag::Line(L"File %s: copied (it was missing)", destination);
   if (!copied) {

@@ -5,6 +5,7 @@
 #include "../log/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../log/UninstallLog.h"
+#include "../log/records/ServiceRecords.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FaultSeam.h"
 #include "../foundation/FormatW.h"

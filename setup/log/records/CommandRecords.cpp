@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "log/UninstallLog.h"
 #include "PathGuard.h"
 #include "UndoDispatch.h"
 #include "foundation/DiagnosticLog.h"
@@ -144,3 +145,15 @@ bool UndoCommandRecord(const LogRecord& record, UndoContext&) {
       return false;
   }
 }
+
+bool RecordUninstallCommand(const wchar_t* commandLine) {
+  return LogAddRecord(kLogKindUninstallCommand, commandLine, 0, true);
+}
+
+bool RecordFirstCommand(const wchar_t* commandLine) { return LogAddRecord(kLogKindFirstCommand, commandLine, 0, true); }
+
+bool RecordBusDriverRemoval(const wchar_t* commandLine) {
+  return LogAddRecord(kLogKindBusDriverRemoval, commandLine, 0, true);
+}
+
+bool RecordWipeRemoval(const wchar_t* removalEntry) { return LogAddRecord(kLogKindWipeRemoval, removalEntry, 0, true); }
