@@ -12,7 +12,8 @@ using LibraryRemoveEntry = int(WINAPI*)(const wchar_t* programPath);
 constexpr char kLibraryRemoveEntryName[] = "Remove";
 constexpr wchar_t kRemoveEntrySeparator[] = L"$Remove$";
 
-// The setup's side. Each adds its record to this run's uninstall log; false when it could not be written.
+// The setup's side, in CommandRecords.cpp (the undo is in CommandUndo.cpp, which the setup does not link).
+// Each adds its record to this run's uninstall log; false when it could not be written.
 // A command line to run at removal (kind 11).
 bool RecordUninstallCommand(const wchar_t* commandLine);
 // A command line to run before anything else is undone (kind 24); a non-zero exit code stops the removal.

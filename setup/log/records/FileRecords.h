@@ -6,7 +6,8 @@
 #include "LogRecords.h"
 #include "UndoContext.h"
 
-// The setup's side. Each adds its record to this run's uninstall log; false when it could not be written.
+// The setup's side, in FileRecords.cpp (the undo is in FileUndo.cpp, which the setup does not link).
+// Each adds its record to this run's uninstall log; false when it could not be written.
 // A folder the setup made: kind 0 (a folder of the product), 4 (a program group's folder) or 18 (a parent made on
 // the way).
 bool RecordFolder(DWORD kind, const wchar_t* folder);

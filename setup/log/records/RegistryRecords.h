@@ -6,7 +6,8 @@
 #include "LogRecords.h"
 #include "UndoContext.h"
 
-// The setup's side. Each adds its record to this run's uninstall log; false when it could not be written.
+// The setup's side, in RegistryRecords.cpp (the undo is in RegistryUndo.cpp, which the setup does not link).
+// Each adds its record to this run's uninstall log; false when it could not be written.
 // A key of `root` in `view` (kind 5, or 26 for a container that goes only when empty).
 bool RecordRegistryKey(HKEY root, DWORD view, const wchar_t* keyPath, DWORD kind = kLogKindRegistryKey);
 // A value the setup writes: "key path\value name" of `root` in `view`.

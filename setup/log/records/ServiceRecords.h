@@ -6,7 +6,7 @@
 
 #include <vector>
 
-// The setup's side.
+// The setup's side, in ServiceRecords.cpp (the undo is in ServiceUndo.cpp, which the setup does not link).
 // Records a service for the uninstaller (kind 10, with the 64-bit mark under WOW64): created by this installation,
 // or already there before it, in which case the uninstaller leaves it.
 bool LogServiceRecord(const wchar_t* name, bool createdByInstallation, bool wow64);
