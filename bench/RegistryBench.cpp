@@ -11,7 +11,7 @@
 
 #include "app/SetupApp.h"
 #include "engine/CopyEngine.h"
-#include "engine/RegistryLookups.h"
+#include "log/RegistryLookups.h"
 #include "foundation/Handles.h"
 #include "platform/AdvApiDll.h"
 #include "integration/DriverService.h"

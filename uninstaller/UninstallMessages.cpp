@@ -1,7 +1,7 @@
 #include "UninstallMessages.h"
 
-#include "engine/ProgressDisplay.h"
-#include "engine/EngineContext.h"
+#include "log/ProgressDisplay.h"
+#include "log/EngineContext.h"
 #include "foundation/FormatW.h"
 #include "foundation/LoggedMessageBox.h"
 #include "foundation/TextLayer.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The uninstaller's answer to what the engine says to a person: a plain message box and the uninstaller's own
 // string table (it carries no translations).
-#include "engine/ProgressDisplay.h"
-#include "engine/EngineMessages.h"
+#include "log/ProgressDisplay.h"
+#include "log/EngineMessages.h"
 
 EngineMessages& UninstallMessages();
 

@@ -2,26 +2,25 @@
 
 #include <cwchar>
 
-#include "FolderRemoval.h"
-#include "LogRecords.h"
+#include "log/records/FolderRemoval.h"
+#include "log/records/LogRecords.h"
 #include "platform/LogTrust.h"
-#include "PathGuard.h"
+#include "log/records/PathGuard.h"
 #include "ProgressWindow.h"
-#include "UndoCommands.h"
-#include "UndoDispatch.h"
-#include "UndoRegistry.h"
-#include "UndoServices.h"
+#include "log/records/CommandRecords.h"
+#include "log/records/UndoDispatch.h"
+#include "log/records/RegistryRecords.h"
+#include "log/records/ServiceRecords.h"
 #include "UninstallCommandLine.h"
 #include "UninstallMessages.h"
-#include "app/ExitCode.h"
-#include "engine/EngineContext.h"
-#include "engine/FileCopy.h"
-#include "engine/InstalledProgramsEntry.h"
+#include "log/ExitCode.h"
+#include "log/EngineContext.h"
+#include "platform/FileMoves.h"
+#include "log/InstalledProgramsKey.h"
 #include "log/LogFileWrite.h"
-#include "engine/RegistryLookups.h"
+#include "log/RegistryLookups.h"
 #include "log/RegistryRoots.h"
 #include "log/RunningLogPlace.h"
-#include "app/RunReport.h"
 #include "foundation/DiagnosticLog.h"
 #include "foundation/FormatW.h"
 #include "foundation/TextLayer.h"
@@ -66,11 +65,7 @@ void ShowLogError(const Run& run, UINT textId) {
 }
 
 // "SOFTWARE\...\Uninstall\<product>" under HKEY_LOCAL_MACHINE: the entry through which the product is removed.
-WString EntryKey(const Run& run) {
-  WString key(kInstalledProgramsKey);
-  key.Append(Text(run.instance, IDS_PRODUCT_NAME, 0));
-  return key;
-}
+WString EntryKey(const Run& run) { return InstalledProgramsEntryKey(Text(run.instance, IDS_PRODUCT_NAME, 0)); }
 
 // The entry's own record is not undone with the rest: the entry goes last, and only when everything else went.
 bool IsEntryRecord(const LogRecord& record, const WString& entryKey) {

@@ -7,7 +7,7 @@
 // still reads the distribution from the original folder: a marker in front of its command line names it.
 #include <windows.h>
 
-#include "../engine/EngineContext.h"
+#include "../log/EngineContext.h"
 
 // Takes the marker off the front of `*arguments` (which then points at the user's own command line) and puts the
 // distribution folder it names into `source`. False, with `*arguments` unchanged, when there is none.

@@ -1,7 +1,7 @@
 #include "DistributionIntegrity.h"
 
 #include "../engine/DistributionStage.h"
-#include "../engine/EngineContext.h"
+#include "../log/EngineContext.h"
 #include "../log/RunningLogPlace.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"

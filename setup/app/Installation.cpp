@@ -1,6 +1,6 @@
 #include "Installation.h"
 
-#include "../engine/FileReplacement.h"
+#include "../log/FileReplacement.h"
 #include "../log/LogFileWrite.h"
 #include "../log/PendingDeletion.h"
 #include "../log/RunningLogPlace.h"
@@ -17,7 +17,7 @@
 #include "../ui/MessageBox.h"
 #include "../ui/ProgressDialogs.h"
 #include "../ui/ResourceStrings.h"
-#include "InstallationMarks.h"
+#include "log/InstallationMarks.h"
 #include "RunReport.h"
 #include "SetupApp.h"
 #include "Workers.h"

@@ -6,6 +6,7 @@
 #include "../engine/InstalledProgramsEntry.h"
 #include "../engine/RegistryOps.h"
 #include "../log/UninstallLog.h"
+#include "../log/records/RegistryRecords.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
@@ -31,7 +32,7 @@ bool BeginStep(int step) {
 // Setting the maker key's unnamed value marks it as the product's for the uninstaller.
 bool MarkMakerKey() {
   // Recorded before the value is set, so that a setup stopped in between leaves nothing the log does not name.
-  LogAddRecord(kLogKindProductKeyDefault, kMakerKey, GetRootIndex(HKEY_LOCAL_MACHINE), true);
+  RecordProductKeyDefault(HKEY_LOCAL_MACHINE, kMakerKey);
   if (!Setup::SetValue(HKEY_LOCAL_MACHINE, kMakerKey, L"", L"", true, false)) return false;
   return !IsWow64() || Setup::SetValue(HKEY_LOCAL_MACHINE, kRegView64, kMakerKey, L"", L"", true, false);
 }

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "../components/PreviousInstallation.h"
-#include "../engine/EngineContext.h"
+#include "../log/EngineContext.h"
 #include "../localization/LocalizedRun.h"
 #include "../ui/WizardRun.h"
 #include "../foundation/WString.h"

@@ -1,5 +1,5 @@
 #pragma once
 // The setup's answer to what the engine says to a person: its message box and its translated string table.
-#include "../engine/EngineMessages.h"
+#include "../log/EngineMessages.h"
 
 EngineMessages& SetupMessages();

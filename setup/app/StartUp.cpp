@@ -23,7 +23,7 @@
 #include "../ui/ResourceStrings.h"
 #include "CommandLine.h"
 #include "DistributionIntegrity.h"
-#include "ExitCode.h"
+#include "log/ExitCode.h"
 #include "LogSwitch.h"
 #include "MainWindow.h"
 #include "RunLoop.h"

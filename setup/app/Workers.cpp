@@ -1,7 +1,7 @@
 #include "Workers.h"
 
 #include "../engine/CopyEngine.h"
-#include "../engine/FolderTree.h"
+#include "../foundation/FolderTree.h"
 #include "../engine/ProgramGroup.h"
 #include "../log/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"

@@ -3,9 +3,9 @@
 #include <initializer_list>
 
 #include "../engine/AppPaths.h"
-#include "../engine/EngineContext.h"
-#include "../engine/EngineMessages.h"
-#include "../engine/RegistryLookups.h"
+#include "../log/EngineContext.h"
+#include "../log/EngineMessages.h"
+#include "../log/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../foundation/FormatW.h"
 #include "../localization/LocalizedRun.h"

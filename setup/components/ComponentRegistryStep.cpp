@@ -1,7 +1,7 @@
 #include "ComponentRegistryStep.h"
 
-#include "../engine/EngineContext.h"
-#include "../engine/RegistryLookups.h"
+#include "../log/EngineContext.h"
+#include "../log/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../foundation/FormatW.h"
 #include "DriverUtilityActions.h"

@@ -2,11 +2,13 @@
 
 #include <cwchar>
 
-#include "../engine/EngineContext.h"
-#include "../engine/EngineMessages.h"
-#include "../engine/RegistryLookups.h"
+#include "../log/EngineContext.h"
+#include "../log/EngineMessages.h"
+#include "../log/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../log/UninstallLog.h"
+#include "../log/records/CommandRecords.h"
+#include "../log/records/RegistryRecords.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/RunProgram.h"
 #include "../management/ServerAccount.h"
@@ -107,7 +109,7 @@ bool VolumeEncryptionAction(const wchar_t* destination) {
   // The disk filter follows the system's support for it, whether or not the utility is chosen.
   // Recorded before the filter's service key and list entry are written, so that a setup stopped in between leaves
   // nothing the log does not name; a filter that could not be added is simply not there at removal.
-  LogAddRecord(kLogKindVolumeFilter, L"", 0, true);
+  RecordVolumeFilter();
   AddQsfntFilter();
   if (unchanged) return true;
 
@@ -133,7 +135,7 @@ bool VolumeEncryptionAction(const wchar_t* destination) {
     }
     DeleteValue(HKEY_LOCAL_MACHINE, kRunKey, kRunValue);
   } else {
-    LogAddRecord(kLogKindFirstCommand, allowUninstall, 0, true);
+    RecordFirstCommand(allowUninstall);
     wchar_t mountAtLogon[kCommandChars];
     FormatToBufferF(mountAtLogon, kCommandChars, L"\"%s\"  MountAtLogon", manager);
     // The value is recorded as well: a start-up entry must not outlive the program it starts.
@@ -153,7 +155,7 @@ bool VolumeEncryptionAction(const wchar_t* destination) {
   FormatToBufferF(command, kCommandChars, L"\"%s\" %s", service, L"-remove");
   if (install) {
     // Its removal is recorded before the service program registers anything.
-    LogAddRecord(kLogKindUninstallCommand, command, 0, true);
+    RecordUninstallCommand(command);
     FormatToBufferF(command, kCommandChars, L"\"%s\" %s", service, L"-install");
     ok = RunAndWait(command, true, destination, &exitCode, true);
   } else {

@@ -1,7 +1,7 @@
 #include "PreviousInstallation.h"
 
-#include "../engine/EngineMessages.h"
-#include "../engine/RegistryLookups.h"
+#include "../log/EngineMessages.h"
+#include "../log/RegistryLookups.h"
 #include "../log/UIFileV2.h"
 #include "../log/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"

@@ -1,12 +1,13 @@
 #include "ProgramGroupContent.h"
 
-#include "../engine/EngineContext.h"
-#include "../engine/EngineMessages.h"
-#include "../engine/FolderTree.h"
+#include "../log/EngineContext.h"
+#include "../log/EngineMessages.h"
+#include "../foundation/FolderTree.h"
 #include "../engine/Folders.h"
 #include "../engine/ShellFolderValues.h"
 #include "../engine/ShellLink.h"
 #include "../log/UninstallLog.h"
+#include "../log/records/FileRecords.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
@@ -79,7 +80,7 @@ bool PrepareGroupFolder(const wchar_t* groupFolder) {
   // (Judged all the same: shortcuts an administrator starts go into it.)
   if (exists && !LogFindRecord(kLogKindProgramGroup, groupFolder, nullptr, false))
     return LFCreateDirectory(groupFolder, kLogKindGroupFolder);
-  if (!LogAddRecord(kLogKindProgramGroup, groupFolder, 0, true)) return false;
+  if (!RecordProgramGroup(groupFolder)) return false;
   if (exists && !RemoveFolderTree(groupFolder, true)) return false;
   return LFCreateDirectory(groupFolder, kLogKindGroupFolder);
 }

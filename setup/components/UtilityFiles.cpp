@@ -1,7 +1,7 @@
 #include "UtilityFiles.h"
 
-#include "../engine/EngineContext.h"
-#include "../engine/FolderTree.h"
+#include "../log/EngineContext.h"
+#include "../foundation/FolderTree.h"
 #include "../foundation/TextLayer.h"
 #include "SharedFileMap.h"
 #include "UtilityCatalogue.h"

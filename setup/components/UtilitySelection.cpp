@@ -1,11 +1,11 @@
 #include "UtilitySelection.h"
 
 #include "../engine/DistributionStage.h"
-#include "../engine/EngineContext.h"
+#include "../log/EngineContext.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../platform/Wow64.h"
-#include "../engine/RegistryLookups.h"
+#include "../log/RegistryLookups.h"
 #include "ComponentRun.h"
 #include "SharedFileMap.h"
 #include "UtilityCatalogue.h"

@@ -1,7 +1,7 @@
 #include "UtilityStepGuard.h"
 
-#include "../engine/EngineContext.h"
-#include "../engine/EngineMessages.h"
+#include "../log/EngineContext.h"
+#include "../log/EngineMessages.h"
 #include "../resources/resource.h"
 #include "UtilityCatalogue.h"
 #include "UtilityFiles.h"

@@ -1,6 +1,6 @@
 #include "WipeActions.h"
 
-#include "../engine/EngineContext.h"
+#include "../log/EngineContext.h"
 #include "../log/UninstallLog.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"

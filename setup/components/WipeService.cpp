@@ -1,12 +1,14 @@
 #include "WipeService.h"
 
 #include "../engine/CopyProgress.h"
-#include "../engine/EngineContext.h"
-#include "../engine/EngineMessages.h"
+#include "../log/EngineContext.h"
+#include "../log/EngineMessages.h"
 #include "../engine/FileVersion.h"
-#include "../engine/RegistryLookups.h"
+#include "../log/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../log/UninstallLog.h"
+#include "../log/records/CommandRecords.h"
+#include "../log/records/ServiceRecords.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
@@ -127,7 +129,7 @@ bool InstallWipeService() {
   wchar_t command[MAX_PATH + 16];
   FormatToBufferF(command, MAX_PATH + 16, L"\"%s%s\" -remove", app.destinationFolder, kServiceProgram);
   bool recorded = LogServiceRecord(kServiceName, installations, IsWow64());
-  if (installations) recorded = LogAddRecord(kLogKindUninstallCommand, command, 0, true) && recorded;
+  if (installations) recorded = RecordUninstallCommand(command) && recorded;
   else Diag::Line(L"Service %s was there before the installation: it stays at removal", kServiceName);
   FormatToBufferF(command, MAX_PATH + 16, L"\"%s%s\" -install", app.destinationFolder, kServiceProgram);
   RunProgramOptions options;
@@ -159,7 +161,7 @@ bool AddWipePolicy(const wchar_t* taskManagerPath) {
   wchar_t removal[2 * MAX_PATH + 16];
   if (FormatToBufferF(removal, 2 * MAX_PATH + 16, L"%s$Remove$%s", library, taskManagerPath) > kLogTextChars)
     return false;
-  if (!LogAddRecord(kLogKindWipeRemoval, removal, 0, true) || add(taskManagerPath) != 0) return false;
+  if (!RecordWipeRemoval(removal) || add(taskManagerPath) != 0) return false;
   const auto refresh = LibraryEntry<PolicyRefresh>(module.Get(), "Refresh");
   if (!refresh || refresh(0) == 0) RequestRestart();
   return true;

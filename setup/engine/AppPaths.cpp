@@ -6,7 +6,7 @@
 #include "../foundation/TextLayer.h"
 #include "../foundation/WString.h"
 #include "../platform/Wow64.h"
-#include "RegistryLookups.h"
+#include "log/RegistryLookups.h"
 #include "RegistryOps.h"
 
 const wchar_t kAppPathsKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";

@@ -1,6 +1,6 @@
 #include "CopyEngine.h"
 
-#include "EngineContext.h"
+#include "log/EngineContext.h"
 #include "../components/UtilityCatalogue.h"
 #include "../components/WipeActions.h"
 #include "../foundation/DiagnosticLog.h"
@@ -9,18 +9,19 @@
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
 #include "../platform/Wow64.h"
-#include "EngineMessages.h"
+#include "log/EngineMessages.h"
 #include "CopyFilter.h"
 #include "DistributionCheck.h"
 #include "DistributionManifest.h"
 #include "CopyProgress.h"
 #include "FileCopy.h"
-#include "FileReplacement.h"
+#include "log/FileReplacement.h"
 #include "Folders.h"
-#include "LongPath.h"
+#include "foundation/LongPath.h"
 #include "SharedFiles.h"
 #include "SourceCheck.h"
 #include "log/UninstallLog.h"
+#include "log/records/CommandRecords.h"
 
 namespace {
 
@@ -399,7 +400,7 @@ bool CopyAllFiles(HWND dialog) {
   if (wipe && wipe->isChecked) {
     wchar_t command[kCopyPathChars];
     FormatToBufferF(command, kCopyPathChars, L"\"%s%s\" %s", app.destinationFolder, L"QSWipeTM.exe", L"uninstall");
-    if (!LogAddRecord(kLogKindUninstallCommand, command, 0, true)) result = false;
+    if (!RecordUninstallCommand(command)) result = false;
   }
   AttachCopyDialog(nullptr);
   return result;

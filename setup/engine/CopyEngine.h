@@ -2,8 +2,8 @@
 // The copy plan: moves the distribution's files to the machine, folder by folder, for the running system.
 #include <windows.h>
 
-#include "EngineMessages.h"
-#include "LongPath.h"
+#include "log/EngineMessages.h"
+#include "foundation/LongPath.h"
 
 // The copy phase, run once by the copy worker; `dialog` is the copy-progress dialog (may be nullptr).
 bool CopyAllFiles(HWND dialog);

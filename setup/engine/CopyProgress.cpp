@@ -1,9 +1,9 @@
 #include "CopyProgress.h"
 
 #include "../resources/resource.h"
-#include "ProgressDisplay.h"
-#include "EngineContext.h"
-#include "EngineMessages.h"
+#include "log/ProgressDisplay.h"
+#include "log/EngineContext.h"
+#include "log/EngineMessages.h"
 
 CopyState g_copy;
 

@@ -7,7 +7,7 @@
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "Folders.h"
-#include "LongPath.h"
+#include "foundation/LongPath.h"
 #include "SourceCheck.h"
 
 namespace {

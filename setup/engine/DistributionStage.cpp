@@ -11,13 +11,13 @@
 #include "../foundation/TextLayer.h"
 #include "../platform/LogFileSecurity.h"
 #include "DistributionManifest.h"
-#include "FolderTree.h"
+#include "foundation/FolderTree.h"
 #include "log/RunningLogPlace.h"
+#include "log/StageFolders.h"
 #include "SourceCheck.h"
 
 namespace {
 
-constexpr wchar_t kStagePrefix[] = L"Stage-";
 constexpr DWORD kStageBlockBytes = 64 * 1024;
 
 struct Stage {
@@ -160,38 +160,7 @@ StageFault CopyAndHash(const ManifestEntry& entry) {
   return fault;
 }
 
-bool IsStageName(const wchar_t* name, DWORD* process) {
-  const int prefix = lstrlenW(kStagePrefix);
-  if (_wcsnicmp(name, kStagePrefix, prefix) != 0 || !name[prefix]) return false;
-  wchar_t* end = nullptr;
-  *process = static_cast<DWORD>(wcstoul(name + prefix, &end, 16));
-  return end && *end == L'\0';
-}
-
-bool ProcessRuns(DWORD process) {
-  UniqueHandle handle(OpenProcess(SYNCHRONIZE, FALSE, process));
-  return handle && WaitForSingleObject(handle.Get(), 0) == WAIT_TIMEOUT;
-}
-
 }  // namespace
-
-void RemoveStaleStages(const wchar_t* runningLogFolder) {
-  wchar_t pattern[kPathChars];
-  if (!FormatFits(pattern, kPathChars, L"%s\\%s*", runningLogFolder, kStagePrefix)) return;
-  WIN32_FIND_DATAW entry;
-  UniqueFindHandle find(Sys::FindFirstFileW(pattern, &entry));
-  if (!find) return;
-  const DWORD self = GetCurrentProcessId();
-  do {
-    DWORD process = 0;
-    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsStageName(entry.cFileName, &process)) continue;
-    if (process == self || ProcessRuns(process)) continue;
-    wchar_t stale[kPathChars];
-    if (!FormatFits(stale, kPathChars, L"%s\\%s", runningLogFolder, entry.cFileName)) continue;
-    Diag::Line(L"Stage %s of a run that ended without removing it: %s", stale,
-               RemoveFolderTree(stale, true) ? L"removed" : L"could not be removed");
-  } while (Sys::FindNextFileW(find.Get(), &entry));
-}
 
 bool OpenDistributionStage(const wchar_t* sourceFolder) {
   Stage& stage = RunStage();
@@ -254,11 +223,6 @@ bool DistributionStageFolder(wchar_t (&folder)[kPathChars]) {
   if (!stage.staged) return false;
   lstrcpynW(folder, stage.folder, kPathChars);
   return true;
-}
-
-bool IsStageFolderName(const wchar_t* name) {
-  DWORD process = 0;
-  return IsStageName(name, &process);
 }
 
 bool DistributionFileToUse(const wchar_t* relativePath, wchar_t (&path)[kPathChars]) {

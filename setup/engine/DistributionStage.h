@@ -7,7 +7,8 @@
 // Without a manifest (a developer's build) nothing is staged and the distribution's own files are used.
 #include <windows.h>
 
-#include "EngineContext.h"
+#include "log/EngineContext.h"
+#include "log/StageFolders.h"
 
 enum class StageFault { None, Differs, Missing, NoFolder };
 
@@ -30,8 +31,6 @@ bool DistributionFileToUse(const wchar_t* relativePath, wchar_t (&path)[kPathCha
 bool DistributionStaged();
 // This run's stage folder, ending in a backslash; false while there is none.
 bool DistributionStageFolder(wchar_t (&folder)[kPathChars]);
-// "Stage-<hex>", the name of a stage folder.
-bool IsStageFolderName(const wchar_t* name);
 
 // Opens the stage and stages `relativePaths` (a path ending in a backslash: every named file below that folder) on a
 // thread of its own, so that start-up goes on meanwhile; every use of the stage from another thread waits for it.
@@ -39,5 +38,3 @@ void StageInBackground(const wchar_t* sourceFolder, const wchar_t* const* relati
 
 // Removes this run's stage (at the end of the run).
 void CloseDistributionStage();
-// Removes the stages of runs that are no longer running from `runningLogFolder`.
-void RemoveStaleStages(const wchar_t* runningLogFolder);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "EngineContext.h"
+#include "log/EngineContext.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FaultSeam.h"
 #include "../foundation/FormatW.h"
@@ -10,14 +10,16 @@
 #include "../foundation/SystemErrorText.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
+#include "../platform/FileMoves.h"
 #include "../platform/Wow64.h"
-#include "EngineMessages.h"
+#include "log/EngineMessages.h"
 #include "CopyProgress.h"
-#include "FileReplacement.h"
-#include "LongPath.h"
+#include "log/FileReplacement.h"
+#include "foundation/LongPath.h"
 #include "log/PendingDeletion.h"
 #include "SourceCheck.h"
 #include "log/UninstallLog.h"
+#include "log/records/FileRecords.h"
 
 namespace {
 
@@ -133,59 +135,6 @@ bool CopyData(HANDLE in, HANDLE out, const wchar_t* source, const wchar_t* desti
   return true;
 }
 
-// Paths in the ANSI code page, as the 95/98/Me start-up files want them.
-using NarrowPath = char[MAX_PATH * 2];
-
-bool ToNarrow(const wchar_t* path, NarrowPath& out) {
-  return WideCharToMultiByte(CP_ACP, 0, path, -1, out, sizeof out, nullptr, nullptr) != 0;
-}
-
-// The short (8.3) form of an existing path.
-bool NarrowShortPath(const wchar_t* path, NarrowPath& out) {
-  wchar_t shortPath[MAX_PATH];
-  return Sys::GetShortPathNameW(path, shortPath, MAX_PATH) && ToNarrow(shortPath, out);
-}
-
-// "<Windows folder>\<name>".
-bool NarrowWindowsFile(const wchar_t* name, NarrowPath& out) {
-  wchar_t windows[MAX_PATH];
-  const UINT length = Sys::GetWindowsDirectoryW(windows, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH - 14) return false;
-  WString file(windows);
-  file.Append(L"\\");
-  file.Append(name);
-  return ToNarrow(file.c_str(), out);
-}
-
-// Appends "NUL=<short path>" to wininit.ini: the 95/98/Me way to delete a file at the next start.
-bool ScheduleDeleteInWininit(const wchar_t* path) {
-  NarrowPath iniPath;
-  NarrowPath narrowPath;
-  if (!NarrowWindowsFile(L"wininit.ini", iniPath) || !NarrowShortPath(path, narrowPath)) return false;
-  FILE* ini = fopen(iniPath, "r+");
-  if (ini) {
-    fseek(ini, 0, SEEK_END);
-  } else {
-    ini = fopen(iniPath, "w");
-    if (!ini) return false;
-    fputs("[rename]\n", ini);
-  }
-  fprintf(ini, "NUL=%s\n", narrowPath);
-  return fclose(ini) == 0;
-}
-
-// "<destination>=<replacement>" in the [Rename] section of WININIT.INI: the 95/98/Me way to replace a file at the
-// next start.
-bool ScheduleReplaceInWininit(const wchar_t* destination, const wchar_t* replacement) {
-  NarrowPath iniPath;
-  NarrowPath key;
-  NarrowPath value;
-  if (!NarrowWindowsFile(L"WININIT.INI", iniPath)) return false;
-  if (!NarrowShortPath(destination, key) && !ToNarrow(destination, key)) return false;
-  if (!NarrowShortPath(replacement, value)) return false;
-  return WritePrivateProfileStringA("Rename", key, value, iniPath) != FALSE;
-}
-
 // First differing byte as (A byte - B byte), 0 when the common part is equal.
 int CompareBytes(const BYTE* a, const BYTE* b, DWORD length) {
   if (memcmp(a, b, length) == 0) return 0;
@@ -284,12 +233,6 @@ int CompareDescribedFiles(const wchar_t* fileA, const WIN32_FILE_ATTRIBUTE_DATA&
 }
 
 }  // namespace
-
-bool MoveFileWithFallback(const wchar_t* existing, const wchar_t* newName, DWORD flags) {
-  if (!Sys::IsNarrowPlatform()) return LongPath::MoveFileExW(existing, newName, flags) != FALSE;
-  if (!(flags & kMoveDelayUntilReboot) || newName) return Sys::MoveFileExW(existing, newName, 0) != FALSE;
-  return ScheduleDeleteInWininit(existing);
-}
 
 int CompareFiles(const wchar_t* fileA, const wchar_t* fileB, int mode) {
   WIN32_FILE_ATTRIBUTE_DATA a;
@@ -446,8 +389,7 @@ bool CopyAtReboot(const wchar_t* source, const wchar_t* destination, bool wow64,
     if (Sys::GetFileAttributesW(staged) != INVALID_FILE_ATTRIBUTES) continue;
     // Called outside an installation (no log yet), there is no log to record it in.
     if (EngineRun() && EngineRun()->uninstallLogPath[0]) {
-      LogAddRecord(wow64 ? kLogKindStagedReplacement | kLogKind64BitSide : kLogKindStagedReplacement, staged, 0,
-                   true);
+      RecordStagedReplacement(staged, wow64);
     }
     made.Reset(LongPath::CreateFileW(staged, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
   }
@@ -484,8 +426,7 @@ bool CopyIfMissing(const wchar_t* destination, const wchar_t* source, bool wow64
   WowRedirectionGuard redirection(wow64);
   if (Sys::GetFileAttributesW(destination) != INVALID_FILE_ATTRIBUTES) return true;
   // Recorded before the copy, so that a setup stopped in between leaves nothing the log does not name.
-  LogAddRecord(wow64 ? kLogKindFileCopiedMissing | kLogKind64BitSide : kLogKindFileCopiedMissing, destination, 0,
-               true);
+  RecordFileCopiedMissing(destination, wow64);
   const BOOL copied = Sys::CopyFileW(source, destination, FALSE);
   if (copied) Diag::Line(L"File %s: copied (it was missing)", destination);
   if (!copied) {

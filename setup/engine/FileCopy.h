@@ -34,5 +34,3 @@ void ShowDataCopyError(const wchar_t* path, DWORD error);
 // Copies source to destination when the destination is missing, recording the copy for the uninstaller.
 bool CopyIfMissing(const wchar_t* destination, const wchar_t* source, bool wow64);
 
-// MoveFileEx on NT; on 95/98/Me a plain rename, or "wininit.ini" for a delete at the next restart.
-bool MoveFileWithFallback(const wchar_t* existing, const wchar_t* newName, DWORD flags);

@@ -5,8 +5,9 @@
 #include "../foundation/PathLinks.h"
 #include "../foundation/TextLayer.h"
 #include "../platform/LogFileSecurity.h"
-#include "LongPath.h"
+#include "foundation/LongPath.h"
 #include "log/UninstallLog.h"
+#include "log/records/FileRecords.h"
 
 bool FolderExists(const wchar_t* folder) {
   const DWORD attributes = Sys::GetFileAttributesW(folder);
@@ -74,7 +75,7 @@ bool LFCreateDirectory(const wchar_t* folder, DWORD logKind, FolderRole role) {
   LPSECURITY_ATTRIBUTES security = installPlace ? protectedFolder.Attributes() : nullptr;
   // Recorded before it is made, so that a setup stopped in between leaves nothing the log does not name; a folder
   // above it that has to be made too is recorded (and made) before it in turn.
-  LogAddRecord(logKind, folder, 0, true);
+  RecordFolder(logKind, folder);
   judged = MakeOrOpenFolder(folder, security, role);
   if (judged.refusal == FolderRefusal::CannotMake && judged.error == ERROR_PATH_NOT_FOUND) {
     wchar_t parent[kCopyPathChars];
@@ -90,8 +91,4 @@ bool LFCreateDirectory(const wchar_t* folder, DWORD logKind, FolderRole role) {
   }
   if (judged.refusal != FolderRefusal::None) return Failed(folder, judged);
   return true;
-}
-
-bool IsDotEntry(const wchar_t* name) {
-  return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
 }

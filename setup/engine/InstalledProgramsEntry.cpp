@@ -2,24 +2,16 @@
 
 #include <cwchar>
 
-#include "EngineContext.h"
+#include "log/EngineContext.h"
 #include "FileVersion.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../foundation/WString.h"
-#include "RegistryLookups.h"
+#include "log/RegistryLookups.h"
 #include "RegistryOps.h"
 
-const wchar_t kInstalledProgramsKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-
 namespace {
-
-WString EntryKey(const wchar_t* productName) {
-  WString key(kInstalledProgramsKey);
-  key.Append(productName);
-  return key;
-}
 
 // Bytes of the files below `folder` (ending in a backslash). Links are not entered: what they point at is not
 // this installation's.
@@ -112,7 +104,7 @@ bool WriteInstalledProgramsEntry(const wchar_t* productName, const wchar_t* publ
   wchar_t uninstallString[kUninstallStringChars + 1];
   if (!FormatUninstallString(windowsFolder, installFolder, uninstallString, kUninstallStringChars + 1)) return false;
 
-  const WString key = EntryKey(productName);
+  const WString key = InstalledProgramsEntryKey(productName);
   WString displayName(productName);
   displayName.Append(L" ");
   displayName.Append(kProductVersion);
@@ -143,19 +135,14 @@ bool WriteInstalledProgramsEntry(const wchar_t* productName, const wchar_t* publ
          Setup::SetValueDW(HKEY_LOCAL_MACHINE, k, L"VersionMinor", minor, false);
 }
 
-bool RemoveInstalledProgramsEntry(const wchar_t* productName) {
-  if (!productName || !*productName) return false;
-  return DeleteKeyTree(HKEY_LOCAL_MACHINE, EntryKey(productName).c_str());
-}
-
 bool ReadUninstallString(const wchar_t* productName, wchar_t* buffer, DWORD capacityBytes) {
   const DWORD capacityChars = capacityBytes / sizeof(wchar_t);
   if (!buffer || capacityChars == 0) return false;
   buffer[0] = L'\0';
   if (!productName || !*productName) return false;
   UniqueRegKey key;
-  if (Sys::RegOpenKeyExW(HKEY_LOCAL_MACHINE, EntryKey(productName).c_str(), 0, KEY_QUERY_VALUE, key.Receive()) !=
-      ERROR_SUCCESS) {
+  if (Sys::RegOpenKeyExW(HKEY_LOCAL_MACHINE, InstalledProgramsEntryKey(productName).c_str(), 0, KEY_QUERY_VALUE,
+                         key.Receive()) != ERROR_SUCCESS) {
     return false;
   }
   DWORD type = 0;

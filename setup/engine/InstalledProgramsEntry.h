@@ -2,7 +2,7 @@
 // The product's entry in the system's list of installed programs, through which it is removed.
 #include <windows.h>
 
-extern const wchar_t kInstalledProgramsKey[];  // "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+#include "log/InstalledProgramsKey.h"
 // Longest "UninstallString" the setup writes, in characters.
 constexpr int kUninstallStringChars = 525;
 
@@ -20,7 +20,6 @@ bool WriteInstalledProgramsEntry(const wchar_t* productName, const wchar_t* publ
                                  const wchar_t* mainProgramName);
 // The first two numbers of a dotted version ("8.0.1" -> 8 and 0); numbers that are missing count 0.
 void SplitMajorMinor(const wchar_t* version, DWORD* major, DWORD* minor);
-bool RemoveInstalledProgramsEntry(const wchar_t* productName);
 // Reads "UninstallString" of the product's entry; false when it is missing, not REG_SZ or larger than
 // capacityBytes. The text is terminated within the buffer.
 bool ReadUninstallString(const wchar_t* productName, wchar_t* buffer, DWORD capacityBytes);

@@ -2,12 +2,12 @@
 
 #include <objbase.h>
 
-#include "EngineContext.h"
+#include "log/EngineContext.h"
 #include "../components/ProgramGroupContent.h"
 #include "../foundation/FormatW.h"
 #include "../resources/resource.h"
-#include "EngineMessages.h"
-#include "ProgressDisplay.h"
+#include "log/EngineMessages.h"
+#include "log/ProgressDisplay.h"
 
 namespace {
 

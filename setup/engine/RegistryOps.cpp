@@ -4,16 +4,17 @@
 #include <cwchar>
 #include <vector>
 
-#include "EngineContext.h"
+#include "log/EngineContext.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FaultSeam.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../foundation/WString.h"
-#include "EngineMessages.h"
+#include "log/EngineMessages.h"
 #include "log/EarlierValueRecords.h"
 #include "log/UninstallLog.h"
+#include "log/records/RegistryRecords.h"
 
 const wchar_t kRegistryQuestionTitle[] = L"UIFuncsions";
 
@@ -80,7 +81,7 @@ bool FitsLogRecord(const wchar_t* text) { return wcsnlen(text, kLogTextChars + 1
 
 void LogKey(HKEY root, DWORD view, const wchar_t* keyPath, DWORD kind = kLogKindRegistryKey) {
   if (!FitsLogRecord(keyPath)) return;
-  LogAddRecord(LogKindForView(kind, view), keyPath, GetRootIndex(root), true);
+  RecordRegistryKey(root, view, keyPath, kind);
 }
 
 // Records the value before it is written, so that a setup stopped in between leaves nothing the log does not
@@ -124,7 +125,7 @@ void LogValueBeforeWrite(HKEY root, DWORD view, const wchar_t* keyPath, const wc
       return;
     }
   }
-  LogAddRecord(writtenKind, text.c_str(), rootIndex, true);
+  RecordRegistryValue(root, view, text.c_str());
 }
 
 // Records a key the write is about to make, before it is made, so that a setup stopped in between leaves nothing

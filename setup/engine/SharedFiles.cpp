@@ -1,17 +1,18 @@
 #include "SharedFiles.h"
 
-#include "EngineContext.h"
+#include "log/EngineContext.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FileTimeText.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
 #include "../platform/Wow64.h"
-#include "EngineMessages.h"
+#include "log/EngineMessages.h"
 #include "CopyProgress.h"
 #include "FileVersion.h"
-#include "SharedCount.h"
+#include "platform/SharedCount.h"
 #include "log/UninstallLog.h"
+#include "log/records/FileRecords.h"
 
 ComparisonRecord g_comparison;
 SharedFileChoices g_sharedChoices;
@@ -174,14 +175,12 @@ bool CheckSharedFile(const wchar_t* distributionFile, const wchar_t* existingFil
   }
 
   // Counted once per installation: the log remembers which files this installation already counted.
-  const DWORD kind = wow64 ? kLogKindSharedFile | kLogKind64BitSide : kLogKindSharedFile;
-  if (!LogFindRecord(kind, existingFile, nullptr, false)) {
+  if (!SharedFileCountedBefore(existingFile, wow64)) {
     // The count found is recorded before it is raised, so that the uninstaller can tell whether a setup stopped
     // in between raised it.
-    LogAddRecord(wow64 ? kLogKindSharedCountToRaise | kLogKind64BitSide : kLogKindSharedCountToRaise, existingFile,
-                 count, false);
+    RecordSharedCountToRaise(existingFile, count, wow64);
     SetSharedCount(existingFile, static_cast<int>(count + 1));
-    LogAddRecord(kind, existingFile, 0, false);
+    RecordSharedFileCounted(existingFile, wow64);
   }
   return copy;
 }

@@ -1,8 +1,8 @@
 #include "ShellFolderValues.h"
 
-#include "EngineContext.h"
+#include "log/EngineContext.h"
 #include "EnvironmentText.h"
-#include "RegistryLookups.h"
+#include "log/RegistryLookups.h"
 
 namespace {
 

@@ -4,12 +4,13 @@
 
 #include <shlobj.h>
 
-#include "EngineContext.h"
+#include "log/EngineContext.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
-#include "EngineMessages.h"
+#include "log/EngineMessages.h"
 #include "log/UninstallLog.h"
+#include "log/records/FileRecords.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ LinkOutcome FillAndSave(LinkInterfaceType* link, const wchar_t* target, const wc
   // Recorded before the link is saved, so that a setup stopped in between leaves nothing the log does not name
   // (a record of a link never saved is simply done at removal). Through the narrow interface the record is added
   // as the narrow setup always did: without the look-up.
-  LogAddRecord(kLogKindShortcut, linkFile, 0, !std::is_same<LinkInterfaceType, IShellLinkA>::value);
+  RecordShortcut(linkFile, !std::is_same<LinkInterfaceType, IShellLinkA>::value);
   // The persistence interface takes wide paths on every system.
   return SUCCEEDED(file.Get()->Save(linkFile, TRUE)) ? LinkOutcome::Saved : LinkOutcome::NotSaved;
 }

@@ -6,8 +6,8 @@
 
 #include "../foundation/Handles.h"
 #include "DistributionManifest.h"
-#include "EngineContext.h"
-#include "LongPath.h"
+#include "log/EngineContext.h"
+#include "foundation/LongPath.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "SpaceNeeded.h"
 
-#include "EngineContext.h"
+#include "log/EngineContext.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../platform/Wow64.h"
 #include "CopyEngine.h"
 #include "CopyFilter.h"
 #include "Folders.h"
-#include "LongPath.h"
+#include "foundation/LongPath.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "../log/UninstallLog.h"
+#include "../log/records/RegistryRecords.h"
 #include "../foundation/Handles.h"
 
 namespace {
@@ -54,7 +55,7 @@ namespace {
 // Adds the module to the list of one registry view. Recorded (before the list changes, so that a setup stopped in
 // between leaves nothing the log does not name) only when this installation adds it: an entry that was there
 // before stays at removal.
-void AddZavudInView(REGSAM view, DWORD recordKind) {
+void AddZavudInView(REGSAM view, bool side64) {
   char list[kAppInitBytes + 1] = {};
   DWORD size = kAppInitBytes;
   DWORD type = 0;
@@ -70,7 +71,7 @@ void AddZavudInView(REGSAM view, DWORD recordKind) {
   char updated[kAppInitBytes];
   bool changed = false;
   if (!AddToAppInitList(list, kZavud, updated, kAppInitBytes, &changed) || !changed) return;
-  LogAddRecord(recordKind, L"zavud", 0, true);
+  RecordSystemHookEntry(side64);
   UniqueRegKey key;
   DWORD disposition = 0;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kWindowsKey, 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, key.Receive(),
@@ -86,9 +87,9 @@ void RegisterZavudModule(bool wow64) {
   // Each system folder holds a zavud.dll, and each process reads the list of its own registry view: under WOW64
   // the 32-bit module goes into the 32-bit list and the native one into the 64-bit list, each with its record.
   if (!wow64) {
-    AddZavudInView(0, kLogKindZavud);
+    AddZavudInView(0, false);
     return;
   }
-  AddZavudInView(KEY_WOW64_32KEY, kLogKindZavud);
-  AddZavudInView(KEY_WOW64_64KEY, kLogKindZavud | kLogKind64BitSide);
+  AddZavudInView(KEY_WOW64_32KEY, false);
+  AddZavudInView(KEY_WOW64_64KEY, true);
 }

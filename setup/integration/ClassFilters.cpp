@@ -2,10 +2,12 @@
 
 #include <cstring>
 
-#include "../engine/EngineContext.h"
-#include "../engine/EngineMessages.h"
+#include "../log/EngineContext.h"
+#include "../log/EngineMessages.h"
 #include "../engine/FileCopy.h"
-#include "../engine/SharedCount.h"
+#include "../platform/SharedCount.h"
+#include "../platform/FileMoves.h"
+#include "log/records/ClassFilterDriver.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
@@ -245,17 +247,13 @@ bool PlaceMhkAfterKbdclass() {
 }
 
 void RemoveClassFilterDriver(const char* name, bool keepFile) {
-  wchar_t driverFile[MAX_PATH];
-  DriverFilePath(name, driverFile);
-  DWORD count = driverFile[0] ? GetSharedCount(driverFile) : 0;
-  if (count == kSharedCountError) count = 0;
-  if (driverFile[0] && FileExistsNatively(driverFile)) {
-    if (count == 0) count = 1;
-  } else {
-    count = 0;
-  }
+  wchar_t wideName[64];
+  if (!MultiByteToWideChar(CP_ACP, 0, name, -1, wideName, 64)) wideName[0] = L'\0';
+  const ClassFilterDriver driver = JudgeClassFilterDriver(wideName, MissingDriverFile::CountsNone, FileExistsNatively);
+  const wchar_t* driverFile = driver.file;
+  const DWORD count = driver.count;
 
-  if (count < 2 || keepFile) {
+  if (!driver.countedElsewhere || keepFile) {
     DeleteServiceKeys(name);
     UniqueRegKey key;
     if (!OpenClassKey(ClassKeyOf(name), key)) return;

@@ -3,15 +3,11 @@
 #include <cstring>
 #include <memory>
 
-#include "../engine/EngineContext.h"
-#include "../engine/EngineMessages.h"
+#include "../log/EngineContext.h"
+#include "../log/EngineMessages.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
-
-const char kAlgorithmMarker[] = "__QSALGDRV__";
-const char kKeyGeneratorMarker[] = "__QSKEYGEN__";
-const char kBlockSizeMarker[] = "__QSB_SIZE__";
 
 namespace {
 
@@ -109,12 +105,4 @@ bool IsOldTypeAlgorithm(const char* displayName) {
 
 bool IsOldTypeKeyGenerator(const char* displayName) {
   return SameIgnoringCase(displayName, "GOST (Quellsafe v2-5)") || SameIgnoringCase(displayName, "SHA-1");
-}
-
-void HeaderText(const char* field, size_t fieldBytes, wchar_t* out, int capacity) {
-  char text[64];
-  const size_t length = strnlen(field, fieldBytes < sizeof text - 1 ? fieldBytes : sizeof text - 1);
-  memcpy(text, field, length);
-  text[length] = '\0';
-  if (!MultiByteToWideChar(CP_ACP, 0, text, -1, out, capacity)) out[0] = L'\0';
 }

@@ -1,9 +1,9 @@
 #include "ModuleRegistration.h"
 
-#include "../engine/EngineContext.h"
-#include "../engine/EngineMessages.h"
+#include "../log/EngineContext.h"
+#include "../log/EngineMessages.h"
 #include "../engine/FileCopy.h"
-#include "../engine/RegistryLookups.h"
+#include "../log/RegistryLookups.h"
 #include "../engine/RegistryOps.h"
 #include "../engine/SourceCheck.h"
 #include "../log/UninstallLog.h"

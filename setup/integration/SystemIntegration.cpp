@@ -1,9 +1,11 @@
 #include "SystemIntegration.h"
 
 #include "../engine/DistributionStage.h"
-#include "../engine/EngineContext.h"
-#include "../engine/EngineMessages.h"
+#include "../log/EngineContext.h"
+#include "../log/EngineMessages.h"
 #include "../log/UninstallLog.h"
+#include "../log/records/CommandRecords.h"
+#include "../log/records/RegistryRecords.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
@@ -54,7 +56,7 @@ void InstallBusDriver() {
   // In server mode the installer runs under the server's account, which may install drivers.
   DWORD exitCode = 0;
   Integration().runMachineCommand(install, &exitCode);
-  LogAddRecord(kLogKindBusDriverRemoval, removal, 0, true);
+  RecordBusDriverRemoval(removal);
 }
 
 }  // namespace
@@ -82,7 +84,7 @@ bool StartServicesStep() {
   if (Integration().isWin2000OrLater) {
     // The class filters take effect at the next start of Windows: a restart is always asked for.
     if (AddInputFilters()) {
-      LogAddRecord(kLogKindInputFilters, L"", 0, true);
+      RecordInputFilters();
     } else {
       Diag::Line(L"Keyboard and mouse filters: not registered (a class key is missing or cannot be written)");
     }

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "LocalizedRun.h"
-#include "../engine/FolderTree.h"
+#include "../foundation/FolderTree.h"
 #include "../log/RunningLogPlace.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"

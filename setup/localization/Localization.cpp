@@ -5,12 +5,12 @@
 
 #include "LocalizedRun.h"
 #include "../engine/DistributionStage.h"
-#include "../engine/FolderTree.h"
+#include "../foundation/FolderTree.h"
 #include "../log/RunningLogPlace.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../resources/resource.h"
-#include "../engine/EngineMessages.h"
+#include "../log/EngineMessages.h"
 #include "InstalledLanguage.h"
 
 namespace {

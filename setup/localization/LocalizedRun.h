@@ -1,7 +1,7 @@
 #pragma once
 // What the localization reads and sets of a run: the engine's inputs, the product's identity and the chosen
 // language. The setup's application object is one; the setup binds it once.
-#include "../engine/EngineContext.h"
+#include "../log/EngineContext.h"
 
 constexpr int kIdentityChars = 41;  // identity strings hold at most 40 characters
 

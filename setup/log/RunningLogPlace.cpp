@@ -2,8 +2,8 @@
 
 #include <cwchar>
 
-#include "engine/DistributionStage.h"
-#include "engine/EngineContext.h"
+#include "StageFolders.h"
+#include "EngineContext.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"

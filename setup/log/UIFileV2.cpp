@@ -2,11 +2,11 @@
 
 #include <cwchar>
 
-#include "engine/EngineContext.h"
+#include "EngineContext.h"
 #include "../foundation/FileTimeText.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
-#include "engine/EngineMessages.h"
+#include "EngineMessages.h"
 #include "LogFileWrite.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "engine/EngineContext.h"
+#include "EngineContext.h"
 #include "UIFileV2.h"
 
 namespace {
@@ -65,23 +65,6 @@ bool LogReadProgramGroup(const wchar_t* logPath, wchar_t* text, DWORD capacity) 
   if (!log.ReadRecordOfKind(kLogKindProgramGroup, &record, false)) return false;
   CopyOut(record.text, text, capacity);
   return record.text[0] != L'\0';
-}
-
-bool LogServiceRecord(const wchar_t* name, bool createdByInstallation, bool wow64) {
-  const DWORD kind = wow64 ? kLogKindService | kLogKind64BitSide : kLogKindService;
-  // A service that one run created and a repeated run found stays the installation's own.
-  const DWORD created = 0;
-  if (!createdByInstallation && LogFindRecord(kind, name, &created, false)) return true;
-  return LogAddRecord(kind, name, createdByInstallation ? 0 : kServiceRecordExisted, true);
-}
-
-bool LogServiceIsInstallations(const wchar_t* name, bool thereBefore, bool wow64) {
-  const DWORD kind = wow64 ? kLogKindService | kLogKind64BitSide : kLogKindService;
-  // A "was there" record is written only while no "made" record is in the log, so one in the log is the first.
-  const DWORD existed = kServiceRecordExisted;
-  if (LogFindRecord(kind, name, &existed, false)) return false;
-  const DWORD created = 0;
-  return !thereBefore || LogFindRecord(kind, name, &created, false);
 }
 
 void SetLogPath(const wchar_t* path) {

@@ -68,11 +68,5 @@ bool LogFindText(const wchar_t* text, DWORD* value);
 DWORD LogReadPreviousVersion(const wchar_t* logPath, wchar_t* text, DWORD capacity);
 // Whether the last kind 7 record of the named log has a non-empty text (read-only, with messages).
 bool LogReadProgramGroup(const wchar_t* logPath, wchar_t* text, DWORD capacity);
-// Records a service for the uninstaller (kind 10, with the 64-bit mark under WOW64): created by this installation,
-// or already there before it, in which case the uninstaller leaves it.
-bool LogServiceRecord(const wchar_t* name, bool createdByInstallation, bool wow64);
-// Whether the uninstaller will take the service for the installation's own: its first record in the log says it
-// was made, or the log has none and the service is not there before the installation registers it.
-bool LogServiceIsInstallations(const wchar_t* name, bool thereBefore, bool wow64);
 // Copies at most 260 characters into the application object's log path.
 void SetLogPath(const wchar_t* path);

@@ -1,5 +1,5 @@
 #pragma once
 // The setup's progress display: the copy dialog's file name, destination and bars, and the status dialog's line.
-#include "../engine/ProgressDisplay.h"
+#include "../log/ProgressDisplay.h"
 
 ProgressDisplay& ProgressDialogDisplay();

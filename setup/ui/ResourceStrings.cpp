@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-#include "../engine/EngineContext.h"
+#include "../log/EngineContext.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/TextLayer.h"
 #include "../localization/Translation.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "app/SetupApp.h"
-#include "engine/RegistryLookups.h"
+#include "log/RegistryLookups.h"
 #include "engine/RegistryOps.h"
 #include "log/RegistryRoots.h"
 #include "log/UninstallLog.h"

@@ -3,8 +3,8 @@
 #include <cwchar>
 
 #include "FuzzTargets.h"
-#include "LogRecords.h"
-#include "app/InstallationMarks.h"
+#include "log/records/LogRecords.h"
+#include "log/InstallationMarks.h"
 #include "app/SetupApp.h"
 #include "log/LogRecordLine.h"
 #include "log/UIFileV2.h"

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "engine/SharedCount.h"
+#include "platform/SharedCount.h"
 #include "integration/AppInitEntry.h"
 #include "integration/ClassFilters.h"
+#include "log/records/ClassFilterDriver.h"
 #include "platform/Wow64.h"
 
 namespace {
@@ -276,6 +277,46 @@ TEST_F(ClassFiltersTest, ADriverFileOthersCountOnStays) {
   EXPECT_FALSE(NativeExists(file));
   EXPECT_EQ(GetSharedCount(file.c_str()), 0u);
   EXPECT_EQ(List("qsfnt"), MultiSz({"other"}));
+}
+
+// One count rule for the setup's removal and the uninstaller's: two or more users keep the registration. The
+// setup's removal counts a missing driver file 0 and a present one at least 1; the uninstaller's goes by the stored
+// count alone.
+TEST_F(ClassFiltersTest, OneCountRuleJudgesBothRemovals) {
+  struct Case {
+    MissingDriverFile rule;
+    int stored;  // 0: no count stored
+    bool fileThere;
+    DWORD count;
+    bool countedElsewhere;
+  };
+  const Case cases[] = {
+      {MissingDriverFile::CountsNone, 3, true, 3, true},
+      {MissingDriverFile::CountsNone, 3, false, 0, false},
+      {MissingDriverFile::CountsNone, 0, true, 1, false},
+      {MissingDriverFile::CountsNone, 2, true, 2, true},
+      {MissingDriverFile::CountsAsStored, 3, false, 3, true},
+      {MissingDriverFile::CountsAsStored, 1, true, 1, false},
+      {MissingDriverFile::CountsAsStored, 0, false, 0, false},
+  };
+  const std::wstring file = DriverFile("mhk");
+  auto nativeExists = [](const wchar_t* path) {
+    WowRedirectionGuard native(IsWow64());
+    return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+  };
+  for (const Case& c : cases) {
+    {
+      WowRedirectionGuard native(IsWow64());
+      DeleteFileW(file.c_str());
+    }
+    if (c.fileThere) ASSERT_TRUE(NativeWrite(file));
+    SetSharedCount(file.c_str(), c.stored);
+    const ClassFilterDriver driver = JudgeClassFilterDriver(L"mhk", c.rule, nativeExists);
+    EXPECT_EQ(std::wstring(driver.file), file);
+    EXPECT_EQ(driver.count, c.count) << "stored " << c.stored << (c.fileThere ? ", file there" : ", no file");
+    EXPECT_EQ(driver.countedElsewhere, c.countedElsewhere) << "stored " << c.stored;
+  }
+  EXPECT_EQ(JudgeClassFilterDriver(L"", MissingDriverFile::CountsAsStored).file[0], L'\0');
 }
 
 // A name the list still holds after its removal (it was there twice) is reported and its file kept; a file in use

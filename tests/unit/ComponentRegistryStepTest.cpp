@@ -3,7 +3,7 @@
 #include <string>
 
 #include "EngineFixture.h"
-#include "LogRecords.h"
+#include "log/records/LogRecords.h"
 #include "components/ComponentRegistryStep.h"
 #include "log/UninstallLog.h"
 

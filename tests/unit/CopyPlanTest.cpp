@@ -4,7 +4,7 @@
 #include "EngineFixture.h"
 #include "engine/CopyEngine.h"
 #include "engine/CopyProgress.h"
-#include "engine/SharedCount.h"
+#include "platform/SharedCount.h"
 #include "platform/Wow64.h"
 
 namespace {

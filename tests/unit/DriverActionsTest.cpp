@@ -6,7 +6,7 @@
 #include "EngineFixture.h"
 #include "components/UtilityCatalogue.h"
 #include "components/UtilitySelection.h"
-#include "engine/RegistryLookups.h"
+#include "log/RegistryLookups.h"
 #include "engine/RegistryOps.h"
 #include "log/UninstallLog.h"
 #include "platform/AdvApiDll.h"

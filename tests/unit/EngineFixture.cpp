@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "LogRecords.h"
+#include "log/records/LogRecords.h"
 #include "engine/CopyFilter.h"
 #include "engine/CopyProgress.h"
 #include "engine/SharedFiles.h"

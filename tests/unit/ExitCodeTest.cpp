@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ExitCode.h"
+#include "log/ExitCode.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "Robot.h"
 #include "app/UsageViewer.h"
-#include "engine/EngineMessages.h"
+#include "log/EngineMessages.h"
 #include "foundation/LoggedMessageBox.h"
 
 TEST(MessageRule, EachRuleReadsOnlyItsOwnFlag) {

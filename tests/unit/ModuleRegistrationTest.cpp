@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "EngineFixture.h"
-#include "engine/RegistryLookups.h"
+#include "log/RegistryLookups.h"
 #include "log/UninstallLog.h"
 #include "platform/AdvApiDll.h"
 #include "integration/DriverService.h"

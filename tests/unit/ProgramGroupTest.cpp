@@ -12,12 +12,12 @@
 #include "components/ProgramGroupContent.h"
 #include "components/UtilityCatalogue.h"
 #include "components/UtilitySelection.h"
-#include "engine/FolderTree.h"
+#include "foundation/FolderTree.h"
 #include "engine/ProgramGroup.h"
 #include "engine/ShellFolderValues.h"
 #include "engine/ShellLink.h"
 #include "log/UninstallLog.h"
-#include "LogRecords.h"
+#include "log/records/LogRecords.h"
 
 namespace {
 

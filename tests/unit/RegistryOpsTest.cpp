@@ -10,7 +10,7 @@
 #include "engine/EnvironmentText.h"
 #include "engine/InstalledProgramsEntry.h"
 #include "log/LogRecordLine.h"
-#include "engine/RegistryLookups.h"
+#include "log/RegistryLookups.h"
 #include "engine/RegistryOps.h"
 #include "log/UninstallLog.h"
 #include "platform/Wow64.h"

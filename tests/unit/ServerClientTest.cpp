@@ -12,7 +12,7 @@
 #include "Robot.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
-#include "app/ExitCode.h"
+#include "log/ExitCode.h"
 #include "app/Installation.h"
 #include "app/SetupApp.h"
 #include "app/StartUp.h"

@@ -3,7 +3,7 @@
 #include "EngineFixture.h"
 #include "engine/FileVersion.h"
 #include "engine/Folders.h"
-#include "engine/SharedCount.h"
+#include "platform/SharedCount.h"
 #include "engine/SharedFiles.h"
 #include "log/UninstallLog.h"
 

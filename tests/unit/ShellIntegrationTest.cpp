@@ -2,8 +2,8 @@
 #include <string>
 
 #include "EngineFixture.h"
-#include "LogRecords.h"
-#include "UndoDispatch.h"
+#include "log/records/LogRecords.h"
+#include "log/records/UndoDispatch.h"
 #include "components/ShellIntegration.h"
 #include "log/RegistryRoots.h"
 #include "log/UninstallLog.h"

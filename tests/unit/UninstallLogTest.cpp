@@ -19,6 +19,7 @@
 #include "log/RunningLogPlace.h"
 #include "log/UIFileV2.h"
 #include "log/UninstallLog.h"
+#include "log/records/ServiceRecords.h"
 #include "foundation/FileTimeText.h"
 #include "foundation/OsVersion.h"
 #include "platform/LogTrust.h"

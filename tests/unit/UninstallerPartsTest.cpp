@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "LinkFreePath.h"
+#include "log/records/LinkFreePath.h"
 #include "TestSupport.h"
-#include "LogRecords.h"
+#include "log/records/LogRecords.h"
 #include "platform/LogTrust.h"
-#include "PathGuard.h"
-#include "RegistryScope.h"
-#include "UndoRegistry.h"
+#include "log/records/PathGuard.h"
+#include "log/records/RegistryScope.h"
+#include "log/records/RegistryRecords.h"
 #include "UninstallCommandLine.h"
 #include "log/PendingDeletion.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "LogRecords.h"
-#include "UndoDispatch.h"
+#include "log/records/LogRecords.h"
+#include "log/records/UndoDispatch.h"
 #include "log/EarlierValueRecords.h"
 #include "engine/RegistryOps.h"
 #include "log/UninstallLog.h"

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "EngineFixture.h"
-#include "LogRecords.h"
-#include "UndoDispatch.h"
-#include "UndoRegistry.h"
+#include "log/records/LogRecords.h"
+#include "log/records/UndoDispatch.h"
+#include "log/records/RegistryRecords.h"
 #include "components/UtilityCatalogue.h"
 #include "components/UtilitySelection.h"
 #include "components/WipeActions.h"

@@ -1,12 +1,12 @@
-#include "UndoRegistry.h"
+#include "RegistryRecords.h"
 
 #include <algorithm>
 #include <cwchar>
 
+#include "ClassFilterDriver.h"
 #include "RegistryScope.h"
-#include "engine/RegistryLookups.h"
+#include "log/RegistryLookups.h"
 #include "log/RegistryRoots.h"
-#include "engine/SharedCount.h"
 #include "foundation/Handles.h"
 #include "foundation/TextLayer.h"
 #include "platform/Wow64.h"
@@ -224,14 +224,7 @@ bool RemoveFromUpperFilters(const ClassFilter& filter) {
 // The filter leaves the class list first, so that Windows never loads a filter whose service key is gone; then the
 // service key goes. A driver file still counted by another installation keeps its registration.
 bool UndoClassFilter(const ClassFilter& filter) {
-  wchar_t system[MAX_PATH];
-  const UINT length = Sys::GetSystemDirectoryW(system, MAX_PATH);
-  if (length > 0 && length + 24 < MAX_PATH) {
-    wchar_t driverFile[MAX_PATH];
-    wsprintfW(driverFile, L"%s\\drivers\\%s.sys", system, filter.driver);
-    const DWORD count = GetSharedCount(driverFile);
-    if (count != kSharedCountError && count >= 2) return true;
-  }
+  if (JudgeClassFilterDriver(filter.driver, MissingDriverFile::CountsAsStored).countedElsewhere) return true;
   if (!RemoveFromUpperFilters(filter)) return false;
   wchar_t serviceKey[kKeyChars];
   wsprintfW(serviceKey, L"%s%s", kServicesKey, filter.driver);

@@ -2,6 +2,9 @@
 // Removal of a folder the setup made, with whatever was put into it.
 #include <windows.h>
 
+// True for the "." and ".." entries a folder listing holds besides its real contents.
+bool IsDotEntry(const wchar_t* name);
+
 // Deletes the folder (with or without a trailing backslash); when recursive, first every file and subfolder in
 // it, read-only or not. A junction or symbolic link (the folder itself or one met on the way) is removed as a link:
 // what it points at is never entered. True when the folder is gone afterwards.

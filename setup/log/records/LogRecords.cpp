@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "app/InstallationMarks.h"
+#include "log/InstallationMarks.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
-#include "FileCopy.h"
-#include "LongPath.h"
+#include "../platform/FileMoves.h"
+#include "../foundation/LongPath.h"
 
 const wchar_t kReplacementSuffix[] = L".qsnew";
 const wchar_t kReplacedFileSuffix[] = L".qsold";

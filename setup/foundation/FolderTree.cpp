@@ -1,10 +1,13 @@
 #include "FolderTree.h"
 
-#include "../foundation/FormatW.h"
-#include "../foundation/Handles.h"
-#include "../foundation/TextLayer.h"
-#include "Folders.h"
+#include "FormatW.h"
+#include "Handles.h"
+#include "TextLayer.h"
 #include "LongPath.h"
+
+bool IsDotEntry(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+}
 
 namespace {
 

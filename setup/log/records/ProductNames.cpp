@@ -6,7 +6,7 @@
 #include "foundation/FormatW.h"
 #include "foundation/Handles.h"
 #include "foundation/TextLayer.h"
-#include "integration/ModuleHeaders.h"
+#include "log/ModuleHeaderLayout.h"
 #include "platform/Wow64.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "LongPath.h"
 
-#include "../foundation/TextLayer.h"
+#include "TextLayer.h"
 
 namespace {
 

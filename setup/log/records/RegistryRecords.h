@@ -1,9 +1,26 @@
 #pragma once
-// Undoing the registry records: key trees (kind 5), containers removed only when empty (26), values (16), values
-// that were there before and get their earlier data back (27), the product key's unnamed value (22), the
-// "zavud.dll" system hook entry (14) and the device-class filters (9: keyboard and mouse, 21: disk drives).
+// The registry records: key trees (kind 5), containers removed only when empty (26), values (16), values that were
+// there before and get their earlier data back (27, written by log/EarlierValueRecords), the product key's unnamed
+// value (22), the "zavud.dll" system hook entry (14) and the device-class filters (9: keyboard and mouse, 21: disk
+// drives). The setup writes each through its Record function before it makes the change; the uninstaller undoes it.
 #include "LogRecords.h"
 #include "UndoContext.h"
+
+// The setup's side, in RegistryRecords.cpp (the undo is in RegistryUndo.cpp, which the setup does not link).
+// Each adds its record to this run's uninstall log; false when it could not be written.
+// A key of `root` in `view` (kind 5, or 26 for a container that goes only when empty).
+bool RecordRegistryKey(HKEY root, DWORD view, const wchar_t* keyPath, DWORD kind = kLogKindRegistryKey);
+// A value the setup writes: "key path\value name" of `root` in `view`.
+bool RecordRegistryValue(HKEY root, DWORD view, const wchar_t* valueText);
+// The product key whose unnamed value marks it as the product's.
+bool RecordProductKeyDefault(HKEY root, const wchar_t* keyPath);
+// The "zavud.dll" entry of the system hook list; side64: the 64-bit view's list.
+bool RecordSystemHookEntry(bool side64);
+// The keyboard and mouse filters, and the disk drives' volume filter.
+bool RecordInputFilters();
+bool RecordVolumeFilter();
+
+// The uninstaller's side.
 
 // True when the record was undone or there was nothing left to undo. Containers (kind 26, and kind 5 records that
 // name a container rather than a key of the product) are only noted in the context.

@@ -1,6 +1,7 @@
 #pragma once
-// Undoing by running what the setup recorded: commands (kinds 11, 20, 24) and the wipe utility's removal
-// entry (kind 25, "<library>$Remove$<program>").
+// The command records: what the setup records to run at removal, commands (kinds 11, 20, 24) and the wipe
+// utility's removal entry (kind 25, "<library>$Remove$<program>"). The setup writes each through its Record
+// function; the uninstaller runs it.
 #include <vector>
 
 #include "LogRecords.h"
@@ -11,6 +12,18 @@ using LibraryRemoveEntry = int(WINAPI*)(const wchar_t* programPath);
 constexpr char kLibraryRemoveEntryName[] = "Remove";
 constexpr wchar_t kRemoveEntrySeparator[] = L"$Remove$";
 
+// The setup's side, in CommandRecords.cpp (the undo is in CommandUndo.cpp, which the setup does not link).
+// Each adds its record to this run's uninstall log; false when it could not be written.
+// A command line to run at removal (kind 11).
+bool RecordUninstallCommand(const wchar_t* commandLine);
+// A command line to run before anything else is undone (kind 24); a non-zero exit code stops the removal.
+bool RecordFirstCommand(const wchar_t* commandLine);
+// The bus driver's removal command (kind 20).
+bool RecordBusDriverRemoval(const wchar_t* commandLine);
+// The wipe utility's removal entry (kind 25).
+bool RecordWipeRemoval(const wchar_t* removalEntry);
+
+// The uninstaller's side.
 enum class FirstCommandsVerdict { Allowed, Refused };
 
 // Runs the commands recorded to run first (kind 24, "-AllowUninstall" of the volume-encryption manager), before

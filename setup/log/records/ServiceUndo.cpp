@@ -1,4 +1,4 @@
-#include "UndoServices.h"
+#include "ServiceRecords.h"
 
 #include "ProductNames.h"
 #include "platform/AdvApiDll.h"

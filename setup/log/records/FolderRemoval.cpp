@@ -2,9 +2,9 @@
 
 #include <cwchar>
 
-#include "engine/FileCopy.h"
-#include "engine/Folders.h"
-#include "engine/LongPath.h"
+#include "platform/FileMoves.h"
+#include "foundation/FolderTree.h"
+#include "foundation/LongPath.h"
 #include "LinkFreePath.h"
 #include "foundation/Handles.h"
 #include "foundation/SystemLibrary.h"

@@ -1,4 +1,4 @@
-#include "UndoCommands.h"
+#include "CommandRecords.h"
 
 #include <cwchar>
 

@@ -6,7 +6,7 @@
 #include <cwctype>
 #include <initializer_list>
 
-#include "engine/FileReplacement.h"
+#include "log/FileReplacement.h"
 #include "log/UninstallLog.h"
 #include "foundation/FormatW.h"
 #include "foundation/Handles.h"

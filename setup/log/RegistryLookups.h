@@ -2,7 +2,7 @@
 // Registry look-ups and deletions. They show nothing and return false on any error.
 #include <windows.h>
 
-#include "log/RegistryRoots.h"
+#include "RegistryRoots.h"
 
 bool KeyExists(HKEY root, const wchar_t* keyPath);
 // The value exists (an empty name: the key's default value).

@@ -1,6 +1,6 @@
 #include "InstallationMarks.h"
 
-#include "../log/UninstallLog.h"
+#include "UninstallLog.h"
 
 const wchar_t kInstallationCompleteNote[] = L"InstallationComplete";
 
