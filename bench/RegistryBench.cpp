@@ -11,6 +11,7 @@
 
 #include "app/SetupApp.h"
 #include "engine/CopyEngine.h"
+#include "engine/CopyPlan.h"
 #include "engine/RegistryLookups.h"
 #include "foundation/Handles.h"
 #include "platform/AdvApiDll.h"
@@ -111,7 +112,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!AdvApi().Bind(false)) return 1;
 
   const std::wstring driverFolder =
-      source + PlatformDriverFolder(app.isNT, app.isWin2000OrLater, GetNativeProcessorType());
+      source + DriverFolderFor(RunningPlatform()).name + L"\\";
   const std::wstring generatorFolder = source + L"Program Files\\";
   const std::vector<std::wstring> drivers = Files(driverFolder, L"*");
   const std::vector<std::wstring> generators = Files(generatorFolder, L"*.dll");

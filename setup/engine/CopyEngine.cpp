@@ -1,8 +1,6 @@
 #include "CopyEngine.h"
 
 #include "EngineContext.h"
-#include "../components/UtilityCatalogue.h"
-#include "../components/WipeActions.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
@@ -11,6 +9,7 @@
 #include "../platform/Wow64.h"
 #include "EngineMessages.h"
 #include "CopyFilter.h"
+#include "CopyPlan.h"
 #include "DistributionCheck.h"
 #include "DistributionManifest.h"
 #include "CopyProgress.h"
@@ -24,8 +23,6 @@
 
 namespace {
 
-constexpr wchar_t kWipeUtilities[] = L"Wipe utilities";
-constexpr wchar_t kVersionFile[] = L"qslock8.ver";
 constexpr wchar_t kMainProgram[] = L"Quellsafe.exe";
 constexpr wchar_t kWin9xMainProgram[] = L"QS8_W95.exe";
 
@@ -47,20 +44,6 @@ void ShowPathTooLong(const wchar_t* folder, const wchar_t* name) {
   path.Append(name);
   ShowMessage(g_copy.dialog, FormatMessageText(IDS_COPY_DATA_FAILED, path.c_str(), L"The path is too long."),
                   MessageText(IDS_ERROR_COPYING, 1), kErrorBoxFlags);
-}
-
-const EmbeddedUtility* WipeUtility() {
-  const int index = FindUtility(kWipeUtilities);
-  return index == kUtilityNotFound ? nullptr : &UtilityTable()[index];
-}
-
-// System folder with a trailing backslash, and `sub` + backslash after it when given.
-bool SystemFolder(wchar_t* out, const wchar_t* sub) {
-  const UINT length = Sys::GetSystemDirectoryW(out, MAX_PATH);
-  if (length == 0 || length + 2 >= MAX_PATH) return false;
-  out[length] = L'\\';
-  out[length + 1] = L'\0';
-  return !sub || JoinPath(out, WString(out).c_str(), sub, true);
 }
 
 // With a manifest, a file it does not name is copied only into the translation and help folders; a folder is walked
@@ -86,44 +69,6 @@ void NotifyRunningPrograms() {
   }
 }
 
-struct DriverPlan {
-  const wchar_t* sourceFolder = nullptr;  // nullptr: no driver folder for this system
-  bool intoDriversFolder = false;
-  bool wow64 = false;
-};
-
-DriverPlan DriverPlanFor(const RunInputs& app, DWORD processor) {
-  if (!app.isNT) return {L"Drivers95", false, false};
-  if (app.osMajorVersion <= 4) return {L"Drivers", true, false};
-  switch (processor) {
-    case kProcessorIntel386:
-    case kProcessorIntel486:
-    case kProcessorIntelPentium:
-      return {L"Drivers2000", true, false};
-    case kProcessorAmd64:
-      return {L"DriversXP_amd64", true, true};
-    case kProcessorItanium:
-      return {L"DriversXP_ia64", true, true};
-    default:
-      return {};
-  }
-}
-
-const wchar_t* ProgramFolder64(DWORD processor) {
-  if (processor == kProcessorAmd64) return L"Program files XP_amd64";
-  if (processor == kProcessorItanium) return L"Program files XP_ia64";
-  return nullptr;
-}
-
-const wchar_t* SystemFolder64(DWORD processor) {
-  if (processor == kProcessorAmd64) return L"SystemXP_amd64";
-  if (processor == kProcessorItanium) return L"SystemXP_ia64";
-  return nullptr;
-}
-
-// Source root + folder name + backslash.
-bool SourceFolder(wchar_t* out, const wchar_t* name) { return JoinPath(out, Inputs().sourceFolder, name, true); }
-
 // On 95/98/Me the 95 family's main program is installed under the main program's name, in place of the NT family's;
 // the distribution keeps both as they are. False for a file of `sourceFolder` that is not installed on this
 // Windows; otherwise *name is the name it is installed under.
@@ -140,12 +85,6 @@ bool InstalledName(const wchar_t* sourceFolder, const wchar_t** name) {
   }
   if (lstrcmpiW(*name, kWin9xMainProgram) == 0) *name = kMainProgram;
   return true;
-}
-
-bool CopyFolderInto(const wchar_t* folderName, const wchar_t* destination, bool checkShared, bool wow64) {
-  wchar_t source[kCopyPathChars];
-  if (!SourceFolder(source, folderName)) return false;
-  return CopyTree(source, destination, checkShared, wow64, L"*", MessageRule::Always);
 }
 
 }  // namespace
@@ -298,46 +237,53 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
   return !outcome.cancelled && !outcome.failed;
 }
 
-bool CopySharedFolder(const wchar_t* installFolder, const wchar_t* sourceRoot) {
-  // The shared folders sit beside the install folder: ...\Tarvel\Quellsafe\ -> ...\Tarvel\Shared\ and Shared64\.
-  wchar_t parent[kCopyPathChars];
-  if (lstrlenW(installFolder) >= kCopyPathChars) return false;
-  lstrcpyW(parent, installFolder);
-  int end = lstrlenW(parent);
-  while (end > 0 && parent[end - 1] == L'\\') --end;
-  while (end > 0 && parent[end - 1] != L'\\') --end;
-  if (end == 0) return false;
-  parent[end] = L'\0';  // keeps the backslash before the last component
+namespace {
 
-  wchar_t source32[kCopyPathChars], destination32[kCopyPathChars];
-  wchar_t parentFolder[kCopyPathChars];
-  if (!JoinPath(source32, sourceRoot, L"Shared\\i386\\", false) ||
-      !JoinPath(destination32, parent, L"Shared\\", false)) {
-    return false;
-  }
-  lstrcpyW(parentFolder, parent);
-  if (end > 1) parentFolder[end - 1] = L'\0';
-  // The shared folders hold the shell extension every Explorer loads: judged as the install folder is, at this moment.
-  bool result = LFCreateDirectory(parentFolder, kLogKindParentFolder) &&
-                LFCreateDirectory(destination32, kLogKindParentFolder, FolderRole::Holds);
-  if (result) result = CopyTree(source32, destination32, true, false, L"*", MessageRule::Always);
-
-  const DWORD processor = GetNativeProcessorType();
-  const wchar_t* folder64 = processor == kProcessorAmd64     ? L"Shared\\amd64\\"
-                            : processor == kProcessorItanium ? L"Shared\\ia64\\"
-                                                             : nullptr;
-  if (folder64) {
-    wchar_t source64[kCopyPathChars], destination64[kCopyPathChars];
-    if (!JoinPath(source64, sourceRoot, folder64, false) || !JoinPath(destination64, parent, L"Shared64\\", false)) {
-      return false;
-    }
-    if (!LFCreateDirectory(destination64, kLogKindParentFolder, FolderRole::Holds)) result = false;
-    if (result) result = CopyTree(source64, destination64, true, true, L"*", MessageRule::Always);
-  }
-  return result;
+// Replaced whole: a copy stopped half-way keeps the earlier version's file. A distribution without one has none.
+bool CopyVersionFile(const CopyStep& step) {
+  if (Sys::GetFileAttributesW(step.source) == INVALID_FILE_ATTRIBUTES) return true;
+  return RunHasManifest() ? CopyDistributionFile(step.source, step.destination, false, false)
+                          : ReplaceWithCopy(step.source, step.destination);
 }
 
-bool CopyAllFiles(HWND dialog) {
+// Runs the plan's steps in order; a step after a failure is left out. The shared folders come last: they start
+// only when all before them went well, and each is made (with their parent first) whatever the one before did,
+// judged as the install folder is, at this moment: they hold the shell extension every Explorer loads.
+bool CopyAsPlanned(const CopyPlan& plan) {
+  bool result = true;
+  bool sharedStarted = false;
+  for (int i = 0; i < plan.count; ++i) {
+    const CopyStep& step = plan.steps[i];
+    switch (step.kind) {
+      case CopyStepKind::Folder:
+        if (result) result = CopyTree(step.source, step.destination, step.checkShared, step.wow64, L"*", MessageRule::Always);
+        break;
+      case CopyStepKind::VersionFile:
+        if (result) result = CopyVersionFile(step);
+        break;
+      case CopyStepKind::SharedFolder: {
+        if (!sharedStarted && !result) return false;
+        const bool made = (sharedStarted || LFCreateDirectory(plan.sharedParent, kLogKindParentFolder)) &&
+                          LFCreateDirectory(step.destination, kLogKindParentFolder, FolderRole::Holds);
+        sharedStarted = true;
+        if (!made) result = false;
+        if (result) result = CopyTree(step.source, step.destination, step.checkShared, step.wow64, L"*", MessageRule::Always);
+        break;
+      }
+    }
+    // Whatever the driver copy did: the wipe filter is installed when the driver folder holds it.
+    wchar_t filterFile[kCopyPathChars];
+    if (i == plan.driverStep && JoinPath(filterFile, step.source, L"MftWipeFilter.sys", false)) {
+      g_copy.mftWipeFilterPresent = Sys::GetFileAttributesW(filterFile) != INVALID_FILE_ATTRIBUTES;
+    }
+  }
+  // An install folder with no parent has no place for the shared folders.
+  return result && plan.sharedParent[0] != L'\0';
+}
+
+}  // namespace
+
+bool CopyAllFiles(HWND dialog, const CopyPhaseSteps& around) {
   RunInputs& app = Inputs();
   AttachCopyDialog(dialog);
 
@@ -348,118 +294,23 @@ bool CopyAllFiles(HWND dialog) {
     AttachCopyDialog(nullptr);
     return false;
   }
-  const EmbeddedUtility* wipe = WipeUtility();
-  const bool wipeSeparatelyInstalled = wipe && wipe->wasSeparatelyInstalled;
-  if (!wipeSeparatelyInstalled) PrepareWipeUtilityCopy();
+  if (around.beforeFiles) around.beforeFiles();
 
   wchar_t path[kCopyPathChars];
   if (JoinPath(path, app.destinationFolder, L"qsclient.dll", false)) LongPath::DeleteFileW(path);
   if (app.upgrade && !app.compactCopyDialog) NotifyRunningPrograms();
 
-  const DWORD processor = GetNativeProcessorType();
-  bool result = true;
-  wchar_t systemFolder[kCopyPathChars];
-  result = SystemFolder(systemFolder, nullptr) && CopyFolderInto(L"SYSTEM", systemFolder, true, false);
-  if (result && SystemFolder64(processor)) result = CopyFolderInto(SystemFolder64(processor), systemFolder, true, true);
-
-  const DriverPlan drivers = DriverPlanFor(app, processor);
-  if (drivers.sourceFolder) {
-    wchar_t driverDestination[kCopyPathChars];
-    if (result) {
-      result = SystemFolder(driverDestination, drivers.intoDriversFolder ? L"drivers" : nullptr) &&
-               CopyFolderInto(drivers.sourceFolder, driverDestination, true, drivers.wow64);
-    }
-    wchar_t filterFile[kCopyPathChars];
-    wchar_t driverSource[kCopyPathChars];
-    if (SourceFolder(driverSource, drivers.sourceFolder) && JoinPath(filterFile, driverSource, L"MftWipeFilter.sys", false)) {
-      g_copy.mftWipeFilterPresent = Sys::GetFileAttributesW(filterFile) != INVALID_FILE_ATTRIBUTES;
-    }
-  }
-
-  if (result) result = CopyFolderInto(L"Program files", app.destinationFolder, false, false);
-  if (result && app.isNT && app.osMajorVersion >= 5) {
-    result = CopyFolderInto(L"Program files XP", app.destinationFolder, false, false);
-  }
-  if (result && ProgramFolder64(processor)) {
-    result = CopyFolderInto(ProgramFolder64(processor), app.destinationFolder, false, false);
-  }
-
-  wchar_t versionSource[kCopyPathChars];
-  if (result && JoinPath(versionSource, app.sourceFolder, kVersionFile, false) &&
-      Sys::GetFileAttributesW(versionSource) != INVALID_FILE_ATTRIBUTES) {
-    // Replaced whole: a copy stopped half-way keeps the earlier version's file.
-    result = JoinPath(path, app.destinationFolder, kVersionFile, false) &&
-             (RunHasManifest() ? CopyDistributionFile(versionSource, path, false, false)
-                               : ReplaceWithCopy(versionSource, path));
-  }
-  if (result) result = CopySharedFolder(app.destinationFolder, app.sourceFolder);
+  CopyPlan plan;
+  bool result = MakeCopyPlan(app.sourceFolder, app.destinationFolder, RunningPlatform(), &plan) && CopyAsPlanned(plan);
 
   // The steps below are not copies: they run whatever happened above, but a failure above stays a failure.
-  if (!wipeSeparatelyInstalled && !FinishWipeUtilityCopy()) result = false;
-  if (wipe && wipe->isChecked) {
+  if (around.afterFiles && !around.afterFiles()) result = false;
+  if (around.uninstallProgram) {
     wchar_t command[kCopyPathChars];
-    FormatToBufferF(command, kCopyPathChars, L"\"%s%s\" %s", app.destinationFolder, L"QSWipeTM.exe", L"uninstall");
+    FormatToBufferF(command, kCopyPathChars, L"\"%s%s\" %s", app.destinationFolder, around.uninstallProgram,
+                    L"uninstall");
     if (!LogAddRecord(kLogKindUninstallCommand, command, 0, true)) result = false;
   }
   AttachCopyDialog(nullptr);
   return result;
-}
-
-namespace {
-
-bool AddStep(CopyTreeStep (&steps)[kMaxCopyTreeSteps], int* count, const wchar_t* sourceName,
-             const wchar_t* destination, bool wow64) {
-  if (*count >= kMaxCopyTreeSteps || lstrlenW(destination) >= kCopyPathChars) return false;
-  CopyTreeStep& step = steps[(*count)++];
-  step.wow64 = wow64;
-  lstrcpyW(step.destination, destination);
-  return JoinPath(step.source, Inputs().sourceFolder, sourceName, false);
-}
-
-}  // namespace
-
-int ListCopyTrees(const wchar_t* installFolder, CopyTreeStep (&steps)[kMaxCopyTreeSteps]) {
-  const RunInputs& app = Inputs();
-  const DWORD processor = GetNativeProcessorType();
-  int count = 0;
-  wchar_t folder[kCopyPathChars];
-  if (!SystemFolder(folder, nullptr) || !AddStep(steps, &count, L"SYSTEM\\", folder, false)) return -1;
-  if (const wchar_t* system64 = SystemFolder64(processor)) {
-    wchar_t name[kCopyPathChars];
-    if (!JoinPath(name, system64, L"", true) || !AddStep(steps, &count, name, folder, true)) return -1;
-  }
-  const DriverPlan drivers = DriverPlanFor(app, processor);
-  if (drivers.sourceFolder) {
-    wchar_t name[kCopyPathChars];
-    if (!SystemFolder(folder, drivers.intoDriversFolder ? L"drivers" : nullptr) ||
-        !JoinPath(name, drivers.sourceFolder, L"", true) || !AddStep(steps, &count, name, folder, drivers.wow64))
-      return -1;
-  }
-  if (!AddStep(steps, &count, L"Program files\\", installFolder, false)) return -1;
-  if (app.isNT && app.osMajorVersion >= 5 && !AddStep(steps, &count, L"Program files XP\\", installFolder, false))
-    return -1;
-  if (const wchar_t* program64 = ProgramFolder64(processor)) {
-    wchar_t name[kCopyPathChars];
-    if (!JoinPath(name, program64, L"", true) || !AddStep(steps, &count, name, installFolder, false)) return -1;
-  }
-  wchar_t translations[kCopyPathChars];
-  if (!JoinPath(translations, installFolder, L"Translation\\", false) ||
-      !AddStep(steps, &count, L"Translation\\", translations, false))
-    return -1;
-  // The shared folders beside the install folder: ...\Tarvel\Quellsafe\ -> ...\Tarvel\Shared\ and Shared64\.
-  wchar_t parent[kCopyPathChars];
-  lstrcpyW(parent, installFolder);
-  int end = lstrlenW(parent);
-  while (end > 0 && parent[end - 1] == L'\\') --end;
-  while (end > 0 && parent[end - 1] != L'\\') --end;
-  if (end == 0) return count;
-  parent[end] = L'\0';
-  if (!JoinPath(folder, parent, L"Shared\\", false) || !AddStep(steps, &count, L"Shared\\i386\\", folder, false))
-    return -1;
-  const wchar_t* shared64 = processor == kProcessorAmd64     ? L"Shared\\amd64\\"
-                            : processor == kProcessorItanium ? L"Shared\\ia64\\"
-                                                             : nullptr;
-  if (shared64 && (!JoinPath(folder, parent, L"Shared64\\", false) || !AddStep(steps, &count, shared64, folder, true)))
-    return -1;
-  return count;
 }

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "EngineFixture.h"
+#include "components/WipeActions.h"
 #include "engine/CopyEngine.h"
 #include "engine/CopyFilter.h"
 #include "engine/CopyProgress.h"
@@ -430,7 +431,7 @@ TEST_F(EngineTest, FolderCreationFailureCancelledFailsTheWalkAndAQuietWalkAsksNo
 
 TEST_F(EngineTest, EmptyDistributionFailsBeforeAnyCopy) {
   WatchMessages();
-  EXPECT_FALSE(CopyAllFiles(nullptr));
+  EXPECT_FALSE(CopyAllFiles(nullptr, WipeUtilityCopySteps()));
   StopWatching();
   ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
   EXPECT_EQ(robot_.Shown()[0].title, L"Error in copying files");
