@@ -1,5 +1,6 @@
 #pragma once
-// Removal of a folder the setup made, with whatever was put into it.
+// Removal of a folder the setup made, with whatever was put into it: the link-safe walk of foundation/TreeRemoval
+// with the engine's long-path file calls.
 #include <windows.h>
 
 // Deletes the folder (with or without a trailing backslash); when recursive, first every file and subfolder in

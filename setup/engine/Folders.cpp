@@ -91,7 +91,3 @@ bool LFCreateDirectory(const wchar_t* folder, DWORD logKind, FolderRole role) {
   if (judged.refusal != FolderRefusal::None) return Failed(folder, judged);
   return true;
 }
-
-bool IsDotEntry(const wchar_t* name) {
-  return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
-}

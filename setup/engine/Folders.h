@@ -2,10 +2,9 @@
 // Folders the installation creates, recorded so that the uninstaller removes them.
 #include <windows.h>
 
+#include "../foundation/DotEntry.h"
 #include "../platform/FolderAtUse.h"
 
-// True for the "." and ".." entries a folder listing holds besides its real contents.
-bool IsDotEntry(const wchar_t* name);
 // True when the path names an existing folder.
 bool FolderExists(const wchar_t* folder);
 // Creates `folder` (no trailing backslash needed) and its missing parents, recording each created folder in the
