@@ -21,7 +21,11 @@ namespace {
 constexpr wchar_t kUndefinedText[] = L"Undefined";
 
 int AskRecommended(HWND) { return ConflictAnswer(RecommendedConflictChoice()); }
-VersionConflictAsker g_asker = AskRecommended;
+// Who answers the version question: the conflict dialog once the setup's windows bind it, tests in its place.
+VersionConflictAsker& Asker() {
+  static VersionConflictAsker asker = AskRecommended;
+  return asker;
+}
 
 void DecimalSeparator(wchar_t* out, int capacity) {
   out[0] = L'\0';
@@ -82,7 +86,7 @@ bool DecideForExistingFile(const wchar_t* distributionFile, const wchar_t* exist
   Diag::Line(L"Version question for %s: installed %s of %s, distribution %s of %s", existingFile,
              g_comparison.existing.version, g_comparison.existing.date, g_comparison.distribution.version,
              g_comparison.distribution.date);
-  const int answer = g_asker(g_copy.dialog);
+  const int answer = Asker()(g_copy.dialog);
   Diag::Line(L"Version answer: %s", answer == kConflictTerminate          ? L"stop the installation"
                                     : (answer >> 16) == kChoiceOverwriteAll ? L"replace all"
                                     : (answer >> 16) == kChoiceSkip         ? L"keep the installed file"
@@ -108,7 +112,7 @@ bool DecideForExistingFile(const wchar_t* distributionFile, const wchar_t* exist
 
 }  // namespace
 
-void SetVersionConflictAsker(VersionConflictAsker asker) { g_asker = asker ? asker : AskRecommended; }
+void SetVersionConflictAsker(VersionConflictAsker asker) { Asker() = asker ? asker : AskRecommended; }
 
 int RecommendedConflictChoice() {
   return CompareVersionStrings(g_comparison.distribution.version, g_comparison.existing.version) < 0 ? kChoiceSkip
