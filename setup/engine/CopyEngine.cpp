@@ -42,7 +42,7 @@ bool JoinPath(wchar_t* out, const wchar_t* folder, const wchar_t* name, bool add
 void ShowPathTooLong(const wchar_t* folder, const wchar_t* name) {
   WString path(folder);
   path.Append(name);
-  ShowMessage(g_copy.dialog, FormatMessageText(IDS_COPY_DATA_FAILED, path.c_str(), L"The path is too long."),
+  ShowMessage(CopyPhase().dialog, FormatMessageText(IDS_COPY_DATA_FAILED, path.c_str(), L"The path is too long."),
                   MessageText(IDS_ERROR_COPYING, 1), kErrorBoxFlags);
 }
 
@@ -158,7 +158,7 @@ bool CopyTree(const wchar_t* sourceFolder, const wchar_t* destinationFolder, boo
       }
       if (!result && MessageShown(messages)) {
         const int answer =
-            ShowMessage(g_copy.dialog, destination,
+            ShowMessage(CopyPhase().dialog, destination,
                             MessageText(IDS_CREATE_DIRECTORY_ERROR, 1),
                             MB_RETRYCANCEL | MB_ICONHAND | MB_TOPMOST);
         if (answer == IDRETRY) {
@@ -187,7 +187,7 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
   SourceCheck* checked = named ? &check : nullptr;
   // A shared file may raise the version question: the dialog names it first.
   ShowCopyFile(source, destination, checkShared);
-  g_copy.bytesDoneFile = 0;
+  CopyPhase().bytesDoneFile = 0;
   RefreshCopyProgress();
 
   if (checkShared) {
@@ -200,7 +200,7 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
   // A file just found by the folder search exists; only a file named by a caller is looked for.
   if (!knownSource && Sys::GetFileAttributesW(source) == INVALID_FILE_ATTRIBUTES) {
     Diag::Failure(L"finding the source", source, GetLastError());
-    ShowMessage(g_copy.dialog, source, MessageText(IDS_SOURCE_MISSING, 1),
+    ShowMessage(CopyPhase().dialog, source, MessageText(IDS_SOURCE_MISSING, 1),
                     kErrorBoxFlags);
     return false;
   }
@@ -217,15 +217,15 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
     }
     if (!Shared().rebootRequired) {
       if (MessageShown(MessageRule::NotWhenSilent)) {
-        ShowMessage(g_copy.dialog, FormatMessageText(IDS_COPY_AFTER_REBOOT, destination),
+        ShowMessage(CopyPhase().dialog, FormatMessageText(IDS_COPY_AFTER_REBOOT, destination),
                         MessageText(IDS_WARNING, 1),
                         MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST);
       }
       Shared().rebootRequired = 1;
     }
   } else if (outcome.cancelled) {
-    Diag::Line(L"File %s: cancelled after %I64u of %I64u bytes", destination, g_copy.bytesDoneFile,
-               g_copy.currentFileSize);
+    Diag::Line(L"File %s: cancelled after %I64u of %I64u bytes", destination, CopyPhase().bytesDoneFile,
+               CopyPhase().currentFileSize);
   } else {
     Diag::Line(L"File %s: %s", destination,
                outcome.cancelled    ? L"cancelled"
@@ -274,7 +274,7 @@ bool CopyAsPlanned(const CopyPlan& plan) {
     // Whatever the driver copy did: the wipe filter is installed when the driver folder holds it.
     wchar_t filterFile[kCopyPathChars];
     if (i == plan.driverStep && JoinPath(filterFile, step.source, L"MftWipeFilter.sys", false)) {
-      g_copy.mftWipeFilterPresent = Sys::GetFileAttributesW(filterFile) != INVALID_FILE_ATTRIBUTES;
+      CopyPhase().mftWipeFilterPresent = Sys::GetFileAttributesW(filterFile) != INVALID_FILE_ATTRIBUTES;
     }
   }
   // An install folder with no parent has no place for the shared folders.
@@ -287,9 +287,9 @@ bool CopyAllFiles(HWND dialog, const CopyPhaseSteps& around) {
   RunInputs& app = Inputs();
   AttachCopyDialog(dialog);
 
-  g_copy.distributionSize = GetDistributionSize(app.sourceFolder);
-  if (g_copy.distributionSize == 0) {
-    ShowMessage(g_copy.dialog, L"Error:: Get distributive total space",
+  CopyPhase().distributionSize = GetDistributionSize(app.sourceFolder);
+  if (CopyPhase().distributionSize == 0) {
+    ShowMessage(CopyPhase().dialog, L"Error:: Get distributive total space",
                     MessageText(IDS_ERROR_COPYING, 1), kErrorBoxFlags);
     AttachCopyDialog(nullptr);
     return false;

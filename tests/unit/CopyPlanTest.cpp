@@ -81,7 +81,7 @@ TEST_F(CopyPlanTest, FoldersOfTheRunningSystemReachTheirPlaces) {
   EXPECT_TRUE(InOwnView(Install(), L"programxp"));
   EXPECT_EQ(ReadTextFile(Install() + L"qslock8.ver"), "8.0.1");
   EXPECT_TRUE(InOwnView(shared, L"shared"));
-  EXPECT_TRUE(g_copy.mftWipeFilterPresent);
+  EXPECT_TRUE(CopyPhase().mftWipeFilterPresent);
   EXPECT_FALSE(InNativeFolder(drivers, L"drivers95"));
   EXPECT_FALSE(InNativeFolder(drivers, L"driversnt4"));
   if (IsWow64()) {
