@@ -246,6 +246,10 @@ bool CopyVersionFile(const CopyStep& step) {
                           : ReplaceWithCopy(step.source, step.destination);
 }
 
+bool CopyFolder(const CopyStep& step) {
+  return CopyTree(step.source, step.destination, step.checkShared, step.wow64, L"*", MessageRule::Always);
+}
+
 // Runs the plan's steps in order; a step after a failure is left out. The shared folders come last: they start
 // only when all before them went well, and each is made (with their parent first) whatever the one before did,
 // judged as the install folder is, at this moment: they hold the shell extension every Explorer loads.
@@ -256,7 +260,7 @@ bool CopyAsPlanned(const CopyPlan& plan) {
     const CopyStep& step = plan.steps[i];
     switch (step.kind) {
       case CopyStepKind::Folder:
-        if (result) result = CopyTree(step.source, step.destination, step.checkShared, step.wow64, L"*", MessageRule::Always);
+        if (result) result = CopyFolder(step);
         break;
       case CopyStepKind::VersionFile:
         if (result) result = CopyVersionFile(step);
@@ -267,7 +271,7 @@ bool CopyAsPlanned(const CopyPlan& plan) {
                           LFCreateDirectory(step.destination, kLogKindParentFolder, FolderRole::Holds);
         sharedStarted = true;
         if (!made) result = false;
-        if (result) result = CopyTree(step.source, step.destination, step.checkShared, step.wow64, L"*", MessageRule::Always);
+        if (result) result = CopyFolder(step);
         break;
       }
     }

@@ -1,5 +1,5 @@
 #pragma once
-// The copy plan: moves the distribution's files to the machine, folder by folder, for the running system.
+// The copy phase: moves the distribution's files to the machine, folder by folder, as the copy plan lays out.
 #include <windows.h>
 
 #include "EngineMessages.h"

@@ -132,7 +132,8 @@ bool EstimateSpaceNeeded(const wchar_t* installFolder, SpaceEstimate* estimate) 
   }
   // What later phases write: the translations into the install folder, the uninstaller into the Windows folder.
   wchar_t source[kCopyPathChars], destination[kCopyPathChars], windows[MAX_PATH];
-  if (!Join(source, app.sourceFolder, L"Translation\\", L"") || !Join(destination, installFolder, L"Translation\\", L""))
+  if (!Join(source, app.sourceFolder, L"Translation\\", L"") ||
+      !Join(destination, installFolder, L"Translation\\", L""))
     return false;
   DriveNeed* drive = DriveOf(estimate, destination);
   if (!drive || !CountTree(source, destination, false, drive)) return false;
