@@ -12,6 +12,7 @@
 #include "app/SetupApp.h"
 #include "engine/CopyEngine.h"
 #include "log/RegistryLookups.h"
+#include "engine/CopyPlan.h"
 #include "foundation/Handles.h"
 #include "platform/AdvApiDll.h"
 #include "integration/DriverService.h"
@@ -111,7 +112,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!AdvApi().Bind(false)) return 1;
 
   const std::wstring driverFolder =
-      source + PlatformDriverFolder(app.isNT, app.isWin2000OrLater, GetNativeProcessorType());
+      source + DriverFolderFor(RunningPlatform()).name + L"\\";
   const std::wstring generatorFolder = source + L"Program Files\\";
   const std::vector<std::wstring> drivers = Files(driverFolder, L"*");
   const std::vector<std::wstring> generators = Files(generatorFolder, L"*.dll");

@@ -2,15 +2,12 @@
 
 #include "../setup/foundation/FormatW.h"
 #include "../setup/foundation/TextLayer.h"
+#include "../setup/foundation/TreeRemoval.h"
 #include "../setup/platform/LogFileSecurity.h"
 
 namespace {
 
 constexpr wchar_t kLockName[] = L"running.lock";
-
-bool IsDotEntry(const wchar_t* name) {
-  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
-}
 
 // The folder path without its closing backslash.
 bool WithoutClosingBackslash(const wchar_t* folder, wchar_t (&out)[MAX_PATH]) {
@@ -31,36 +28,6 @@ bool IsHeldByRunningRun(const wchar_t* folder) {
 }
 
 }  // namespace
-
-bool RemoveTreeWithoutLinks(const wchar_t* folder) {
-  wchar_t base[MAX_PATH];
-  if (!WithoutClosingBackslash(folder, base)) return false;
-  const DWORD attributes = Sys::GetFileAttributesW(base);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return Sys::RemoveDirectoryW(base) || Sys::DeleteFileW(base);
-  wchar_t pattern[MAX_PATH];
-  if (!FormatFits(pattern, MAX_PATH, L"%s\\*", base)) return false;
-  WIN32_FIND_DATAW entry;
-  UniqueFindHandle find(Sys::FindFirstFileW(pattern, &entry));
-  if (find) {
-    do {
-      if (IsDotEntry(entry.cFileName)) continue;
-      wchar_t path[MAX_PATH];
-      if (!FormatFits(path, MAX_PATH, L"%s\\%s", base, entry.cFileName)) continue;
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        // A link: the link goes, what it points at stays.
-        if (!Sys::RemoveDirectoryW(path)) Sys::DeleteFileW(path);
-      } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTreeWithoutLinks(path);
-      } else {
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) Sys::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-        Sys::DeleteFileW(path);
-      }
-    } while (Sys::FindNextFileW(find.Get(), &entry));
-    find.Reset();
-  }
-  return Sys::RemoveDirectoryW(base) || Sys::GetFileAttributesW(base) == INVALID_FILE_ATTRIBUTES;
-}
 
 bool UnpackFolder::Make(const wchar_t* parent, DWORD* error) {
   *error = ERROR_SUCCESS;
@@ -114,10 +81,10 @@ bool UnpackFolder::Remove(DWORD waitMs) {
   if (!path_[0]) return true;
   const DWORD start = GetTickCount();
   // The distribution first, while the lock still tells other runs that the folder is in use.
-  while (!RemoveTreeWithoutLinks(distribution_) && GetTickCount() - start < waitMs) Sleep(250);
+  while (!RemoveTree(distribution_, true, SystemTreeRemovalCalls()) && GetTickCount() - start < waitMs) Sleep(250);
   if (Sys::GetFileAttributesW(distribution_) != INVALID_FILE_ATTRIBUTES) return false;
   lock_.Reset();
-  if (!RemoveTreeWithoutLinks(path_)) return false;
+  if (!RemoveTree(path_, true, SystemTreeRemovalCalls())) return false;
   path_[0] = L'\0';
   distribution_[0] = L'\0';
   return true;
@@ -136,7 +103,7 @@ void RemoveLeftUnpackFolders(const wchar_t* parent, void (*report)(const wchar_t
       continue;
     wchar_t folder[MAX_PATH];
     if (!FormatFits(folder, MAX_PATH, L"%s\\%s", base, entry.cFileName) || IsHeldByRunningRun(folder)) continue;
-    const bool removed = RemoveTreeWithoutLinks(folder);
+    const bool removed = RemoveTree(folder, true, SystemTreeRemovalCalls());
     if (report) report(folder, removed);
   } while (Sys::FindNextFileW(find.Get(), &entry));
 }

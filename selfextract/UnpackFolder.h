@@ -35,6 +35,3 @@ class UnpackFolder {
 // Removes the unpack folders under `parent` whose runs have ended (their lock is not held). The folders removed
 // and those that could not be are reported through `report` (may be nullptr).
 void RemoveLeftUnpackFolders(const wchar_t* parent, void (*report)(const wchar_t* folder, bool removed));
-// Deletes the folder (with a closing backslash or without) and everything in it; a link met on the way is removed
-// as a link, never entered. True when it is gone.
-bool RemoveTreeWithoutLinks(const wchar_t* folder);

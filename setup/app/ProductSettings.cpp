@@ -3,6 +3,7 @@
 #include "../components/ComponentRegistryStep.h"
 #include "../components/ShellIntegration.h"
 #include "../engine/AppPaths.h"
+#include "../engine/CopyPlan.h"
 #include "../engine/InstalledProgramsEntry.h"
 #include "../engine/RegistryOps.h"
 #include "../log/UninstallLog.h"
@@ -76,27 +77,20 @@ bool RegisterAlgorithmsOfDistribution() {
   const CSetupApp& app = App();
   wchar_t folder[kPathChars];
   wchar_t key[kPathChars];
-  FormatToBufferF(folder, kPathChars, L"%s%s", app.sourceFolder,
-                  PlatformDriverFolder(app.isNT, app.isWin2000OrLater, GetNativeProcessorType()));
+  const DriverFolder drivers = DriverFolderFor(RunningPlatform());
+  FormatToBufferF(folder, kPathChars, L"%s%s\\", app.sourceFolder, drivers.name);
   FormatToBufferF(key, kPathChars, L"%s%s", kProductKey, L"\\Algorithms\\");
   // The cipher drivers are read where the copy put the checked bytes: the drivers folder (the system folder on
   // 95/98/Me).
   wchar_t installed[kPathChars];
   const UINT length = Sys::GetSystemDirectoryW(installed, kPathChars);
-  if (length == 0 || !FormatFits(installed + length, kPathChars - length, app.isNT ? L"\\drivers\\" : L"\\"))
+  if (length == 0 ||
+      !FormatFits(installed + length, kPathChars - length, drivers.intoDriversFolder ? L"\\drivers\\" : L"\\"))
     return false;
   return RegisterAlgorithmModules(folder, key, installed);
 }
 
 }  // namespace
-
-const wchar_t* PlatformDriverFolder(bool isNT, bool win2000OrLater, DWORD processorType) {
-  if (!isNT) return L"Drivers95\\";
-  if (!win2000OrLater) return L"Drivers\\";
-  if (processorType == kProcessorAmd64) return L"DriversXP_amd64\\";
-  if (processorType == kProcessorItanium) return L"DriversXP_ia64\\";
-  return L"Drivers2000\\";
-}
 
 bool RegisterProductSettings(const wchar_t* destination) {
   const CSetupApp& app = App();

@@ -6,8 +6,5 @@
 // The product's key under HKEY_LOCAL_MACHINE: "SOFTWARE\\Tarvel\\Quellsafe".
 extern const wchar_t kProductKey[];
 
-// The distribution's driver folder for this Windows and processor ("Drivers2000\\", "DriversXP_amd64\\", ...).
-const wchar_t* PlatformDriverFolder(bool isNT, bool win2000OrLater, DWORD processorType);
-
 // False at the first step that fails, with g_setup.errorPoint naming it (1 to 14); once all are done it is 21.
 bool RegisterProductSettings(const wchar_t* destination);

@@ -1,5 +1,7 @@
 #include "Workers.h"
 
+#include "../components/ProgramGroupContent.h"
+#include "../components/WipeActions.h"
 #include "../engine/CopyEngine.h"
 #include "../foundation/FolderTree.h"
 #include "../engine/ProgramGroup.h"
@@ -48,7 +50,7 @@ void RemoveEarlierProgramGroup(const wchar_t* groupFolder) {
 }  // namespace
 
 void CopyWorker(HWND dialog) {
-  SendWorkerResult(dialog, CopyAllFiles(dialog));
+  SendWorkerResult(dialog, CopyAllFiles(dialog, WipeUtilityCopySteps()));
 }
 
 void RegistryWorker(HWND dialog) {
@@ -71,5 +73,5 @@ void RegistryWorker(HWND dialog) {
     return;
   }
   RemoveEarlierProgramGroup(groupFolder);
-  SendWorkerResult(dialog, CreateProgramGroup(dialog, groupFolder));
+  SendWorkerResult(dialog, CreateProgramGroup(dialog, groupFolder, CreateProgramGroupContent));
 }

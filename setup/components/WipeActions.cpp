@@ -75,3 +75,15 @@ bool FinishWipeUtilityCopy() {
   if (!(chosen && !Components().isWinXPOrLater) && InstallFolderFile(path, L"qswipewln.dll")) Sys::DeleteFileW(path);
   return true;
 }
+
+CopyPhaseSteps WipeUtilityCopySteps() {
+  const int index = FindUtility(kWipeUtilitiesName);
+  const EmbeddedUtility* wipe = index == kUtilityNotFound ? nullptr : &UtilityTable()[index];
+  CopyPhaseSteps steps;
+  if (!wipe || !wipe->wasSeparatelyInstalled) {
+    steps.beforeFiles = PrepareWipeUtilityCopy;
+    steps.afterFiles = FinishWipeUtilityCopy;
+  }
+  if (wipe && wipe->isChecked) steps.uninstallProgram = L"QSWipeTM.exe";
+  return steps;
+}

@@ -218,6 +218,6 @@ bool SetUpWipeService() {
     if (!InstallFolderFile(taskManager, kTaskManager) || !AddWipePolicy(taskManager)) return false;
   }
   if (!app.isWinXPOrLater && !WriteLogonNotification()) return false;
-  if (g_copy.mftWipeFilterPresent && !RegisterWipeFilterDriver()) return false;
+  if (CopyPhase().mftWipeFilterPresent && !RegisterWipeFilterDriver()) return false;
   return true;
 }

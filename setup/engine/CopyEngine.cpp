@@ -1,8 +1,6 @@
 #include "CopyEngine.h"
 
 #include "log/EngineContext.h"
-#include "../components/UtilityCatalogue.h"
-#include "../components/WipeActions.h"
 #include "../foundation/DiagnosticLog.h"
 #include "../foundation/FormatW.h"
 #include "../foundation/Handles.h"
@@ -11,6 +9,7 @@
 #include "../platform/Wow64.h"
 #include "log/EngineMessages.h"
 #include "CopyFilter.h"
+#include "CopyPlan.h"
 #include "DistributionCheck.h"
 #include "DistributionManifest.h"
 #include "CopyProgress.h"
@@ -25,8 +24,6 @@
 
 namespace {
 
-constexpr wchar_t kWipeUtilities[] = L"Wipe utilities";
-constexpr wchar_t kVersionFile[] = L"qslock8.ver";
 constexpr wchar_t kMainProgram[] = L"Quellsafe.exe";
 constexpr wchar_t kWin9xMainProgram[] = L"QS8_W95.exe";
 
@@ -46,22 +43,8 @@ bool JoinPath(wchar_t* out, const wchar_t* folder, const wchar_t* name, bool add
 void ShowPathTooLong(const wchar_t* folder, const wchar_t* name) {
   WString path(folder);
   path.Append(name);
-  ShowMessage(g_copy.dialog, FormatMessageText(IDS_COPY_DATA_FAILED, path.c_str(), L"The path is too long."),
+  ShowMessage(CopyPhase().dialog, FormatMessageText(IDS_COPY_DATA_FAILED, path.c_str(), L"The path is too long."),
                   MessageText(IDS_ERROR_COPYING, 1), kErrorBoxFlags);
-}
-
-const EmbeddedUtility* WipeUtility() {
-  const int index = FindUtility(kWipeUtilities);
-  return index == kUtilityNotFound ? nullptr : &UtilityTable()[index];
-}
-
-// System folder with a trailing backslash, and `sub` + backslash after it when given.
-bool SystemFolder(wchar_t* out, const wchar_t* sub) {
-  const UINT length = Sys::GetSystemDirectoryW(out, MAX_PATH);
-  if (length == 0 || length + 2 >= MAX_PATH) return false;
-  out[length] = L'\\';
-  out[length + 1] = L'\0';
-  return !sub || JoinPath(out, WString(out).c_str(), sub, true);
 }
 
 // With a manifest, a file it does not name is copied only into the translation and help folders; a folder is walked
@@ -87,44 +70,6 @@ void NotifyRunningPrograms() {
   }
 }
 
-struct DriverPlan {
-  const wchar_t* sourceFolder = nullptr;  // nullptr: no driver folder for this system
-  bool intoDriversFolder = false;
-  bool wow64 = false;
-};
-
-DriverPlan DriverPlanFor(const RunInputs& app, DWORD processor) {
-  if (!app.isNT) return {L"Drivers95", false, false};
-  if (app.osMajorVersion <= 4) return {L"Drivers", true, false};
-  switch (processor) {
-    case kProcessorIntel386:
-    case kProcessorIntel486:
-    case kProcessorIntelPentium:
-      return {L"Drivers2000", true, false};
-    case kProcessorAmd64:
-      return {L"DriversXP_amd64", true, true};
-    case kProcessorItanium:
-      return {L"DriversXP_ia64", true, true};
-    default:
-      return {};
-  }
-}
-
-const wchar_t* ProgramFolder64(DWORD processor) {
-  if (processor == kProcessorAmd64) return L"Program files XP_amd64";
-  if (processor == kProcessorItanium) return L"Program files XP_ia64";
-  return nullptr;
-}
-
-const wchar_t* SystemFolder64(DWORD processor) {
-  if (processor == kProcessorAmd64) return L"SystemXP_amd64";
-  if (processor == kProcessorItanium) return L"SystemXP_ia64";
-  return nullptr;
-}
-
-// Source root + folder name + backslash.
-bool SourceFolder(wchar_t* out, const wchar_t* name) { return JoinPath(out, Inputs().sourceFolder, name, true); }
-
 // On 95/98/Me the 95 family's main program is installed under the main program's name, in place of the NT family's;
 // the distribution keeps both as they are. False for a file of `sourceFolder` that is not installed on this
 // Windows; otherwise *name is the name it is installed under.
@@ -141,12 +86,6 @@ bool InstalledName(const wchar_t* sourceFolder, const wchar_t** name) {
   }
   if (lstrcmpiW(*name, kWin9xMainProgram) == 0) *name = kMainProgram;
   return true;
-}
-
-bool CopyFolderInto(const wchar_t* folderName, const wchar_t* destination, bool checkShared, bool wow64) {
-  wchar_t source[kCopyPathChars];
-  if (!SourceFolder(source, folderName)) return false;
-  return CopyTree(source, destination, checkShared, wow64, L"*", MessageRule::Always);
 }
 
 }  // namespace
@@ -220,7 +159,7 @@ bool CopyTree(const wchar_t* sourceFolder, const wchar_t* destinationFolder, boo
       }
       if (!result && MessageShown(messages)) {
         const int answer =
-            ShowMessage(g_copy.dialog, destination,
+            ShowMessage(CopyPhase().dialog, destination,
                             MessageText(IDS_CREATE_DIRECTORY_ERROR, 1),
                             MB_RETRYCANCEL | MB_ICONHAND | MB_TOPMOST);
         if (answer == IDRETRY) {
@@ -249,7 +188,7 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
   SourceCheck* checked = named ? &check : nullptr;
   // A shared file may raise the version question: the dialog names it first.
   ShowCopyFile(source, destination, checkShared);
-  g_copy.bytesDoneFile = 0;
+  CopyPhase().bytesDoneFile = 0;
   RefreshCopyProgress();
 
   if (checkShared) {
@@ -262,7 +201,7 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
   // A file just found by the folder search exists; only a file named by a caller is looked for.
   if (!knownSource && Sys::GetFileAttributesW(source) == INVALID_FILE_ATTRIBUTES) {
     Diag::Failure(L"finding the source", source, GetLastError());
-    ShowMessage(g_copy.dialog, source, MessageText(IDS_SOURCE_MISSING, 1),
+    ShowMessage(CopyPhase().dialog, source, MessageText(IDS_SOURCE_MISSING, 1),
                     kErrorBoxFlags);
     return false;
   }
@@ -279,15 +218,15 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
     }
     if (!Shared().rebootRequired) {
       if (MessageShown(MessageRule::NotWhenSilent)) {
-        ShowMessage(g_copy.dialog, FormatMessageText(IDS_COPY_AFTER_REBOOT, destination),
+        ShowMessage(CopyPhase().dialog, FormatMessageText(IDS_COPY_AFTER_REBOOT, destination),
                         MessageText(IDS_WARNING, 1),
                         MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST);
       }
       Shared().rebootRequired = 1;
     }
   } else if (outcome.cancelled) {
-    Diag::Line(L"File %s: cancelled after %I64u of %I64u bytes", destination, g_copy.bytesDoneFile,
-               g_copy.currentFileSize);
+    Diag::Line(L"File %s: cancelled after %I64u of %I64u bytes", destination, CopyPhase().bytesDoneFile,
+               CopyPhase().currentFileSize);
   } else {
     Diag::Line(L"File %s: %s", destination,
                outcome.cancelled    ? L"cancelled"
@@ -299,168 +238,84 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
   return !outcome.cancelled && !outcome.failed;
 }
 
-bool CopySharedFolder(const wchar_t* installFolder, const wchar_t* sourceRoot) {
-  // The shared folders sit beside the install folder: ...\Tarvel\Quellsafe\ -> ...\Tarvel\Shared\ and Shared64\.
-  wchar_t parent[kCopyPathChars];
-  if (lstrlenW(installFolder) >= kCopyPathChars) return false;
-  lstrcpyW(parent, installFolder);
-  int end = lstrlenW(parent);
-  while (end > 0 && parent[end - 1] == L'\\') --end;
-  while (end > 0 && parent[end - 1] != L'\\') --end;
-  if (end == 0) return false;
-  parent[end] = L'\0';  // keeps the backslash before the last component
+namespace {
 
-  wchar_t source32[kCopyPathChars], destination32[kCopyPathChars];
-  wchar_t parentFolder[kCopyPathChars];
-  if (!JoinPath(source32, sourceRoot, L"Shared\\i386\\", false) ||
-      !JoinPath(destination32, parent, L"Shared\\", false)) {
-    return false;
-  }
-  lstrcpyW(parentFolder, parent);
-  if (end > 1) parentFolder[end - 1] = L'\0';
-  // The shared folders hold the shell extension every Explorer loads: judged as the install folder is, at this moment.
-  bool result = LFCreateDirectory(parentFolder, kLogKindParentFolder) &&
-                LFCreateDirectory(destination32, kLogKindParentFolder, FolderRole::Holds);
-  if (result) result = CopyTree(source32, destination32, true, false, L"*", MessageRule::Always);
-
-  const DWORD processor = GetNativeProcessorType();
-  const wchar_t* folder64 = processor == kProcessorAmd64     ? L"Shared\\amd64\\"
-                            : processor == kProcessorItanium ? L"Shared\\ia64\\"
-                                                             : nullptr;
-  if (folder64) {
-    wchar_t source64[kCopyPathChars], destination64[kCopyPathChars];
-    if (!JoinPath(source64, sourceRoot, folder64, false) || !JoinPath(destination64, parent, L"Shared64\\", false)) {
-      return false;
-    }
-    if (!LFCreateDirectory(destination64, kLogKindParentFolder, FolderRole::Holds)) result = false;
-    if (result) result = CopyTree(source64, destination64, true, true, L"*", MessageRule::Always);
-  }
-  return result;
+// Replaced whole: a copy stopped half-way keeps the earlier version's file. A distribution without one has none.
+bool CopyVersionFile(const CopyStep& step) {
+  if (Sys::GetFileAttributesW(step.source) == INVALID_FILE_ATTRIBUTES) return true;
+  return RunHasManifest() ? CopyDistributionFile(step.source, step.destination, false, false)
+                          : ReplaceWithCopy(step.source, step.destination);
 }
 
-bool CopyAllFiles(HWND dialog) {
+bool CopyFolder(const CopyStep& step) {
+  return CopyTree(step.source, step.destination, step.checkShared, step.wow64, L"*", MessageRule::Always);
+}
+
+// Runs the plan's steps in order; a step after a failure is left out. The shared folders come last: they start
+// only when all before them went well, and each is made (with their parent first) whatever the one before did,
+// judged as the install folder is, at this moment: they hold the shell extension every Explorer loads.
+bool CopyAsPlanned(const CopyPlan& plan) {
+  bool result = true;
+  bool sharedStarted = false;
+  for (int i = 0; i < plan.count; ++i) {
+    const CopyStep& step = plan.steps[i];
+    switch (step.kind) {
+      case CopyStepKind::Folder:
+        if (result) result = CopyFolder(step);
+        break;
+      case CopyStepKind::VersionFile:
+        if (result) result = CopyVersionFile(step);
+        break;
+      case CopyStepKind::SharedFolder: {
+        if (!sharedStarted && !result) return false;
+        const bool made = (sharedStarted || LFCreateDirectory(plan.sharedParent, kLogKindParentFolder)) &&
+                          LFCreateDirectory(step.destination, kLogKindParentFolder, FolderRole::Holds);
+        sharedStarted = true;
+        if (!made) result = false;
+        if (result) result = CopyFolder(step);
+        break;
+      }
+    }
+    // Whatever the driver copy did: the wipe filter is installed when the driver folder holds it.
+    wchar_t filterFile[kCopyPathChars];
+    if (i == plan.driverStep && JoinPath(filterFile, step.source, L"MftWipeFilter.sys", false)) {
+      CopyPhase().mftWipeFilterPresent = Sys::GetFileAttributesW(filterFile) != INVALID_FILE_ATTRIBUTES;
+    }
+  }
+  // An install folder with no parent has no place for the shared folders.
+  return result && plan.sharedParent[0] != L'\0';
+}
+
+}  // namespace
+
+bool CopyAllFiles(HWND dialog, const CopyPhaseSteps& around) {
   RunInputs& app = Inputs();
   AttachCopyDialog(dialog);
 
-  g_copy.distributionSize = GetDistributionSize(app.sourceFolder);
-  if (g_copy.distributionSize == 0) {
-    ShowMessage(g_copy.dialog, L"Error:: Get distributive total space",
+  CopyPhase().distributionSize = GetDistributionSize(app.sourceFolder);
+  if (CopyPhase().distributionSize == 0) {
+    ShowMessage(CopyPhase().dialog, L"Error:: Get distributive total space",
                     MessageText(IDS_ERROR_COPYING, 1), kErrorBoxFlags);
     AttachCopyDialog(nullptr);
     return false;
   }
-  const EmbeddedUtility* wipe = WipeUtility();
-  const bool wipeSeparatelyInstalled = wipe && wipe->wasSeparatelyInstalled;
-  if (!wipeSeparatelyInstalled) PrepareWipeUtilityCopy();
+  if (around.beforeFiles) around.beforeFiles();
 
   wchar_t path[kCopyPathChars];
   if (JoinPath(path, app.destinationFolder, L"qsclient.dll", false)) LongPath::DeleteFileW(path);
   if (app.upgrade && !app.compactCopyDialog) NotifyRunningPrograms();
 
-  const DWORD processor = GetNativeProcessorType();
-  bool result = true;
-  wchar_t systemFolder[kCopyPathChars];
-  result = SystemFolder(systemFolder, nullptr) && CopyFolderInto(L"SYSTEM", systemFolder, true, false);
-  if (result && SystemFolder64(processor)) result = CopyFolderInto(SystemFolder64(processor), systemFolder, true, true);
-
-  const DriverPlan drivers = DriverPlanFor(app, processor);
-  if (drivers.sourceFolder) {
-    wchar_t driverDestination[kCopyPathChars];
-    if (result) {
-      result = SystemFolder(driverDestination, drivers.intoDriversFolder ? L"drivers" : nullptr) &&
-               CopyFolderInto(drivers.sourceFolder, driverDestination, true, drivers.wow64);
-    }
-    wchar_t filterFile[kCopyPathChars];
-    wchar_t driverSource[kCopyPathChars];
-    if (SourceFolder(driverSource, drivers.sourceFolder) && JoinPath(filterFile, driverSource, L"MftWipeFilter.sys", false)) {
-      g_copy.mftWipeFilterPresent = Sys::GetFileAttributesW(filterFile) != INVALID_FILE_ATTRIBUTES;
-    }
-  }
-
-  if (result) result = CopyFolderInto(L"Program files", app.destinationFolder, false, false);
-  if (result && app.isNT && app.osMajorVersion >= 5) {
-    result = CopyFolderInto(L"Program files XP", app.destinationFolder, false, false);
-  }
-  if (result && ProgramFolder64(processor)) {
-    result = CopyFolderInto(ProgramFolder64(processor), app.destinationFolder, false, false);
-  }
-
-  wchar_t versionSource[kCopyPathChars];
-  if (result && JoinPath(versionSource, app.sourceFolder, kVersionFile, false) &&
-      Sys::GetFileAttributesW(versionSource) != INVALID_FILE_ATTRIBUTES) {
-    // Replaced whole: a copy stopped half-way keeps the earlier version's file.
-    result = JoinPath(path, app.destinationFolder, kVersionFile, false) &&
-             (RunHasManifest() ? CopyDistributionFile(versionSource, path, false, false)
-                               : ReplaceWithCopy(versionSource, path));
-  }
-  if (result) result = CopySharedFolder(app.destinationFolder, app.sourceFolder);
+  CopyPlan plan;
+  bool result = MakeCopyPlan(app.sourceFolder, app.destinationFolder, RunningPlatform(), &plan) && CopyAsPlanned(plan);
 
   // The steps below are not copies: they run whatever happened above, but a failure above stays a failure.
-  if (!wipeSeparatelyInstalled && !FinishWipeUtilityCopy()) result = false;
-  if (wipe && wipe->isChecked) {
+  if (around.afterFiles && !around.afterFiles()) result = false;
+  if (around.uninstallProgram) {
     wchar_t command[kCopyPathChars];
-    FormatToBufferF(command, kCopyPathChars, L"\"%s%s\" %s", app.destinationFolder, L"QSWipeTM.exe", L"uninstall");
+    FormatToBufferF(command, kCopyPathChars, L"\"%s%s\" %s", app.destinationFolder, around.uninstallProgram,
+                    L"uninstall");
     if (!RecordUninstallCommand(command)) result = false;
   }
   AttachCopyDialog(nullptr);
   return result;
-}
-
-namespace {
-
-bool AddStep(CopyTreeStep (&steps)[kMaxCopyTreeSteps], int* count, const wchar_t* sourceName,
-             const wchar_t* destination, bool wow64) {
-  if (*count >= kMaxCopyTreeSteps || lstrlenW(destination) >= kCopyPathChars) return false;
-  CopyTreeStep& step = steps[(*count)++];
-  step.wow64 = wow64;
-  lstrcpyW(step.destination, destination);
-  return JoinPath(step.source, Inputs().sourceFolder, sourceName, false);
-}
-
-}  // namespace
-
-int ListCopyTrees(const wchar_t* installFolder, CopyTreeStep (&steps)[kMaxCopyTreeSteps]) {
-  const RunInputs& app = Inputs();
-  const DWORD processor = GetNativeProcessorType();
-  int count = 0;
-  wchar_t folder[kCopyPathChars];
-  if (!SystemFolder(folder, nullptr) || !AddStep(steps, &count, L"SYSTEM\\", folder, false)) return -1;
-  if (const wchar_t* system64 = SystemFolder64(processor)) {
-    wchar_t name[kCopyPathChars];
-    if (!JoinPath(name, system64, L"", true) || !AddStep(steps, &count, name, folder, true)) return -1;
-  }
-  const DriverPlan drivers = DriverPlanFor(app, processor);
-  if (drivers.sourceFolder) {
-    wchar_t name[kCopyPathChars];
-    if (!SystemFolder(folder, drivers.intoDriversFolder ? L"drivers" : nullptr) ||
-        !JoinPath(name, drivers.sourceFolder, L"", true) || !AddStep(steps, &count, name, folder, drivers.wow64))
-      return -1;
-  }
-  if (!AddStep(steps, &count, L"Program files\\", installFolder, false)) return -1;
-  if (app.isNT && app.osMajorVersion >= 5 && !AddStep(steps, &count, L"Program files XP\\", installFolder, false))
-    return -1;
-  if (const wchar_t* program64 = ProgramFolder64(processor)) {
-    wchar_t name[kCopyPathChars];
-    if (!JoinPath(name, program64, L"", true) || !AddStep(steps, &count, name, installFolder, false)) return -1;
-  }
-  wchar_t translations[kCopyPathChars];
-  if (!JoinPath(translations, installFolder, L"Translation\\", false) ||
-      !AddStep(steps, &count, L"Translation\\", translations, false))
-    return -1;
-  // The shared folders beside the install folder: ...\Tarvel\Quellsafe\ -> ...\Tarvel\Shared\ and Shared64\.
-  wchar_t parent[kCopyPathChars];
-  lstrcpyW(parent, installFolder);
-  int end = lstrlenW(parent);
-  while (end > 0 && parent[end - 1] == L'\\') --end;
-  while (end > 0 && parent[end - 1] != L'\\') --end;
-  if (end == 0) return count;
-  parent[end] = L'\0';
-  if (!JoinPath(folder, parent, L"Shared\\", false) || !AddStep(steps, &count, L"Shared\\i386\\", folder, false))
-    return -1;
-  const wchar_t* shared64 = processor == kProcessorAmd64     ? L"Shared\\amd64\\"
-                            : processor == kProcessorItanium ? L"Shared\\ia64\\"
-                                                             : nullptr;
-  if (shared64 && (!JoinPath(folder, parent, L"Shared64\\", false) || !AddStep(steps, &count, shared64, folder, true)))
-    return -1;
-  return count;
 }

@@ -1,11 +1,18 @@
 #include "CopyFilter.h"
 
 namespace {
-CopyFilter g_filter = nullptr;
+
+// The component selection's filter, installed by the setup's components; nullptr keeps everything.
+CopyFilter& ActiveFilter() {
+  static CopyFilter filter = nullptr;
+  return filter;
 }
 
-void SetCopyFilter(CopyFilter filter) { g_filter = filter; }
+}  // namespace
+
+void SetCopyFilter(CopyFilter filter) { ActiveFilter() = filter; }
 
 bool PassesCopyFilter(const wchar_t* destination, const wchar_t* source) {
-  return !g_filter || g_filter(destination, source);
+  const CopyFilter filter = ActiveFilter();
+  return !filter || filter(destination, source);
 }

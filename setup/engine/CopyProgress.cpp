@@ -5,7 +5,10 @@
 #include "log/EngineContext.h"
 #include "log/EngineMessages.h"
 
-CopyState g_copy;
+CopyState& CopyPhase() {
+  static CopyState state;
+  return state;
+}
 
 namespace {
 
@@ -16,49 +19,53 @@ constexpr DWORD kDisplayIntervalMs = 50;
 
 // Whether the dialog is due to follow now (always, when forced); when it is, the time is taken as its last update.
 bool DisplayDue(bool force = false) {
+  CopyState& copy = CopyPhase();
   const DWORD now = GetTickCount();
-  if (!force && g_copy.displayed && now - g_copy.displayedAt < kDisplayIntervalMs) return false;
-  g_copy.displayed = true;
-  g_copy.displayedAt = now;
+  if (!force && copy.displayed && now - copy.displayedAt < kDisplayIntervalMs) return false;
+  copy.displayed = true;
+  copy.displayedAt = now;
   return true;
 }
 
 }  // namespace
 
 void AttachCopyDialog(HWND dialog) {
-  g_copy.dialog = dialog;
-  g_copy.showsBars = Engine().progressDisplay->Attach(dialog);
-  g_copy.shownFilePercent = -1;
-  g_copy.shownTotalPercent = -1;
-  g_copy.displayed = false;
+  CopyState& copy = CopyPhase();
+  copy.dialog = dialog;
+  copy.showsBars = Engine().progressDisplay->Attach(dialog);
+  copy.shownFilePercent = -1;
+  copy.shownTotalPercent = -1;
+  copy.displayed = false;
 }
 
 void RefreshCopyProgress() {
-  if (!g_copy.showsBars || g_copy.currentFileSize == 0) return;
-  const int total = g_copy.distributionSize ? static_cast<int>(g_copy.bytesDoneTotal * 100 / g_copy.distributionSize) : 0;
-  const int file = static_cast<int>(g_copy.bytesDoneFile * 100 / g_copy.currentFileSize);
+  CopyState& copy = CopyPhase();
+  if (!copy.showsBars || copy.currentFileSize == 0) return;
+  const int total = copy.distributionSize ? static_cast<int>(copy.bytesDoneTotal * 100 / copy.distributionSize) : 0;
+  const int file = static_cast<int>(copy.bytesDoneFile * 100 / copy.currentFileSize);
   // Every 8 KB block lands here; the display (a message to the dialog thread) is told only when a bar would move.
-  if (total == g_copy.shownTotalPercent && file == g_copy.shownFilePercent) return;
+  if (total == copy.shownTotalPercent && file == copy.shownFilePercent) return;
   if (!DisplayDue()) return;
-  if (total != g_copy.shownTotalPercent) {
-    g_copy.shownTotalPercent = total;
+  if (total != copy.shownTotalPercent) {
+    copy.shownTotalPercent = total;
     Engine().progressDisplay->ShowTotalPercent(total);
   }
-  if (file != g_copy.shownFilePercent) {
-    g_copy.shownFilePercent = file;
+  if (file != copy.shownFilePercent) {
+    copy.shownFilePercent = file;
     Engine().progressDisplay->ShowFilePercent(file);
   }
 }
 
 void ShowCopyFile(const wchar_t* source, const wchar_t* destination, bool immediately) {
-  if (!g_copy.dialog) return;
+  if (!CopyPhase().dialog) return;
   if (!DisplayDue(immediately)) return;
   Engine().progressDisplay->ShowFile(source, destination);
 }
 
 bool AskTermination(bool force) {
   if (!Shared().copyCancelRequested && !force) return false;
-  HWND owner = g_copy.dialog && IsWindow(g_copy.dialog) ? g_copy.dialog : nullptr;
+  HWND dialog = CopyPhase().dialog;
+  HWND owner = dialog && IsWindow(dialog) ? dialog : nullptr;
   const wchar_t* caption = MessageText(IDS_TERMINATION, 1);
   const wchar_t* text = MessageText(IDS_TERMINATION_QUESTION, 0);
   if (ShowMessage(owner, text, caption, kQuestionBoxFlags) == IDYES) {

@@ -2,7 +2,7 @@
 // State of the copy phase shared by its operations, the progress bars and the termination question.
 #include <windows.h>
 
-// One instance, written only by the copy worker.
+// Written only by the copy worker.
 struct CopyState {
   HWND dialog = nullptr;  // owner of the copy phase's messages
   bool showsBars = false;  // the dialog shows the progress bars
@@ -18,7 +18,8 @@ struct CopyState {
   bool displayed = false;
   DWORD displayedAt = 0;
 };
-extern CopyState g_copy;
+// The copy phase's one state of the process.
+CopyState& CopyPhase();
 
 // Attaches the copy phase to its dialog (nullptr detaches it): the bound progress display shows the file and progress.
 void AttachCopyDialog(HWND dialog);

@@ -7,7 +7,11 @@ namespace {
 using GetDiskFreeSpaceExWFunction = BOOL(WINAPI*)(LPCWSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
 using GetDiskFreeSpaceExAFunction = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
 
-DriveSpaceQuery g_query = nullptr;
+// What tests answer in place of the system; nullptr asks the system.
+DriveSpaceQuery& StandInQuery() {
+  static DriveSpaceQuery query = nullptr;
+  return query;
+}
 
 bool AskSystem(const wchar_t* root, DriveSpace* space) {
   HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
@@ -73,7 +77,8 @@ bool DriveRoot(const wchar_t* path, wchar_t (&root)[MAX_PATH]) {
 
 bool QueryDriveSpace(const wchar_t* root, DriveSpace* space) {
   *space = DriveSpace{};
-  return g_query ? g_query(root, space) : AskSystem(root, space);
+  const DriveSpaceQuery query = StandInQuery();
+  return query ? query(root, space) : AskSystem(root, space);
 }
 
-void SetDriveSpaceQuery(DriveSpaceQuery query) { g_query = query; }
+void SetDriveSpaceQuery(DriveSpaceQuery query) { StandInQuery() = query; }

@@ -90,7 +90,7 @@ void ShowDataCopyError(const wchar_t* path, DWORD error) {
   SystemErrorText(error, reason, 512);
   const wchar_t* text = FormatMessageText(IDS_COPY_DATA_FAILED, path, reason);
   const wchar_t* caption = MessageText(IDS_ERROR_COPYING, 1);
-  ShowMessage(g_copy.dialog, text, caption, kErrorBoxFlags);
+  ShowMessage(CopyPhase().dialog, text, caption, kErrorBoxFlags);
 }
 
 namespace {
@@ -122,15 +122,15 @@ bool CopyData(HANDLE in, HANDLE out, const wchar_t* source, const wchar_t* desti
                                                                                          : GetLastError());
       return false;
     }
-    g_copy.bytesDoneFile += read;
-    g_copy.bytesDoneTotal += read;
+    CopyPhase().bytesDoneFile += read;
+    CopyPhase().bytesDoneTotal += read;
     RefreshCopyProgress();
     if (AskTermination(false)) {
       outcome->cancelled = true;
       break;
     }
     // A short read of a disk file is its end; the zero-byte read that would follow tells nothing new.
-    if (read < kCopyBlockBytes && g_copy.bytesDoneFile >= size) break;
+    if (read < kCopyBlockBytes && CopyPhase().bytesDoneFile >= size) break;
   }
   return true;
 }
@@ -311,7 +311,7 @@ bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOu
     outcome->failed = true;
     return true;
   }
-  g_copy.currentFileSize = SizeOf(entry.nFileSizeHigh, entry.nFileSizeLow);
+  CopyPhase().currentFileSize = SizeOf(entry.nFileSizeHigh, entry.nFileSizeLow);
   RefreshCopyProgress();
   if (ShouldFailOperation(FaultOperation::File)) {
     ShowDataCopyError(destination, ERROR_WRITE_FAULT);
@@ -319,7 +319,7 @@ bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOu
     return true;
   }
 
-  if (!CopyData(in.Get(), out.Get(), source, destination, g_copy.currentFileSize, outcome, check)) {
+  if (!CopyData(in.Get(), out.Get(), source, destination, CopyPhase().currentFileSize, outcome, check)) {
     outcome->failed = true;
     return true;
   }
@@ -327,7 +327,7 @@ bool WriteFileCopy(const wchar_t* source, const wchar_t* destination, DataCopyOu
   // Bytes that are not the named file's never take a name: the new file or the temporary one goes again.
   if (check && !check->Matches()) {
     Diag::Line(L"FAILED: the distribution's file %s differs from the manifest; it is not put in place", source);
-    ShowMessage(g_copy.dialog, FormatMessageText(IDS_COPY_DATA_FAILED, source, kDiffersFromManifest),
+    ShowMessage(CopyPhase().dialog, FormatMessageText(IDS_COPY_DATA_FAILED, source, kDiffersFromManifest),
                 MessageText(IDS_ERROR_COPYING, 1), kErrorBoxFlags);
     outcome->failed = true;
     return true;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "../foundation/FolderTree.h"
+#include "../foundation/DotEntry.h"
 #include "../platform/FolderAtUse.h"
 
 // True when the path names an existing folder.

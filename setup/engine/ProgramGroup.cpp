@@ -3,7 +3,6 @@
 #include <objbase.h>
 
 #include "log/EngineContext.h"
-#include "../components/ProgramGroupContent.h"
 #include "../foundation/FormatW.h"
 #include "../resources/resource.h"
 #include "log/EngineMessages.h"
@@ -37,7 +36,7 @@ bool ProgramGroupPath(wchar_t (&path)[MAX_PATH]) {
   return FormatFits(path, MAX_PATH, L"%s%s", app.programsFolder, app.programGroupName);
 }
 
-bool CreateProgramGroup(HWND statusWindow, const wchar_t* groupFolder) {
+bool CreateProgramGroup(HWND statusWindow, const wchar_t* groupFolder, ProgramGroupFill fill) {
   bool created;
   {
     WaitCursor cursor;
@@ -48,7 +47,7 @@ bool CreateProgramGroup(HWND statusWindow, const wchar_t* groupFolder) {
                       L"Setup error", kErrorBoxFlags);
       return false;
     }
-    created = CreateProgramGroupContent(groupFolder, Inputs().destinationFolder);
+    created = fill(groupFolder, Inputs().destinationFolder);
     // S_FALSE: COM was already set up on this thread by someone who will also take it down.
     if (com == S_OK) CoUninitialize();
   }

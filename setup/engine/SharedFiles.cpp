@@ -14,15 +14,26 @@
 #include "log/UninstallLog.h"
 #include "log/records/FileRecords.h"
 
-ComparisonRecord g_comparison;
-SharedFileChoices g_sharedChoices;
+ComparisonRecord& CurrentComparison() {
+  static ComparisonRecord comparison;
+  return comparison;
+}
+
+SharedFileChoices& SharedChoices() {
+  static SharedFileChoices choices;
+  return choices;
+}
 
 namespace {
 
 constexpr wchar_t kUndefinedText[] = L"Undefined";
 
 int AskRecommended(HWND) { return ConflictAnswer(RecommendedConflictChoice()); }
-VersionConflictAsker g_asker = AskRecommended;
+// Who answers the version question: the conflict dialog once the setup's windows bind it, tests in its place.
+VersionConflictAsker& Asker() {
+  static VersionConflictAsker asker = AskRecommended;
+  return asker;
+}
 
 void DecimalSeparator(wchar_t* out, int capacity) {
   out[0] = L'\0';
@@ -71,19 +82,21 @@ bool Describe(const wchar_t* path, bool wow64, FileDescription* description) {
 
 // The decision for a file already on the machine (count >= 1).
 bool DecideForExistingFile(const wchar_t* distributionFile, const wchar_t* existingFile, bool* terminate, bool wow64) {
+  SharedFileChoices& choices = SharedChoices();
+  ComparisonRecord& comparison = CurrentComparison();
   // An unattended run is not asked: it replaces the file.
-  if (g_sharedChoices.overwriteAll || !MessageShown(MessageRule::NotWhenSilent)) return true;
-  if (g_sharedChoices.skipAll) return false;
-  Describe(existingFile, wow64, &g_comparison.existing);
-  Describe(distributionFile, false, &g_comparison.distribution);
-  if (lstrcmpW(g_comparison.existing.version, g_comparison.distribution.version) == 0 &&
-      lstrcmpW(g_comparison.existing.date, g_comparison.distribution.date) == 0) {
+  if (choices.overwriteAll || !MessageShown(MessageRule::NotWhenSilent)) return true;
+  if (choices.skipAll) return false;
+  Describe(existingFile, wow64, &comparison.existing);
+  Describe(distributionFile, false, &comparison.distribution);
+  if (lstrcmpW(comparison.existing.version, comparison.distribution.version) == 0 &&
+      lstrcmpW(comparison.existing.date, comparison.distribution.date) == 0) {
     return false;
   }
   Diag::Line(L"Version question for %s: installed %s of %s, distribution %s of %s", existingFile,
-             g_comparison.existing.version, g_comparison.existing.date, g_comparison.distribution.version,
-             g_comparison.distribution.date);
-  const int answer = g_asker(g_copy.dialog);
+             comparison.existing.version, comparison.existing.date, comparison.distribution.version,
+             comparison.distribution.date);
+  const int answer = Asker()(CopyPhase().dialog);
   Diag::Line(L"Version answer: %s", answer == kConflictTerminate          ? L"stop the installation"
                                     : (answer >> 16) == kChoiceOverwriteAll ? L"replace all"
                                     : (answer >> 16) == kChoiceSkip         ? L"keep the installed file"
@@ -95,12 +108,12 @@ bool DecideForExistingFile(const wchar_t* distributionFile, const wchar_t* exist
   }
   switch (answer >> 16) {
     case kChoiceOverwriteAll:
-      g_sharedChoices.overwriteAll = true;
+      choices.overwriteAll = true;
       return true;
     case kChoiceSkip:
       return false;
     case kChoiceSkipAll:
-      g_sharedChoices.skipAll = true;
+      choices.skipAll = true;
       return false;
     default:
       return true;
@@ -109,10 +122,11 @@ bool DecideForExistingFile(const wchar_t* distributionFile, const wchar_t* exist
 
 }  // namespace
 
-void SetVersionConflictAsker(VersionConflictAsker asker) { g_asker = asker ? asker : AskRecommended; }
+void SetVersionConflictAsker(VersionConflictAsker asker) { Asker() = asker ? asker : AskRecommended; }
 
 int RecommendedConflictChoice() {
-  return CompareVersionStrings(g_comparison.distribution.version, g_comparison.existing.version) < 0 ? kChoiceSkip
+  const ComparisonRecord& comparison = CurrentComparison();
+  return CompareVersionStrings(comparison.distribution.version, comparison.existing.version) < 0 ? kChoiceSkip
                                                                                                      : kChoiceOverwrite;
 }
 
@@ -146,7 +160,7 @@ bool CheckSharedFile(const wchar_t* distributionFile, const wchar_t* existingFil
   DWORD count = GetSharedCount(existingFile);
   if (count == kSharedCountError) {
     const int answer =
-        ShowMessage(g_copy.dialog, FormatMessageText(IDS_SHARED_COUNT_ERROR, existingFile),
+        ShowMessage(CopyPhase().dialog, FormatMessageText(IDS_SHARED_COUNT_ERROR, existingFile),
                         MessageText(IDS_ERROR_COPYING, 1),
                         kOkCancelQuestionFlags);
     if (answer == IDCANCEL) return false;
@@ -167,7 +181,7 @@ bool CheckSharedFile(const wchar_t* distributionFile, const wchar_t* existingFil
     const DWORD attributes = Sys::GetFileAttributesW(existingFile);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
         !Sys::SetFileAttributesW(existingFile, attributes & ~FILE_ATTRIBUTE_READONLY)) {
-      ShowMessage(g_copy.dialog, FormatMessageText(IDS_READONLY_NOT_CLEARED, existingFile),
+      ShowMessage(CopyPhase().dialog, FormatMessageText(IDS_READONLY_NOT_CLEARED, existingFile),
                       MessageText(IDS_WARNING, 1),
                       MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST);
       copy = false;

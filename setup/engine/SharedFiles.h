@@ -17,14 +17,14 @@ struct ComparisonRecord {
   FileDescription existing;
   FileDescription distribution;
 };
-extern ComparisonRecord g_comparison;
+ComparisonRecord& CurrentComparison();
 
 // Choices made "for all files"; they hold for the rest of the run.
 struct SharedFileChoices {
   bool overwriteAll = false;
   bool skipAll = false;
 };
-extern SharedFileChoices g_sharedChoices;
+SharedFileChoices& SharedChoices();
 
 // Answers of the version-conflict question: 2 when termination was confirmed, otherwise (choice << 16) | 1 with
 // choice 1 overwrite, 2 overwrite all, 3 skip, 4 skip all.
@@ -32,7 +32,7 @@ constexpr int kConflictTerminate = 2;
 enum ConflictChoice { kChoiceOverwrite = 1, kChoiceOverwriteAll = 2, kChoiceSkip = 3, kChoiceSkipAll = 4 };
 constexpr int ConflictAnswer(int choice) { return (choice << 16) | 1; }
 
-// Asks about g_comparison. The dialog installs itself here; until then the recommended choice is taken.
+// Asks about CurrentComparison(). The dialog installs itself here; until then the recommended choice is taken.
 using VersionConflictAsker = int (*)(HWND owner);
 void SetVersionConflictAsker(VersionConflictAsker asker);
 // The choice the question preselects: skip when the distribution's version is older, else overwrite.

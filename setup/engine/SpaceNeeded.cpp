@@ -4,14 +4,12 @@
 #include "../foundation/Handles.h"
 #include "../foundation/TextLayer.h"
 #include "../platform/Wow64.h"
-#include "CopyEngine.h"
 #include "CopyFilter.h"
+#include "CopyPlan.h"
 #include "Folders.h"
 #include "foundation/LongPath.h"
 
 namespace {
-
-constexpr wchar_t kVersionFile[] = L"qslock8.ver";
 
 ULONGLONG InClusters(ULONGLONG bytes, DWORD clusterBytes) {
   if (clusterBytes == 0) return bytes;
@@ -120,18 +118,25 @@ bool CountFile(SpaceEstimate* estimate, const wchar_t* source, const wchar_t* de
 
 bool EstimateSpaceNeeded(const wchar_t* installFolder, SpaceEstimate* estimate) {
   estimate->count = 0;
-  CopyTreeStep steps[kMaxCopyTreeSteps];
-  const int count = ListCopyTrees(installFolder, steps);
-  if (count < 0) return false;
-  for (int i = 0; i < count; ++i) {
-    DriveNeed* drive = DriveOf(estimate, steps[i].destination);
-    if (!drive || !CountTree(steps[i].source, steps[i].destination, steps[i].wow64, drive)) return false;
-  }
   const RunInputs& app = Inputs();
+  CopyPlan plan;
+  if (!MakeCopyPlan(app.sourceFolder, installFolder, RunningPlatform(), &plan)) return false;
+  for (int i = 0; i < plan.count; ++i) {
+    const CopyStep& step = plan.steps[i];
+    if (step.kind == CopyStepKind::VersionFile) {
+      if (!CountFile(estimate, step.source, step.destination)) return false;
+      continue;
+    }
+    DriveNeed* drive = DriveOf(estimate, step.destination);
+    if (!drive || !CountTree(step.source, step.destination, step.wow64, drive)) return false;
+  }
+  // What later phases write: the translations into the install folder, the uninstaller into the Windows folder.
   wchar_t source[kCopyPathChars], destination[kCopyPathChars], windows[MAX_PATH];
-  if (!Join(source, app.sourceFolder, kVersionFile, L"") || !Join(destination, installFolder, kVersionFile, L"") ||
-      !CountFile(estimate, source, destination))
+  if (!Join(source, app.sourceFolder, L"Translation\\", L"") ||
+      !Join(destination, installFolder, L"Translation\\", L""))
     return false;
+  DriveNeed* drive = DriveOf(estimate, destination);
+  if (!drive || !CountTree(source, destination, false, drive)) return false;
   const UINT length = Sys::GetWindowsDirectoryW(windows, MAX_PATH);
   if (length > 0 && length < MAX_PATH - 1) {
     if (!Join(source, app.sourceFolder, L"Program Files\\", kUninstallerName) ||

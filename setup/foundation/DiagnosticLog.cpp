@@ -24,7 +24,11 @@ struct LogState {
   wchar_t path[MAX_PATH] = {};
   DWORD runStart = 0;  // where this run's lines begin in the file
 };
-LogState g_log;
+// The one diagnostic log of the process.
+LogState& TheLog() {
+  static LogState log;
+  return log;
+}
 
 // UTF-8 of the wide text, without a terminating zero; an unpaired surrogate becomes U+FFFD.
 int ToUtf8(const wchar_t* text, char* out, int capacity) {
@@ -65,9 +69,10 @@ int ToUtf8(const wchar_t* text, char* out, int capacity) {
 }
 
 void WriteBytes(const char* bytes, DWORD count) {
-  if (g_log.seekBeforeWrite) SetFilePointer(g_log.file, 0, nullptr, FILE_END);
+  LogState& log = TheLog();
+  if (log.seekBeforeWrite) SetFilePointer(log.file, 0, nullptr, FILE_END);
   DWORD written = 0;
-  WriteFile(g_log.file, bytes, count, &written, nullptr);
+  WriteFile(log.file, bytes, count, &written, nullptr);
 }
 
 // A link in the file's place or in a folder on the way to it, looked for before the file is opened, so that no new
@@ -113,7 +118,7 @@ bool IsEmptyOrDiagnosticLog(HANDLE file) {
 
 HANDLE OpenForAppending(const wchar_t* path, DWORD* error) {
   if (Sys::IsNarrowPlatform()) {
-    g_log.seekBeforeWrite = true;
+    TheLog().seekBeforeWrite = true;
     HANDLE file = Sys::CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) *error = GetLastError();
@@ -179,28 +184,30 @@ HANDLE OpenLogFile(const wchar_t* path, bool replace, DWORD* error) {
 
 // Makes `file` the log; called with the lock held.
 void Adopt(HANDLE file, const wchar_t* path) {
-  g_log.file = file;
-  lstrcpynW(g_log.path, path, MAX_PATH);
-  g_log.runStart = GetFileSize(file, nullptr);
-  if (g_log.runStart == 0) {
+  LogState& log = TheLog();
+  log.file = file;
+  lstrcpynW(log.path, path, MAX_PATH);
+  log.runStart = GetFileSize(file, nullptr);
+  if (log.runStart == 0) {
     WriteBytes("\xEF\xBB\xBF", 3);
-    g_log.runStart = 3;
+    log.runStart = 3;
   }
 }
 
 // Writes the lines this run has written to the current log into `target`; called with the lock held.
 void CopyRunSoFar(HANDLE target) {
-  UniqueHandle source(Sys::CreateFileW(g_log.path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  LogState& log = TheLog();
+  UniqueHandle source(Sys::CreateFileW(log.path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
   WriteFile(target, "\xEF\xBB\xBF", 3, &written, nullptr);
-  if (!source || SetFilePointer(source.Get(), static_cast<LONG>(g_log.runStart), nullptr, FILE_BEGIN) ==
+  if (!source || SetFilePointer(source.Get(), static_cast<LONG>(log.runStart), nullptr, FILE_BEGIN) ==
                      INVALID_SET_FILE_POINTER)
     return;
   char block[8192];
   DWORD read = 0;
   while (ReadFile(source.Get(), block, sizeof block, &read, nullptr) && read > 0) {
-    if (g_log.seekBeforeWrite) SetFilePointer(target, 0, nullptr, FILE_END);
+    if (log.seekBeforeWrite) SetFilePointer(target, 0, nullptr, FILE_END);
     WriteFile(target, block, read, &written, nullptr);
   }
 }
@@ -251,31 +258,33 @@ void Start(bool continueCurrent) {
 }
 
 bool StartAt(const wchar_t* path, bool continueCurrent, DWORD* error) {
-  if (!g_log.lockReady) {
-    InitializeCriticalSection(&g_log.lock);
-    g_log.lockReady = true;
+  LogState& log = TheLog();
+  if (!log.lockReady) {
+    InitializeCriticalSection(&log.lock);
+    log.lockReady = true;
   }
   Stop();
   HANDLE file = OpenLogFile(path, !continueCurrent, error);
   if (file == INVALID_HANDLE_VALUE) return false;
-  EnterCriticalSection(&g_log.lock);
+  EnterCriticalSection(&log.lock);
   Adopt(file, path);
-  LeaveCriticalSection(&g_log.lock);
+  LeaveCriticalSection(&log.lock);
   return true;
 }
 
 bool MoveTo(const wchar_t* path, DWORD* error) {
+  LogState& log = TheLog();
   if (!Active()) return StartAt(path, false, error);
-  if (lstrcmpiW(path, g_log.path) == 0) return true;
+  if (lstrcmpiW(path, log.path) == 0) return true;
   HANDLE file = OpenLogFile(path, true, error);
   if (file == INVALID_HANDLE_VALUE) return false;
   Line(L"The log of this run continues in %s", path);
-  EnterCriticalSection(&g_log.lock);
+  EnterCriticalSection(&log.lock);
   CopyRunSoFar(file);
-  CloseHandle(g_log.file);
-  g_log.file = INVALID_HANDLE_VALUE;
+  CloseHandle(log.file);
+  log.file = INVALID_HANDLE_VALUE;
   Adopt(file, path);
-  LeaveCriticalSection(&g_log.lock);
+  LeaveCriticalSection(&log.lock);
   return true;
 }
 
@@ -290,20 +299,22 @@ void ErrorText(DWORD error, wchar_t* text, int capacity) {
   }
 }
 
-const wchar_t* CurrentPath() { return Active() ? g_log.path : L""; }
+const wchar_t* CurrentPath() { return Active() ? TheLog().path : L""; }
 
 void Stop() {
-  if (!g_log.lockReady) return;
-  EnterCriticalSection(&g_log.lock);
-  if (g_log.file != INVALID_HANDLE_VALUE) CloseHandle(g_log.file);
-  g_log.file = INVALID_HANDLE_VALUE;
-  g_log.path[0] = L'\0';
-  LeaveCriticalSection(&g_log.lock);
+  LogState& log = TheLog();
+  if (!log.lockReady) return;
+  EnterCriticalSection(&log.lock);
+  if (log.file != INVALID_HANDLE_VALUE) CloseHandle(log.file);
+  log.file = INVALID_HANDLE_VALUE;
+  log.path[0] = L'\0';
+  LeaveCriticalSection(&log.lock);
 }
 
-bool Active() { return g_log.lockReady && g_log.file != INVALID_HANDLE_VALUE; }
+bool Active() { return TheLog().lockReady && TheLog().file != INVALID_HANDLE_VALUE; }
 
 void Line(const wchar_t* format, ...) {
+  LogState& log = TheLog();
   if (!Active()) return;
   static_assert(kLineChars > 64, "room for the time stamp");
   wchar_t text[kLineChars];
@@ -322,9 +333,9 @@ void Line(const wchar_t* format, ...) {
   int length = ToUtf8(text, bytes, kLineBytes - 2);
   bytes[length++] = '\r';
   bytes[length++] = '\n';
-  EnterCriticalSection(&g_log.lock);
-  if (g_log.file != INVALID_HANDLE_VALUE) WriteBytes(bytes, static_cast<DWORD>(length));
-  LeaveCriticalSection(&g_log.lock);
+  EnterCriticalSection(&log.lock);
+  if (log.file != INVALID_HANDLE_VALUE) WriteBytes(bytes, static_cast<DWORD>(length));
+  LeaveCriticalSection(&log.lock);
 }
 
 void Failure(const wchar_t* what, const wchar_t* object, DWORD error) {

@@ -1,9 +1,9 @@
 #pragma once
-// Removal of a folder the setup made, with whatever was put into it.
+// Removal of a folder the setup or the uninstaller made, with whatever was put into it: the link-safe walk of
+// TreeRemoval with the long-path file calls.
 #include <windows.h>
 
-// True for the "." and ".." entries a folder listing holds besides its real contents.
-bool IsDotEntry(const wchar_t* name);
+#include "DotEntry.h"
 
 // Deletes the folder (with or without a trailing backslash); when recursive, first every file and subfolder in
 // it, read-only or not. A junction or symbolic link (the folder itself or one met on the way) is removed as a link:

@@ -24,7 +24,11 @@ constexpr const wchar_t* kPreloadedLibraries[] = {
     L"wship6.dll",   L"powrprof.dll", L"slc.dll",      L"sxs.dll",
 };
 
-int g_preloaded = 0;
+// How many libraries the restriction of this process loaded ahead.
+int& Preloaded() {
+  static int count = 0;
+  return count;
+}
 
 FARPROC SystemLookup(HMODULE module, const char* name) { return module ? GetProcAddress(module, name) : nullptr; }
 
@@ -59,7 +63,7 @@ LibrarySearch RestrictLibrarySearch(LibraryEntryLookup lookup) {
   using SetDllDirectoryFn = BOOL(WINAPI*)(LPCWSTR);
   if (!lookup) lookup = SystemLookup;
   const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  g_preloaded = 0;
+  Preloaded() = 0;
   const auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
       reinterpret_cast<void*>(lookup(kernel, "SetDefaultDllDirectories")));
   if (setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return LibrarySearch::SystemFolderOnly;
@@ -67,11 +71,11 @@ LibrarySearch RestrictLibrarySearch(LibraryEntryLookup lookup) {
       reinterpret_cast<SetDllDirectoryFn>(reinterpret_cast<void*>(lookup(kernel, "SetDllDirectoryW")));
   const bool dropped = setDirectory && setDirectory(L"");
   // The program's own folder is still searched first for every bare name: what is loaded now is not searched for.
-  g_preloaded = PreloadSystemLibraries();
+  Preloaded() = PreloadSystemLibraries();
   return dropped ? LibrarySearch::CurrentFolderDropped : LibrarySearch::Unrestricted;
 }
 
-int PreloadedSystemLibraries() { return g_preloaded; }
+int PreloadedSystemLibraries() { return Preloaded(); }
 
 const wchar_t* LibrarySearchName(LibrarySearch search) {
   switch (search) {

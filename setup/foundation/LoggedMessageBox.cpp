@@ -19,12 +19,16 @@ const wchar_t* AnswerName(int answer) {
   }
 }
 
-bool g_unattended = false;
+// Whether this process shows its messages to no one (set once at start-up, and by tests).
+bool& Unattended() {
+  static bool unattended = false;
+  return unattended;
+}
 
 }  // namespace
 
-void SetMessagesUnattended(bool unattended) { g_unattended = unattended; }
-bool MessagesUnattended() { return g_unattended; }
+void SetMessagesUnattended(bool unattended) { Unattended() = unattended; }
+bool MessagesUnattended() { return Unattended(); }
 
 int UnattendedAnswer(UINT flags) {
   switch (flags & MB_TYPEMASK) {
@@ -40,7 +44,7 @@ int UnattendedAnswer(UINT flags) {
 
 int LoggedMessageBox(HWND owner, const wchar_t* text, const wchar_t* title, UINT flags) {
   if (!Sys::IsNarrowPlatform() && owner && !IsWindow(owner)) owner = GetDesktopWindow();
-  if (g_unattended) return LogUnaskedMessage(text, title, flags);
+  if (Unattended()) return LogUnaskedMessage(text, title, flags);
   Diag::Line(L"Message \"%s\": %s", title ? title : L"", text ? text : L"");
   const int answer = Sys::MessageBoxW(owner, text, title, flags);
   Diag::Line(L"Message answered: %s", AnswerName(answer));

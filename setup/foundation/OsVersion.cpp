@@ -47,9 +47,17 @@ bool RealReadElevationType(DWORD* elevationType) {
 }
 
 enum class Cached { kUnknown, kFalse, kTrue };
-Cached g_vista = Cached::kUnknown;
-Cached g_limited = Cached::kUnknown;
-Cached g_manage = Cached::kUnknown;
+
+// What the predicates learned of the system, asked once a process (or again after a reset).
+struct OsFacts {
+  Cached vista = Cached::kUnknown;
+  Cached limited = Cached::kUnknown;
+  Cached manage = Cached::kUnknown;
+};
+OsFacts& Facts() {
+  static OsFacts facts;
+  return facts;
+}
 
 }  // namespace
 
@@ -59,7 +67,7 @@ OsProbes& ActiveOsProbes() {
 }
 
 void ResetOsPredicateCache() {
-  g_vista = g_limited = g_manage = Cached::kUnknown;
+  Facts() = OsFacts{};
 }
 
 bool IsWin2000OrLater() { return ReadVersion().dwMajorVersion >= 5; }
@@ -70,28 +78,31 @@ bool IsXPOrLater() {
 }
 
 bool IsVistaOrLater() {
-  if (g_vista == Cached::kUnknown) {
+  Cached& vista = Facts().vista;
+  if (vista == Cached::kUnknown) {
     const OSVERSIONINFOA v = ReadVersion();
-    g_vista = (v.dwPlatformId == VER_PLATFORM_WIN32_NT && v.dwMajorVersion >= 6) ? Cached::kTrue : Cached::kFalse;
+    vista = (v.dwPlatformId == VER_PLATFORM_WIN32_NT && v.dwMajorVersion >= 6) ? Cached::kTrue : Cached::kFalse;
   }
-  return g_vista == Cached::kTrue;
+  return vista == Cached::kTrue;
 }
 
 bool IsLimitedToken(bool refresh) {
-  if (refresh || g_limited == Cached::kUnknown) {
+  Cached& cached = Facts().limited;
+  if (refresh || cached == Cached::kUnknown) {
     DWORD type = 0;
     const bool limited = IsVistaOrLater() && ActiveOsProbes().readElevationType(&type) && type == 3;
-    g_limited = limited ? Cached::kTrue : Cached::kFalse;
+    cached = limited ? Cached::kTrue : Cached::kFalse;
   }
-  return g_limited == Cached::kTrue;
+  return cached == Cached::kTrue;
 }
 
 bool CanManageServices() {
   if (ReadVersion().dwPlatformId != VER_PLATFORM_WIN32_NT) return true;
-  if (g_manage == Cached::kUnknown) {
-    g_manage = ActiveOsProbes().openServiceManagerWithAllAccess() ? Cached::kTrue : Cached::kFalse;
+  Cached& manage = Facts().manage;
+  if (manage == Cached::kUnknown) {
+    manage = ActiveOsProbes().openServiceManagerWithAllAccess() ? Cached::kTrue : Cached::kFalse;
   }
-  return g_manage == Cached::kTrue;
+  return manage == Cached::kTrue;
 }
 
 const wchar_t* OsDiagnosticLine() {

@@ -7,13 +7,17 @@
 namespace Sys {
 namespace {
 
-long g_narrowCalls = 0;
+// Narrow calls made by this process, for the tests that the NT family makes none.
+long& NarrowCalls() {
+  static long count = 0;
+  return count;
+}
 
 }  // namespace
 
 namespace text {
 
-void CountNarrowCall() { InterlockedIncrement(&g_narrowCalls); }
+void CountNarrowCall() { InterlockedIncrement(&NarrowCalls()); }
 
 }  // namespace text
 
@@ -24,7 +28,7 @@ bool IsNarrowPlatform() {
   return narrow;
 }
 
-long NarrowCallCount() { return g_narrowCalls; }
+long NarrowCallCount() { return NarrowCalls(); }
 
 // ---- Files and folders ----
 

@@ -34,7 +34,7 @@ void MarkRecommended(HWND dialog) {
 }
 
 void InitConflictDialog(HWND dialog, ConflictIcons* icons) {
-  const ComparisonRecord& files = g_comparison;
+  const ComparisonRecord& files = CurrentComparison();
   FormatDialogItem(dialog, IDC_EXISTING_TEXT, files.existing.path, files.existing.version, files.existing.date,
                    files.existing.size);
   FormatDialogItem(dialog, IDC_DISTRIBUTION_TEXT, files.distribution.version, files.distribution.date,

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "app/SetupApp.h"
+#include "components/WipeActions.h"
 #include "engine/CopyEngine.h"
 #include "engine/FileCopy.h"
 #include "platform/Restart.h"
@@ -37,7 +38,7 @@ int CopyAll(const wchar_t* distribution, const wchar_t* install, FILE* report) {
   wsprintfW(app.uninstallLogPath, L"%s\\UnInstall.log", install);
   app.silent = true;
   g_setup.quietOperations = true;
-  const bool copied = CopyAllFiles(nullptr);
+  const bool copied = CopyAllFiles(nullptr, WipeUtilityCopySteps());
   char system[MAX_PATH] = {};
   GetSystemDirectoryA(system, MAX_PATH);
   std::fprintf(report, "result=%d\nrebootRequired=%ld\nsystem=%s\n", copied, g_setup.rebootRequired, system);

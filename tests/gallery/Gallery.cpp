@@ -52,13 +52,13 @@ void StatusWorker(HWND dialog) {
 }
 
 void FillComparison() {
-  FileDescription& existing = g_comparison.existing;
+  FileDescription& existing = CurrentComparison().existing;
   GetSystemDirectoryW(existing.path, MAX_PATH);
   lstrcatW(existing.path, L"\\shell32.dll");
   lstrcpyW(existing.version, L"8.0.2.14");
   lstrcpyW(existing.date, L"12.03.2026 10:15");
   lstrcpyW(existing.size, L"245 KB");
-  FileDescription& distribution = g_comparison.distribution;
+  FileDescription& distribution = CurrentComparison().distribution;
   GetWindowsDirectoryW(distribution.path, MAX_PATH);
   lstrcatW(distribution.path, L"\\notepad.exe");
   lstrcpyW(distribution.version, L"8.0.1.9");

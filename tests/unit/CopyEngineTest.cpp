@@ -1,6 +1,7 @@
 #include <string>
 
 #include "EngineFixture.h"
+#include "components/WipeActions.h"
 #include "engine/CopyEngine.h"
 #include "engine/CopyFilter.h"
 #include "engine/CopyProgress.h"
@@ -50,7 +51,7 @@ TEST_P(WriteFileCopyCases, SkipsIdenticalAndOverwritesTheRest) {
   EXPECT_FALSE(outcome.failed);
   EXPECT_EQ(ReadTextFile(destination), kNewContent);
   EXPECT_EQ(Attributes(destination) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), c.attributesAfter);
-  EXPECT_EQ(g_copy.bytesDoneTotal, c.rewritten ? kNewContent.size() : 0u);
+  EXPECT_EQ(CopyPhase().bytesDoneTotal, c.rewritten ? kNewContent.size() : 0u);
   EXPECT_EQ(CompareFiles(destination.c_str(), source.c_str(), 3), 0) << "times or size differ after the copy";
   EXPECT_FALSE(FileExists(destination + L".qsnew"));
   SetFileAttributesW(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -214,7 +215,7 @@ TEST_P(StoppedCopyCases, LeaveTheOldFileWholeAndNoTemporaryFile) {
   const bool goOn = CopyDistributionFile(source.c_str(), destination.c_str(), false, false);
   StopWatching();
   Engine().progressDisplay = shown;
-  g_copy.showsBars = false;
+  CopyPhase().showsBars = false;
   EXPECT_FALSE(goOn);
   ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
   if (c.readFails) {
@@ -223,7 +224,7 @@ TEST_P(StoppedCopyCases, LeaveTheOldFileWholeAndNoTemporaryFile) {
         << robot_.Shown()[0].text;
   } else {
     EXPECT_EQ(robot_.Shown()[0].title, L"Termination");
-    EXPECT_GT(g_copy.bytesDoneFile, 0u) << "stopped before the file's copy began";
+    EXPECT_GT(CopyPhase().bytesDoneFile, 0u) << "stopped before the file's copy began";
   }
   if (c.destinationExists) {
     EXPECT_EQ(ReadTextFile(destination), old);
@@ -430,7 +431,7 @@ TEST_F(EngineTest, FolderCreationFailureCancelledFailsTheWalkAndAQuietWalkAsksNo
 
 TEST_F(EngineTest, EmptyDistributionFailsBeforeAnyCopy) {
   WatchMessages();
-  EXPECT_FALSE(CopyAllFiles(nullptr));
+  EXPECT_FALSE(CopyAllFiles(nullptr, WipeUtilityCopySteps()));
   StopWatching();
   ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
   EXPECT_EQ(robot_.Shown()[0].title, L"Error in copying files");

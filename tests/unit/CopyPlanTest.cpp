@@ -2,9 +2,12 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "components/WipeActions.h"
 #include "engine/CopyEngine.h"
+#include "engine/CopyPlan.h"
 #include "engine/CopyProgress.h"
 #include "platform/SharedCount.h"
+#include "log/UninstallLog.h"
 #include "platform/Wow64.h"
 
 namespace {
@@ -68,7 +71,7 @@ class CopyPlanTest : public EngineTest {
 TEST_F(CopyPlanTest, FoldersOfTheRunningSystemReachTheirPlaces) {
   ASSERT_TRUE(WriteTextFile(Source() + (IsWow64() ? L"DriversXP_amd64\\" : L"Drivers2000\\") + L"MftWipeFilter.sys",
                             "filter"));
-  ASSERT_TRUE(CopyAllFiles(nullptr));
+  ASSERT_TRUE(CopyAllFiles(nullptr, WipeUtilityCopySteps()));
   const std::wstring system = std::wstring(system_) + L"\\";
   const std::wstring drivers = system + L"drivers\\";
   const std::wstring shared = Root() + L"Tarvel\\Shared\\";
@@ -78,7 +81,7 @@ TEST_F(CopyPlanTest, FoldersOfTheRunningSystemReachTheirPlaces) {
   EXPECT_TRUE(InOwnView(Install(), L"programxp"));
   EXPECT_EQ(ReadTextFile(Install() + L"qslock8.ver"), "8.0.1");
   EXPECT_TRUE(InOwnView(shared, L"shared"));
-  EXPECT_TRUE(g_copy.mftWipeFilterPresent);
+  EXPECT_TRUE(CopyPhase().mftWipeFilterPresent);
   EXPECT_FALSE(InNativeFolder(drivers, L"drivers95"));
   EXPECT_FALSE(InNativeFolder(drivers, L"driversnt4"));
   if (IsWow64()) {
@@ -108,7 +111,7 @@ TEST_F(CopyPlanTest, FoldersOfTheRunningSystemReachTheirPlaces) {
 TEST_F(CopyPlanTest, MissingFolderOfTheRunningSystemStopsTheCopy) {
   RemoveTree(Source() + L"Program files XP\\");
   WatchMessages();
-  EXPECT_FALSE(CopyAllFiles(nullptr));
+  EXPECT_FALSE(CopyAllFiles(nullptr, WipeUtilityCopySteps()));
   StopWatching();
   ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
   EXPECT_EQ(robot_.Shown()[0].title, L"Copy Files -> Invalid source folder");
@@ -191,10 +194,141 @@ TEST_F(CopyPlanTest, AnUpgradeWithoutCompactDialogAsksRunningProgramsToLetGo) {
     app_->upgrade = c.upgrade;
     app_->compactCopyDialog = c.compact;
     WatchMessages();
-    EXPECT_FALSE(CopyAllFiles(nullptr));
+    EXPECT_FALSE(CopyAllFiles(nullptr, WipeUtilityCopySteps()));
     StopWatching();
     EXPECT_EQ(programs.Received(), c.received) << "upgrade " << c.upgrade << ", compact " << c.compact;
   }
+}
+
+// One step of a plan as text: "source -> destination" relative to the distribution, with the system folder as
+// "<system>\", the install folder's parent as "<parent>\", and the step's rules after it.
+std::wstring StepText(const CopyStep& step, const std::wstring& source, const std::wstring& parent) {
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  auto relative = [&](std::wstring path) {
+    for (const auto& [from, to] : {std::pair<std::wstring, std::wstring>{source, L""},
+                                   {parent, L"<parent>\\"},
+                                   {std::wstring(system) + L"\\", L"<system>\\"}}) {
+      if (path.compare(0, from.size(), from) == 0) return to + path.substr(from.size());
+    }
+    return path;
+  };
+  std::wstring text = relative(step.source) + L" -> " + relative(step.destination);
+  if (step.kind == CopyStepKind::SharedFolder) text += L" made";
+  if (step.kind == CopyStepKind::VersionFile) text += L" whole";
+  if (step.checkShared) text += L" shared";
+  if (step.wow64) text += L" 64";
+  return text;
+}
+
+// Each Windows and processor gets its folders, in the copy's order, each to its place under its rules; the
+// driver folder the copy takes is the one the cipher modules are read from.
+TEST_F(CopyPlanTest, EachPlatformGetsItsFoldersInTheCopysOrder) {
+  const std::wstring parent = Root() + L"Tarvel\\";
+  const std::wstring program = L"<parent>\\Quellsafe\\";
+  const struct {
+    const char* name;
+    CopyPlatform platform;
+    const wchar_t* drivers;
+    bool driversCopied;
+    std::vector<std::wstring> steps;
+  } cases[] = {
+      {"95/98/Me", {false, 4, kProcessorIntelPentium}, L"Drivers95", true,
+       {L"SYSTEM\\ -> <system>\\ shared", L"Drivers95\\ -> <system>\\ shared", L"Program files\\ -> " + program,
+        L"qslock8.ver -> " + program + L"qslock8.ver whole", L"Shared\\i386\\ -> <parent>\\Shared\\ made shared"}},
+      {"NT 4", {true, 4, kProcessorIntel486}, L"Drivers", true,
+       {L"SYSTEM\\ -> <system>\\ shared", L"Drivers\\ -> <system>\\drivers\\ shared", L"Program files\\ -> " + program,
+        L"qslock8.ver -> " + program + L"qslock8.ver whole", L"Shared\\i386\\ -> <parent>\\Shared\\ made shared"}},
+      {"XP on x86", {true, 5, kProcessorIntelPentium}, L"Drivers2000", true,
+       {L"SYSTEM\\ -> <system>\\ shared", L"Drivers2000\\ -> <system>\\drivers\\ shared",
+        L"Program files\\ -> " + program, L"Program files XP\\ -> " + program,
+        L"qslock8.ver -> " + program + L"qslock8.ver whole", L"Shared\\i386\\ -> <parent>\\Shared\\ made shared"}},
+      {"Vista on x64", {true, 6, kProcessorAmd64}, L"DriversXP_amd64", true,
+       {L"SYSTEM\\ -> <system>\\ shared", L"SystemXP_amd64\\ -> <system>\\ shared 64",
+        L"DriversXP_amd64\\ -> <system>\\drivers\\ shared 64", L"Program files\\ -> " + program,
+        L"Program files XP\\ -> " + program, L"Program files XP_amd64\\ -> " + program,
+        L"qslock8.ver -> " + program + L"qslock8.ver whole", L"Shared\\i386\\ -> <parent>\\Shared\\ made shared",
+        L"Shared\\amd64\\ -> <parent>\\Shared64\\ made shared 64"}},
+      {"XP on Itanium", {true, 5, kProcessorItanium}, L"DriversXP_ia64", true,
+       {L"SYSTEM\\ -> <system>\\ shared", L"SystemXP_ia64\\ -> <system>\\ shared 64",
+        L"DriversXP_ia64\\ -> <system>\\drivers\\ shared 64", L"Program files\\ -> " + program,
+        L"Program files XP\\ -> " + program, L"Program files XP_ia64\\ -> " + program,
+        L"qslock8.ver -> " + program + L"qslock8.ver whole", L"Shared\\i386\\ -> <parent>\\Shared\\ made shared",
+        L"Shared\\ia64\\ -> <parent>\\Shared64\\ made shared 64"}},
+      // A processor the distribution has no drivers for: none are copied, the modules are looked for in Drivers2000.
+      {"Windows 7 on another processor", {true, 6, 0}, L"Drivers2000", false,
+       {L"SYSTEM\\ -> <system>\\ shared", L"Program files\\ -> " + program, L"Program files XP\\ -> " + program,
+        L"qslock8.ver -> " + program + L"qslock8.ver whole", L"Shared\\i386\\ -> <parent>\\Shared\\ made shared"}},
+  };
+  for (const auto& c : cases) {
+    const DriverFolder drivers = DriverFolderFor(c.platform);
+    EXPECT_STREQ(drivers.name, c.drivers) << c.name;
+    EXPECT_EQ(drivers.copied, c.driversCopied) << c.name;
+    EXPECT_EQ(drivers.intoDriversFolder, c.platform.isNT) << c.name;
+    CopyPlan plan;
+    ASSERT_TRUE(MakeCopyPlan(Source().c_str(), Install().c_str(), c.platform, &plan)) << c.name;
+    std::vector<std::wstring> steps;
+    for (int i = 0; i < plan.count; ++i) steps.push_back(StepText(plan.steps[i], Source(), parent));
+    EXPECT_EQ(steps, c.steps) << c.name;
+    if (c.driversCopied) {
+      ASSERT_GE(plan.driverStep, 0) << c.name;
+      EXPECT_EQ(steps[plan.driverStep].find(std::wstring(c.drivers) + L"\\ -> "), 0u) << c.name;
+    } else {
+      EXPECT_EQ(plan.driverStep, -1) << c.name;
+    }
+    EXPECT_EQ(std::wstring(plan.sharedParent), Root() + L"Tarvel") << c.name;
+  }
+}
+
+// A plan whose paths do not fit is refused whole; an install folder at a drive's root has no place for the shared
+// folders: the plan lists none, and the copy, having copied the rest, fails.
+TEST_F(CopyPlanTest, APlanThatDoesNotFitIsRefusedAndARootFolderHasNoSharedFolders) {
+  CopyPlan plan;
+  const CopyPlatform platform{true, 5, kProcessorIntelPentium};
+  EXPECT_FALSE(MakeCopyPlan(Source().c_str(), (Install() + std::wstring(kCopyPathChars, L'x') + L"\\").c_str(),
+                            platform, &plan));
+  ASSERT_TRUE(MakeCopyPlan(Source().c_str(), L"Q:\\", platform, &plan));
+  EXPECT_EQ(plan.sharedParent[0], L'\0');
+  ASSERT_GT(plan.count, 0);
+  EXPECT_EQ(plan.steps[plan.count - 1].kind, CopyStepKind::VersionFile);
+}
+
+// What the caller puts around the files runs at its places: the step before whatever comes, the step after even
+// when the files failed, its failure failing the phase, and the program's uninstall command recorded last.
+TEST_F(CopyPlanTest, TheCallersStepsRunAroundTheFiles) {
+  const struct {
+    const char* name;
+    bool removeSystemFolder;
+    bool afterSucceeds;
+    bool result;
+  } cases[] = {
+      {"all went well", false, true, true},
+      {"the step after fails", false, false, false},
+      {"the files failed", true, true, false},
+  };
+  for (const auto& c : cases) {
+    if (c.removeSystemFolder) RemoveTree(Source() + L"SYSTEM\\");
+    static int beforeRuns;
+    static bool afterRan;
+    static bool afterResult;
+    beforeRuns = 0;
+    afterRan = false;
+    afterResult = c.afterSucceeds;
+    CopyPhaseSteps around;
+    around.beforeFiles = [] { return ++beforeRuns, false; };
+    around.afterFiles = [] { return afterRan = true, afterResult; };
+    around.uninstallProgram = L"Tool.exe";
+    WatchMessages();
+    EXPECT_EQ(CopyAllFiles(nullptr, around), c.result) << c.name;
+    StopWatching();
+    EXPECT_EQ(beforeRuns, 1) << c.name;
+    EXPECT_TRUE(afterRan) << c.name;
+  }
+  EXPECT_EQ(CountLogRecords(LogPath(), kLogKindUninstallCommand, L"\"" + Install() + L"Tool.exe\" uninstall", false),
+            1);  // the log holds a record once
+  const std::wstring system = std::wstring(system_) + L"\\";
+  SetSharedCount((system + Marker(L"system")).c_str(), 0);
+  SetSharedCount((Root() + L"Tarvel\\Shared\\" + Marker(L"shared")).c_str(), 0);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ void EngineTest::SetUp() {
   g_setup = SetupState{};
   g_setup.app = app_.get();
   g_setup.languageInstance = GetModuleHandleW(nullptr);
-  g_copy = CopyState{};
-  g_sharedChoices = SharedFileChoices{};
+  CopyPhase() = CopyState{};
+  SharedChoices() = SharedFileChoices{};
   SetCopyFilter(nullptr);
   SetVersionConflictAsker(nullptr);
   MakeFolders(Source());

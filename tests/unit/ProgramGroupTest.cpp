@@ -185,7 +185,7 @@ TEST_F(ShortcutTest, ComThatCannotBeInitialisedStopsTheGroupStep) {
   bool result = true;
   std::thread otherModel([&] {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    result = CreateProgramGroup(nullptr, group.c_str());
+    result = CreateProgramGroup(nullptr, group.c_str(), CreateProgramGroupContent);
     CoUninitialize();
   });
   otherModel.join();
@@ -478,7 +478,7 @@ TEST_F(ProgramGroupTest, AMissingTargetFailsTheStepWithItsMessage) {
   DeleteFileW((Install() + L"QSUpdt.exe").c_str());
   robot_.AnswerWith(L"Setup Error", IDOK);
   WatchMessages();
-  EXPECT_FALSE(CreateProgramGroup(nullptr, Group().c_str()));
+  EXPECT_FALSE(CreateProgramGroup(nullptr, Group().c_str(), CreateProgramGroupContent));
   StopWatching();
   ASSERT_EQ(robot_.Shown().size(), 1u) << Transcript();
   EXPECT_EQ(robot_.Shown()[0].title, L"Setup Error");

@@ -104,8 +104,8 @@ TEST_P(ConflictAnswers, DecideThisFileAndTheRestOfTheRun) {
   EXPECT_EQ(terminate, c.terminates);
   EXPECT_EQ(g_conflictQuestions, 1);
   EXPECT_EQ(GetSharedCount(existing_.c_str()), 2u) << "counted whatever the answer";
-  EXPECT_EQ(g_comparison.existing.path, existing_);
-  EXPECT_EQ(g_comparison.distribution.size, std::wstring(L"17 B"));
+  EXPECT_EQ(CurrentComparison().existing.path, existing_);
+  EXPECT_EQ(CurrentComparison().distribution.size, std::wstring(L"17 B"));
 
   // A second shared file that differs too.
   const std::wstring other = Root() + L"installed\\other.dll";
@@ -170,9 +170,9 @@ TEST_F(SharedFileTest, FileMissingFromTheComparisonIsStringSixtyNineAndUndefined
   EXPECT_EQ(box.title + L"|" + box.text + L"|" + box.icon + L"|" + box.buttons,
             L"Error in copying files|File '" + distribution_ + L"'\ndoes not exist or access is denied.|information|OK");
   EXPECT_EQ(g_conflictQuestions, 1);
-  EXPECT_EQ(std::wstring(g_comparison.distribution.date), L"Undefined");
-  EXPECT_EQ(std::wstring(g_comparison.distribution.size), L"Undefined");
-  EXPECT_NE(std::wstring(g_comparison.existing.date), L"Undefined");
+  EXPECT_EQ(std::wstring(CurrentComparison().distribution.date), L"Undefined");
+  EXPECT_EQ(std::wstring(CurrentComparison().distribution.size), L"Undefined");
+  EXPECT_NE(std::wstring(CurrentComparison().existing.date), L"Undefined");
   EXPECT_EQ(ReadTextFile(existing_), "existing copy, longer");
 }
 
@@ -203,8 +203,8 @@ TEST(RecommendedConflictChoice, SkipsOnlyAnOlderDistributionFile) {
       {L"8.0 x", L"8.0 y", kChoiceOverwrite},
   };
   for (const VersionCase& c : cases) {
-    lstrcpyW(g_comparison.distribution.version, c.a);
-    lstrcpyW(g_comparison.existing.version, c.b);
+    lstrcpyW(CurrentComparison().distribution.version, c.a);
+    lstrcpyW(CurrentComparison().existing.version, c.b);
     EXPECT_EQ(RecommendedConflictChoice(), c.expected);
   }
 }
