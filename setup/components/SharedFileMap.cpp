@@ -8,6 +8,8 @@ namespace {
 constexpr int kLongestLine = 260;
 
 std::vector<FileSection> g_sections;
+// Every path some section lists, in upper case.
+std::unordered_set<std::wstring> g_listedPaths;
 
 FileSection& SectionNamed(const wchar_t* name, int length) {
   WString wanted(name, length);
@@ -26,6 +28,7 @@ void AddPath(FileSection& section, const wchar_t* path) {
   std::wstring key = UpperCaseKey(path);
   if (section.byPath.count(key)) return;
   section.files.push_back(ListedFile{WString(path), {}});
+  g_listedPaths.insert(key);
   section.byPath.emplace(std::move(key), section.files.size() - 1);
 }
 
@@ -50,13 +53,18 @@ bool LoadSharedFileMap(const wchar_t* listPath) {
   return true;
 }
 
-void ClearSharedFileMap() { std::vector<FileSection>().swap(g_sections); }
+void ClearSharedFileMap() {
+  std::vector<FileSection>().swap(g_sections);
+  std::unordered_set<std::wstring>().swap(g_listedPaths);
+}
 
 FileSection* FindFileSection(const wchar_t* name) {
   for (FileSection& section : g_sections)
     if (lstrcmpiW(section.name.c_str(), name) == 0) return &section;
   return nullptr;
 }
+
+bool IsListedInAnySection(const wchar_t* path) { return g_listedPaths.count(UpperCaseKey(path)) != 0; }
 
 ListedFile* FindListedFile(FileSection& section, const wchar_t* path) {
   const auto found = section.byPath.find(UpperCaseKey(path));

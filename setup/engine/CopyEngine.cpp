@@ -240,9 +240,9 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
     Diag::Line(L"File %s: skipped, not part of the chosen utilities", destination);
     return true;
   }
-  if (LeftOutUnnamed(source, false)) return true;
   // The bytes the copy reads are the ones checked: a file changed since the distribution's check fails here.
   const ManifestEntry* named = ManifestEntryOfSource(source);
+  if (!named && LeftOutUnnamed(source, false)) return true;
   static const ManifestEntry kUnnamed{};
   SourceCheck check(named ? *named : kUnnamed);
   SourceCheck* checked = named ? &check : nullptr;

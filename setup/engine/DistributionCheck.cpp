@@ -16,7 +16,30 @@ constexpr DWORD kHashBlockBytes = 64 * 1024;
 
 enum class FileCheck { NotChecked, Matches, Differs, Missing };
 
+// A file that is only copied (no program, library or driver) must be there with its size; its bytes are hashed in
+// the copy's own read, which puts nothing in place that differs and fails the copy (rolled back). Its one open is
+// the copy's: an open and a read more per file cost the check as much as the copy costs.
+FileCheck CheckPresence(const wchar_t* path, const ManifestEntry& entry) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!Sys::GetFileAttributesExW(path, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    Diag::Failure(L"finding the distribution's file", path, GetLastError());
+    return FileCheck::Missing;
+  }
+  const ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return size == entry.size ? FileCheck::Matches : FileCheck::Differs;
+}
+
+// What is run or loaded once copied is hashed now, so that a damaged program, library or driver stops the run before
+// anything is changed; every other named file is looked at for its presence and size.
+bool HashedBeforeUse(const ManifestEntry& entry) {
+  const wchar_t* name = entry.path;
+  for (const wchar_t* p = entry.path; *p; ++p)
+    if (*p == L'\\') name = p + 1;
+  return IsCodeFile(name);
+}
+
 FileCheck CheckFile(const wchar_t* path, const ManifestEntry& entry, BYTE* buffer) {
+  if (!HashedBeforeUse(entry)) return CheckPresence(path, entry);
   UniqueHandle file(Sys::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) {
@@ -113,7 +136,10 @@ bool CheckNamedFiles(const wchar_t* sourceFolder, const std::vector<ManifestEntr
     lstrcatW(path, entry.path);
     FileCheck check = ahead.results[index];
     if (check == FileCheck::NotChecked) check = CheckFile(path, entry, buffer);
-    if (check == FileCheck::Matches) continue;
+    if (check == FileCheck::Matches) {
+      if (HashedBeforeUse(entry)) ++verdict->hashedFiles;
+      continue;
+    }
     return Fail(verdict, check == FileCheck::Differs ? DistributionFault::Differs : DistributionFault::Missing,
                 entry.path);
   }
