@@ -14,7 +14,8 @@ namespace {
 
 constexpr DWORD kHashBlockBytes = 64 * 1024;
 
-enum class FileCheck { NotChecked, Matches, Differs, Missing };
+// Matches: there with its size (a file that is only copied); Hashed: its bytes are the named ones.
+enum class FileCheck { NotChecked, Matches, Hashed, Differs, Missing };
 
 // A file that is only copied (no program, library or driver) must be there with its size; its bytes are hashed in
 // the copy's own read, which puts nothing in place that differs and fails the copy (rolled back). Its one open is
@@ -59,7 +60,7 @@ FileCheck CheckFile(const wchar_t* path, const ManifestEntry& entry, BYTE* buffe
     if (read == 0) break;
     check.Read(buffer, read);
   }
-  return check.Matches() ? FileCheck::Matches : FileCheck::Differs;
+  return check.Matches() ? FileCheck::Hashed : FileCheck::Differs;
 }
 
 // The named files are hashed ahead on up to four processors at once, each taking the next file not yet taken:
@@ -89,7 +90,7 @@ void CheckAhead(AheadChecks& checks) {
     lstrcatW(path, entry.path);
     const FileCheck check = CheckFile(path, entry, buffer);
     checks.results[index] = check;
-    if (check != FileCheck::Matches) InterlockedExchange(&checks.stop, 1);
+    if (check != FileCheck::Matches && check != FileCheck::Hashed) InterlockedExchange(&checks.stop, 1);
   }
   HeapFree(GetProcessHeap(), 0, buffer);
 }
@@ -136,10 +137,8 @@ bool CheckNamedFiles(const wchar_t* sourceFolder, const std::vector<ManifestEntr
     lstrcatW(path, entry.path);
     FileCheck check = ahead.results[index];
     if (check == FileCheck::NotChecked) check = CheckFile(path, entry, buffer);
-    if (check == FileCheck::Matches) {
-      if (HashedBeforeUse(entry)) ++verdict->hashedFiles;
-      continue;
-    }
+    if (check == FileCheck::Hashed) ++verdict->hashedFiles;
+    if (check == FileCheck::Matches || check == FileCheck::Hashed) continue;
     return Fail(verdict, check == FileCheck::Differs ? DistributionFault::Differs : DistributionFault::Missing,
                 entry.path);
   }
