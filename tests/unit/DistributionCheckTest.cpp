@@ -187,20 +187,23 @@ TEST_F(DistributionCheckTest, EachFaultNamesItsFile) {
 TEST_F(DistributionCheckTest, OnlyCodeIsHashedAheadAndOtherFilesByTheirSize) {
   const struct {
     const char* what;
-    const char* readme;  // nullptr: no Readme.txt
+    const char* readme;  // nullptr: no Readme.txt; "/": a folder of that name
     DistributionFault fault;
   } cases[] = {
       {"the named text", "read me", DistributionFault::None},
       {"one byte of the text changed", "read mE", DistributionFault::None},
       {"the text grown", "read me!", DistributionFault::Differs},
       {"the text missing", nullptr, DistributionFault::Missing},
+      {"a folder in the text's place", "/", DistributionFault::Missing},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
     Add("Program Files\\Readme.txt", "read me");
-    if (c.readme) Write("Program Files\\Readme.txt", c.readme);
-    else DeleteFileW((root_->Path() + L"Program Files\\Readme.txt").c_str());
+    const std::wstring readme = root_->Path() + L"Program Files\\Readme.txt";
+    if (!c.readme || std::string(c.readme) == "/") DeleteFileW(readme.c_str());
+    if (c.readme && std::string(c.readme) == "/") ASSERT_TRUE(CreateDirectoryW(readme.c_str(), nullptr));
+    else if (c.readme) Write("Program Files\\Readme.txt", c.readme);
     const DistributionVerdict verdict = Verify();
     EXPECT_EQ(verdict.fault, c.fault);
     if (c.fault != DistributionFault::None) EXPECT_STREQ(verdict.file, L"Program Files\\Readme.txt");
