@@ -142,9 +142,25 @@ bool InstalledName(const wchar_t* sourceFolder, const wchar_t** name) {
   return true;
 }
 
+// The folder's last name as the distribution spells it ("Program Files" for "Program files"): a file system that
+// keeps letter case (Wine's) then finds each file below it at once, where another spelling makes it search the
+// folder's parent for every file. Left as it is when the folder is not there.
+void TakeStoredSpelling(wchar_t (&folder)[kCopyPathChars]) {
+  const int length = lstrlenW(folder);
+  if (length < 2 || folder[length - 1] != L'\\') return;
+  folder[length - 1] = L'\0';
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(Sys::FindFirstFileW(folder, &entry));
+  wchar_t* name = wcsrchr(folder, L'\\');
+  if (find && name && lstrlenW(entry.cFileName) == lstrlenW(name + 1) && lstrcmpiW(entry.cFileName, name + 1) == 0)
+    lstrcpyW(name + 1, entry.cFileName);
+  folder[length - 1] = L'\\';
+}
+
 bool CopyFolderInto(const wchar_t* folderName, const wchar_t* destination, bool checkShared, bool wow64) {
   wchar_t source[kCopyPathChars];
   if (!SourceFolder(source, folderName)) return false;
+  TakeStoredSpelling(source);
   return CopyTree(source, destination, checkShared, wow64, L"*", MessageRule::Always);
 }
 
