@@ -89,6 +89,9 @@ bool DistributionIntegrityCheck::Finish() {
     lstrcpynW(verdict.file, stagedFile, MAX_PATH);
   }
   if (verdict.fault == DistributionFault::None) {
+    Diag::Line(L"Distribution: %d programs, libraries and drivers hashed; the other %d named files are there with their "
+               L"size, and their bytes are checked as they are copied",
+               verdict.hashedFiles, static_cast<int>(manifest.size()) - verdict.hashedFiles);
     Diag::Line(L"Distribution: %d files match the manifest, %d other files (%lu ms)", static_cast<int>(manifest.size()),
                verdict.unnamedFiles, static_cast<unsigned long>(elapsed_));
     return true;

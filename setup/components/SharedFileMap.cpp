@@ -7,11 +7,18 @@ namespace {
 // Lines of this many characters or more are no names.
 constexpr int kLongestLine = 260;
 
-// The map of the run, loaded from the list-file.
-std::vector<FileSection>& Sections() {
-  static std::vector<FileSection> sections;
-  return sections;
+// The map of the run, loaded from the list-file: its sections, and every path some section lists, in upper case.
+struct FileMap {
+  std::vector<FileSection> sections;
+  std::unordered_set<std::wstring> listedPaths;
+};
+
+FileMap& Map() {
+  static FileMap map;
+  return map;
 }
+
+std::vector<FileSection>& Sections() { return Map().sections; }
 
 FileSection& SectionNamed(const wchar_t* name, int length) {
   WString wanted(name, length);
@@ -31,6 +38,7 @@ void AddPath(FileSection& section, const wchar_t* path) {
   std::wstring key = UpperCaseKey(path);
   if (section.byPath.count(key)) return;
   section.files.push_back(ListedFile{WString(path), {}});
+  Map().listedPaths.insert(key);
   section.byPath.emplace(std::move(key), section.files.size() - 1);
 }
 
@@ -55,13 +63,15 @@ bool LoadSharedFileMap(const wchar_t* listPath) {
   return true;
 }
 
-void ClearSharedFileMap() { std::vector<FileSection>().swap(Sections()); }
+void ClearSharedFileMap() { Map() = FileMap{}; }
 
 FileSection* FindFileSection(const wchar_t* name) {
   for (FileSection& section : Sections())
     if (lstrcmpiW(section.name.c_str(), name) == 0) return &section;
   return nullptr;
 }
+
+bool IsListedInAnySection(const wchar_t* path) { return Map().listedPaths.count(UpperCaseKey(path)) != 0; }
 
 ListedFile* FindListedFile(FileSection& section, const wchar_t* path) {
   const auto found = section.byPath.find(UpperCaseKey(path));

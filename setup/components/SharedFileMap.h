@@ -2,6 +2,7 @@
 // "sharedFiles.txt": which files of the package belong to which utility, and where the copy put each of them.
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "../foundation/WString.h"
@@ -29,3 +30,6 @@ void ClearSharedFileMap();
 FileSection* FindFileSection(const wchar_t* name);
 // The entry of path in the section (compared in upper case); nullptr when not listed.
 ListedFile* FindListedFile(FileSection& section, const wchar_t* path);
+// True when some section lists the path (compared in upper case): the copy asks for every file it copies, and most
+// are listed under no utility.
+bool IsListedInAnySection(const wchar_t* path);

@@ -32,6 +32,8 @@ bool IsSharedFileNeeded(const wchar_t* destination, const wchar_t* source) {
     if (lstrlenW(source) < sourceFolderChars) return true;
     listedPath = source + sourceFolderChars;
   }
+  // A file no utility lists is always copied; most are such, and one look-up answers for them.
+  if (!IsListedInAnySection(listedPath)) return true;
   bool needed = false;
   bool listedForOthers = false;
   const EmbeddedUtility* rows = UtilityTable();

@@ -88,6 +88,21 @@ bool InstalledName(const wchar_t* sourceFolder, const wchar_t** name) {
   return true;
 }
 
+// The folder's last name as the distribution spells it ("Program Files" for "Program files"): a file system that
+// keeps letter case (Wine's) then finds each file below it at once, where another spelling makes it search the
+// folder's parent for every file. Left as it is when the folder is not there.
+void TakeStoredSpelling(wchar_t (&folder)[kCopyPathChars]) {
+  const int length = lstrlenW(folder);
+  if (length < 2 || folder[length - 1] != L'\\') return;
+  folder[length - 1] = L'\0';
+  WIN32_FIND_DATAW entry;
+  UniqueFindHandle find(Sys::FindFirstFileW(folder, &entry));
+  wchar_t* name = wcsrchr(folder, L'\\');
+  if (find && name && lstrlenW(entry.cFileName) == lstrlenW(name + 1) && lstrcmpiW(entry.cFileName, name + 1) == 0)
+    lstrcpyW(name + 1, entry.cFileName);
+  folder[length - 1] = L'\\';
+}
+
 }  // namespace
 
 ULONGLONG GetDistributionSize(const wchar_t* folder) {
@@ -180,9 +195,9 @@ bool CopyDistributionFile(const wchar_t* source, const wchar_t* destination, boo
     Diag::Line(L"File %s: skipped, not part of the chosen utilities", destination);
     return true;
   }
-  if (LeftOutUnnamed(source, false)) return true;
   // The bytes the copy reads are the ones checked: a file changed since the distribution's check fails here.
   const ManifestEntry* named = ManifestEntryOfSource(source);
+  if (!named && LeftOutUnnamed(source, false)) return true;
   static const ManifestEntry kUnnamed{};
   SourceCheck check(named ? *named : kUnnamed);
   SourceCheck* checked = named ? &check : nullptr;
@@ -248,7 +263,10 @@ bool CopyVersionFile(const CopyStep& step) {
 }
 
 bool CopyFolder(const CopyStep& step) {
-  return CopyTree(step.source, step.destination, step.checkShared, step.wow64, L"*", MessageRule::Always);
+  wchar_t source[kCopyPathChars];
+  lstrcpynW(source, step.source, kCopyPathChars);
+  TakeStoredSpelling(source);
+  return CopyTree(source, step.destination, step.checkShared, step.wow64, L"*", MessageRule::Always);
 }
 
 // Runs the plan's steps in order; a step after a failure is left out. The shared folders come last: they start

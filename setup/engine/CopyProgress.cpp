@@ -14,8 +14,9 @@ namespace {
 
 // Every file, and every 8 KB block of a file, asks the dialog to follow. Each update is a message to the dialog's
 // thread and a repaint, a millisecond or more under Wine and several per file, so thousands of small files spent
-// most of their copy time there. The dialog follows at most every 50 ms: what it shows is never older than that.
-constexpr DWORD kDisplayIntervalMs = 50;
+// most of their copy time there. The dialog follows a few times a second, at most every 250 ms: what it shows is never
+// older than that, and the dialog's thread, which paints each update while the copy waits, stays mostly idle.
+constexpr DWORD kDisplayIntervalMs = 250;
 
 // Whether the dialog is due to follow now (always, when forced); when it is, the time is taken as its last update.
 bool DisplayDue(bool force = false) {

@@ -14,9 +14,23 @@ namespace {
 
 constexpr DWORD kHashBlockBytes = 64 * 1024;
 
-enum class FileCheck { NotChecked, Matches, Differs, Missing };
+// Hashed: its bytes are the named ones. Deferred: a file that is only copied (no program, library or driver); the
+// walk below finds it with its size, and its bytes are hashed in the copy's own read, which puts nothing in place
+// that differs and fails the copy (rolled back). Its one open and read are the copy's: one more of each per file
+// cost the check as much as the copy costs.
+enum class FileCheck { NotChecked, Hashed, Deferred, Differs, Missing };
+
+// What is run or loaded once copied is hashed now, so that a damaged program, library or driver stops the run before
+// anything is changed; every other named file is looked at for its presence and size.
+bool HashedBeforeUse(const ManifestEntry& entry) {
+  const wchar_t* name = entry.path;
+  for (const wchar_t* p = entry.path; *p; ++p)
+    if (*p == L'\\') name = p + 1;
+  return IsCodeFile(name);
+}
 
 FileCheck CheckFile(const wchar_t* path, const ManifestEntry& entry, BYTE* buffer) {
+  if (!HashedBeforeUse(entry)) return FileCheck::Deferred;
   UniqueHandle file(Sys::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) {
@@ -36,7 +50,7 @@ FileCheck CheckFile(const wchar_t* path, const ManifestEntry& entry, BYTE* buffe
     if (read == 0) break;
     check.Read(buffer, read);
   }
-  return check.Matches() ? FileCheck::Matches : FileCheck::Differs;
+  return check.Matches() ? FileCheck::Hashed : FileCheck::Differs;
 }
 
 // The named files are hashed ahead on up to four processors at once, each taking the next file not yet taken:
@@ -66,7 +80,7 @@ void CheckAhead(AheadChecks& checks) {
     lstrcatW(path, entry.path);
     const FileCheck check = CheckFile(path, entry, buffer);
     checks.results[index] = check;
-    if (check != FileCheck::Matches) InterlockedExchange(&checks.stop, 1);
+    if (check != FileCheck::Hashed && check != FileCheck::Deferred) InterlockedExchange(&checks.stop, 1);
   }
   HeapFree(GetProcessHeap(), 0, buffer);
 }
@@ -99,7 +113,7 @@ bool Fail(DistributionVerdict* verdict, DistributionFault fault, const wchar_t* 
 }
 
 bool CheckNamedFiles(const wchar_t* sourceFolder, const std::vector<ManifestEntry>& manifest,
-                     DistributionVerdict* verdict, BYTE* buffer) {
+                     DistributionVerdict* verdict, BYTE* buffer, std::vector<FileCheck>* results) {
   AheadChecks ahead;
   ahead.sourceFolder = sourceFolder;
   ahead.manifest = &manifest;
@@ -111,21 +125,26 @@ bool CheckNamedFiles(const wchar_t* sourceFolder, const std::vector<ManifestEntr
     if (lstrlenW(sourceFolder) + lstrlenW(entry.path) >= MAX_PATH) return Fail(verdict, DistributionFault::Missing, entry.path);
     lstrcpyW(path, sourceFolder);
     lstrcatW(path, entry.path);
-    FileCheck check = ahead.results[index];
+    FileCheck& check = ahead.results[index];
     if (check == FileCheck::NotChecked) check = CheckFile(path, entry, buffer);
-    if (check == FileCheck::Matches) continue;
+    if (check == FileCheck::Hashed) ++verdict->hashedFiles;
+    if (check == FileCheck::Hashed || check == FileCheck::Deferred) continue;
     return Fail(verdict, check == FileCheck::Differs ? DistributionFault::Differs : DistributionFault::Missing,
                 entry.path);
   }
+  results->swap(ahead.results);
   return true;
 }
 
-// The walk for files the manifest does not name goes to every depth, through paths longer than MAX_PATH too (in the
-// "\\?\" form); one buffer holds the relative path as it grows, so that a deep tree costs no stack per character.
+// The walk finds the files the manifest does not name, and the named files that are only copied with their sizes.
+// It goes to every depth, through paths longer than MAX_PATH too (in the "\\?\" form); one buffer holds the
+// relative path as it grows, so that a deep tree costs no stack per character.
 struct UnnamedWalk {
   const wchar_t* sourceFolder;
   const std::vector<ManifestEntry>* manifest;
   DistributionVerdict* verdict;
+  const std::vector<FileCheck>* results;  // of the named files, by their place in the manifest
+  std::vector<char>* found;               // the named files the walk met as files
   wchar_t relative[kCopyPathChars];  // the folder below the root ("" or ending in a backslash)
   wchar_t pattern[kCopyPathChars + 8];
 };
@@ -169,7 +188,16 @@ bool CheckUnnamedFiles(UnnamedWalk& walk) {
       continue;
     }
     if (!relativeLength && lstrcmpiW(entry.cFileName, L"setup.exe") == 0) continue;  // carries the manifest
-    if (FindManifestEntry(*walk.manifest, walk.relative)) continue;
+    if (const ManifestEntry* named = FindManifestEntry(*walk.manifest, walk.relative)) {
+      const size_t index = static_cast<size_t>(named - walk.manifest->data());
+      (*walk.found)[index] = 1;
+      const ULONGLONG size = (static_cast<ULONGLONG>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+      if ((*walk.results)[index] == FileCheck::Deferred && size != named->size) {
+        result = Fail(verdict, DistributionFault::Differs, named->path);
+        break;
+      }
+      continue;
+    }
     if (IsCodeFile(entry.cFileName)) {
       result = Fail(verdict, DistributionFault::ForeignProgram, walk.relative);
       break;
@@ -215,17 +243,27 @@ DistributionVerdict VerifyDistribution(const wchar_t* sourceFolder, const std::v
     Fail(&verdict, DistributionFault::Missing, L"");
     return verdict;
   }
-  if (!CheckNamedFiles(sourceFolder, manifest, &verdict, buffer)) {
+  std::vector<FileCheck> results;
+  if (!CheckNamedFiles(sourceFolder, manifest, &verdict, buffer, &results)) {
     HeapFree(GetProcessHeap(), 0, buffer);
     return verdict;
   }
   HeapFree(GetProcessHeap(), 0, buffer);
-  UnnamedWalk* walk = new (std::nothrow) UnnamedWalk{sourceFolder, &manifest, &verdict, {}, {}};
+  std::vector<char> found(manifest.size(), 0);
+  UnnamedWalk* walk = new (std::nothrow) UnnamedWalk{sourceFolder, &manifest, &verdict, &results, &found, {}, {}};
   if (!walk) {
     Fail(&verdict, DistributionFault::Missing, L"");
     return verdict;
   }
   CheckUnnamedFiles(*walk);
   delete walk;
+  if (verdict.fault != DistributionFault::None) return verdict;
+  // A named file the walk did not meet is missing (or a folder stands in its place).
+  for (size_t index = 0; index < manifest.size(); ++index) {
+    if (results[index] == FileCheck::Deferred && !found[index]) {
+      Fail(&verdict, DistributionFault::Missing, manifest[index].path);
+      break;
+    }
+  }
   return verdict;
 }

@@ -17,10 +17,12 @@ struct DistributionVerdict {
   DistributionFault fault = DistributionFault::None;
   wchar_t file[MAX_PATH] = {};  // relative path of the file at fault
   int unnamedFiles = 0;         // other files the manifest does not name (copied, and logged one by one)
+  int hashedFiles = 0;          // named files judged by their bytes; the others by their presence and size
 };
 
-// Hashes every named file below `sourceFolder` (ending in a backslash) and compares it with its entry; then looks
-// for files the manifest does not name. Stops at the first fault.
+// Compares every named file below `sourceFolder` (ending in a backslash) with its entry: programs, libraries and
+// drivers by their bytes (hashed), the files that are only copied by their presence and size (the copy hashes those
+// in its own read); then looks for files the manifest does not name. Stops at the first fault.
 DistributionVerdict VerifyDistribution(const wchar_t* sourceFolder, const std::vector<ManifestEntry>& manifest);
 
 // Programs, libraries and drivers by their extension: what runs or loads code.

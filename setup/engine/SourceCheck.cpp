@@ -1,5 +1,6 @@
 #include "SourceCheck.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <memory>
 #include <new>
@@ -82,7 +83,12 @@ bool ManifestNamesFilesBelow(const wchar_t* sourceFolder) {
   if (!manifest || !relative) return false;
   const int length = lstrlenW(relative);
   if (length >= MAX_PATH) return false;
-  for (const ManifestEntry& entry : *manifest)
-    if (_wcsnicmp(entry.path, relative, length) == 0) return true;
-  return false;
+  // The entries are sorted by their keys (ASCII letters in upper case): those below the folder follow the first key
+  // that is not less than the folder's own, so one search answers for a folder, however long the manifest.
+  ManifestEntry probe;
+  for (int i = 0; i <= length; ++i)
+    probe.key[i] = relative[i] >= L'a' && relative[i] <= L'z' ? static_cast<wchar_t>(relative[i] - 32) : relative[i];
+  const auto first = std::lower_bound(manifest->begin(), manifest->end(), probe,
+                                      [](const ManifestEntry& a, const ManifestEntry& b) { return wcscmp(a.key, b.key) < 0; });
+  return first != manifest->end() && wcsncmp(first->key, probe.key, length) == 0;
 }

@@ -5,7 +5,7 @@
 // machine.
 #include <windows.h>
 
-#include "../foundation/Sha256.h"
+#include "../foundation/Sha256Pipeline.h"
 
 struct ManifestEntry;
 
@@ -24,7 +24,7 @@ class SourceCheck {
 
  private:
   const ManifestEntry& entry_;
-  Sha256 hash_;
+  Sha256Pipeline hash_;
   ULONGLONG read_ = 0;
 };
 

@@ -184,6 +184,43 @@ class StopAtFirstProgress : public ProgressDisplay {
   void ShowStatus(HWND, const wchar_t*) override {}
 };
 
+// Counts what the copy dialog is told.
+class CountingDisplay : public ProgressDisplay {
+ public:
+  bool Attach(HWND) override { return true; }
+  void ShowFile(const wchar_t*, const wchar_t*) override { ++updates; }
+  void ShowTotalPercent(int) override { ++updates; }
+  void ShowFilePercent(int) override { ++updates; }
+  void ShowStatus(HWND, const wchar_t*) override {}
+  int updates = 0;
+};
+
+// Each update of the dialog is a message to its thread and a repaint: thousands of files copied in a few seconds
+// tell it only a few times a second what they are at (at most every 250 ms: the file's name, or both bars).
+TEST_F(EngineTest, TheCopyDialogFollowsAFewTimesASecond) {
+  const std::wstring source = Root() + L"small.bin";
+  ASSERT_TRUE(WriteTextFile(source, std::string(40000, 's')));
+  CountingDisplay counter;
+  ProgressDisplay* shown = Engine().progressDisplay;
+  Engine().progressDisplay = &counter;
+  AttachCopyDialog(GetDesktopWindow());
+  CopyPhase().distributionSize = 1ull << 40;
+  const DWORD start = GetTickCount();
+  int copies = 0;
+  for (; GetTickCount() - start < 1500; ++copies) {
+    const std::wstring destination = Root() + L"copy" + std::to_wstring(copies) + L".bin";
+    ASSERT_TRUE(CopyDistributionFile(source.c_str(), destination.c_str(), false, false));
+  }
+  const DWORD elapsed = GetTickCount() - start;
+  AttachCopyDialog(nullptr);
+  Engine().progressDisplay = shown;
+  CopyPhase().showsBars = false;
+  ASSERT_GT(copies, 20);
+  // Each moment the dialog follows tells it at most two things (the two bars).
+  EXPECT_LE(counter.updates, 2 * static_cast<int>(1 + elapsed / 250)) << copies << " files in " << elapsed << " ms";
+  EXPECT_GT(counter.updates, 0);
+}
+
 // A copy that stops half-way through a file, confirmed or failing: an existing file keeps every byte it had, a new
 // one is not left cut short, and no temporary file stays beside either.
 struct StoppedCopyCase {

@@ -182,6 +182,36 @@ TEST_F(DistributionCheckTest, EachFaultNamesItsFile) {
   }
 }
 
+// Programs, libraries and drivers are hashed before anything is changed; a file that is only copied is judged by its
+// presence and size here, and by its bytes in the copy's own read (TheCheckedCopyPutsInPlaceOnlyTheNamedBytes).
+TEST_F(DistributionCheckTest, OnlyCodeIsHashedAheadAndOtherFilesByTheirSize) {
+  const struct {
+    const char* what;
+    const char* readme;  // nullptr: no Readme.txt; "/": a folder of that name
+    DistributionFault fault;
+  } cases[] = {
+      {"the named text", "read me", DistributionFault::None},
+      {"one byte of the text changed", "read mE", DistributionFault::None},
+      {"the text grown", "read me!", DistributionFault::Differs},
+      {"the text missing", nullptr, DistributionFault::Missing},
+      {"a folder in the text's place", "/", DistributionFault::Missing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    Add("Program Files\\Readme.txt", "read me");
+    const std::wstring readme = root_->Path() + L"Program Files\\Readme.txt";
+    if (!c.readme || std::string(c.readme) == "/") DeleteFileW(readme.c_str());
+    if (c.readme && std::string(c.readme) == "/") ASSERT_TRUE(CreateDirectoryW(readme.c_str(), nullptr));
+    else if (c.readme) Write("Program Files\\Readme.txt", c.readme);
+    const DistributionVerdict verdict = Verify();
+    EXPECT_EQ(verdict.fault, c.fault);
+    if (c.fault != DistributionFault::None) EXPECT_STREQ(verdict.file, L"Program Files\\Readme.txt");
+    // The driver and the two main programs.
+    if (c.fault == DistributionFault::None) EXPECT_EQ(verdict.hashedFiles, 3);
+  }
+}
+
 // The setup never renames its distribution: one whose NT program was replaced by the 95 family's (as setups before
 // did on 95/98/Me) is damaged, and would install the wrong program.
 TEST_F(DistributionCheckTest, A95FamilyProgramRenamedIntoPlaceIsDamage) {

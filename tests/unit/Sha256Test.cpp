@@ -6,6 +6,7 @@
 
 #include "foundation/Sha256.h"
 #include "foundation/Sha256Blocks.h"
+#include "foundation/Sha256Pipeline.h"
 
 namespace {
 
@@ -83,4 +84,28 @@ TEST(Sha256, ShaInstructionsAgreeWithThePortableBlocks) {
     CloseHandle(thread);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(c.withInstructions[i], c.portable[i]) << blocks << " blocks, word " << i;
   }
+}
+
+// The pipeline hashes on its thread what it is handed, in the order handed: the same digest as the plain hash for
+// streams below, at and beyond the part hashed in the caller's thread and across its chunks, however they are cut.
+TEST(Sha256, ThePipelineGivesThePlainDigest) {
+  std::string data(3 * 1024 * 1024 + 7, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 2654435761u) >> 13);
+  for (size_t length : {size_t{0}, size_t{100}, size_t{1024 * 1024}, size_t{1024 * 1024 + 1}, data.size()}) {
+    for (size_t piece : {size_t{8192}, size_t{65537}, size_t{3 * 1024 * 1024}}) {
+      SCOPED_TRACE(testing::Message() << length << " bytes in pieces of " << piece);
+      BYTE expected[kSha256Bytes], actual[kSha256Bytes];
+      Sha256 plain;
+      plain.Update(data.data(), length);
+      plain.Final(expected);
+      Sha256Pipeline pipeline;
+      for (size_t at = 0; at < length; at += piece)
+        pipeline.Update(reinterpret_cast<const BYTE*>(data.data()) + at, length - at < piece ? length - at : piece);
+      pipeline.Final(actual);
+      EXPECT_EQ(memcmp(expected, actual, kSha256Bytes), 0);
+    }
+  }
+  // A copy that stops half-way never asks for the digest: the pipeline still ends its thread.
+  Sha256Pipeline stopped;
+  stopped.Update(reinterpret_cast<const BYTE*>(data.data()), data.size());
 }

@@ -163,6 +163,7 @@ TEST_F(CatalogueTest, ListedFilesAreCopiedOnlyForAChosenUtilityAndRemovedWhenLef
     return IsSharedFileNeeded((Install() + name).c_str(), (Source() + L"Program Files\\" + name).c_str());
   };
   EXPECT_FALSE(needed(L"QSWipeTM.exe"));  // only the wipe utilities list it
+  EXPECT_FALSE(needed(L"qswipetm.EXE"));  // in any letter case
   EXPECT_FALSE(needed(L"QSWipe.chm"));
   EXPECT_TRUE(needed(L"Shared.dll"));     // the swap-file encryption needs it too
   EXPECT_TRUE(needed(L"Readme.txt"));     // listed nowhere
