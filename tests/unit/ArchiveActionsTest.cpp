@@ -90,13 +90,7 @@ TEST_F(ArchiveActionTest, AnEarlierExtensionKeyGetsItsDefaultValueBack) {
   ASSERT_TRUE(EncryptedArchiveAction());
   EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L".qsa", L""), L"QSArchive.Document");
 
-  LogContents contents;
-  ASSERT_EQ(ReadLogContents(LogPath().c_str(), false, L"Quellsafe", &contents), LogReading::Read);
-  UndoContext context;
-  PrepareUndo(contents.records, context);
-  for (size_t index : UndoOrder(contents.records))
-    if (IsUndoRecord(contents.records[index])) UndoRecord(contents.records[index], context);
-  EXPECT_EQ(context.failures, 0);
+  EXPECT_EQ(UndoAsTheUninstaller(LogPath()), 0);
   EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L".qsa", L""), theirs);
   EXPECT_FALSE(HasKey(HKEY_CLASSES_ROOT, L".qsa\\ShellNew"));
   EXPECT_FALSE(HasKey(HKEY_CLASSES_ROOT, L"QSArchive.Document"));

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "log/records/LogRecords.h"
+#include "log/records/RegistryRecords.h"
+#include "log/records/UndoDispatch.h"
 #include "engine/CopyFilter.h"
 #include "engine/CopyProgress.h"
 #include "engine/SharedFiles.h"
@@ -83,6 +85,17 @@ std::wstring PendingRenames() {
   std::wstring joined;
   for (size_t i = 0; i + 1 < data.size(); ++i) joined += data[i] ? data[i] : L'|';
   return joined;
+}
+
+int UndoAsTheUninstaller(const std::wstring& logPath, bool emptyContainersToo) {
+  LogContents contents;
+  if (ReadLogContents(logPath.c_str(), false, L"Quellsafe", &contents) != LogReading::Read) return -1;
+  UndoContext context;
+  PrepareUndo(contents.records, context);
+  for (size_t index : UndoOrder(contents.records))
+    if (IsUndoRecord(contents.records[index])) UndoRecord(contents.records[index], context);
+  if (emptyContainersToo) RemoveEmptyContainers(context, [](const LogRecord&, bool) {});
+  return context.failures;
 }
 
 std::wstring ReadRegistryText(HKEY root, const std::wstring& key, const wchar_t* name) {

@@ -43,6 +43,9 @@ void SetWriteTime(const std::wstring& path, int minutes);
 std::wstring PendingRenames();
 // A text value of the registry, or "<none>" when it cannot be read.
 std::wstring ReadRegistryText(HKEY root, const std::wstring& key, const wchar_t* name);
+// Runs the uninstaller's undoing over the log at `logPath`, in its order, and with `emptyContainersToo` then the
+// removal of the recorded containers left empty. The undo's failures, or -1 when the log cannot be read.
+int UndoAsTheUninstaller(const std::wstring& logPath, bool emptyContainersToo = false);
 // How many records of the uninstall log have this kind and text (case-insensitive); the 64-bit side bit of the
 // kind is compared too unless ignored. 0 when the log cannot be read or is damaged.
 int CountLogRecords(const std::wstring& logPath, DWORD kind, const std::wstring& text, bool ignore64BitSide);

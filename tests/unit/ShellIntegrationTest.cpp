@@ -106,13 +106,7 @@ TEST_F(ShellIntegrationTest, AnEarlierDefaultValueIsPutBackAtRemoval) {
   // The key itself was there before: it is not the product's to delete.
   EXPECT_EQ(CountLogRecords(LogPath(), kLogKindRegistryKey, L".tqc", true), 0);
 
-  LogContents contents;
-  ASSERT_EQ(ReadLogContents(LogPath().c_str(), false, L"Quellsafe", &contents), LogReading::Read);
-  UndoContext context;
-  PrepareUndo(contents.records, context);
-  for (size_t index : UndoOrder(contents.records))
-    if (IsUndoRecord(contents.records[index])) UndoRecord(contents.records[index], context);
-  EXPECT_EQ(context.failures, 0);
+  EXPECT_EQ(UndoAsTheUninstaller(LogPath()), 0);
   EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L".tqc", L""), theirs);
   EXPECT_EQ(ReadRegistryText(HKEY_CLASSES_ROOT, L"Quellsafe.Document", L""), L"<none>");
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "log/records/LinkFreePath.h"
+#include "EngineFixture.h"
 #include "TestSupport.h"
 #include "log/records/LogRecords.h"
 #include "platform/LogTrust.h"
@@ -367,25 +368,15 @@ TEST(PendingDeletion, SetupTakesBackTheDeletionOfWhatItInstalls) {
   wsprintfW(uninstaller, L"%sqs-pending-%lu.exe", temp, GetCurrentProcessId());
   wsprintfW(other, L"%sqs-pending-other-%lu.dll", temp, GetCurrentProcessId());
   wsprintfW(renamed, L"%sqs-pending-renamed-%lu.dll", temp, GetCurrentProcessId());
-  for (const wchar_t* file : {uninstaller, other}) {
-    HANDLE made = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(made, INVALID_HANDLE_VALUE);
-    CloseHandle(made);
-  }
+  for (const wchar_t* file : {uninstaller, other}) ASSERT_TRUE(WriteTextFile(file, ""));
   ASSERT_TRUE(MoveFileExW(uninstaller, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
   ASSERT_TRUE(MoveFileExW(other, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
   ASSERT_TRUE(MoveFileExW(other, renamed, MOVEFILE_DELAY_UNTIL_REBOOT));
   ASSERT_TRUE(MoveFileExW(uninstaller, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
 
   EXPECT_TRUE(CancelPendingDeletion(uninstaller));
-  std::vector<wchar_t> list(32768);
-  DWORD bytes = static_cast<DWORD>(list.size() * sizeof(wchar_t));
-  ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
-                         L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, list.data(), &bytes),
-            ERROR_SUCCESS);
-  std::wstring pending(list.data(), bytes / sizeof(wchar_t));
-  for (wchar_t& c : pending)
-    if (c == L'\0') c = L'|';
+  const std::wstring pending = PendingRenames();
+  ASSERT_FALSE(pending.empty());
   EXPECT_EQ(pending.find(uninstaller), std::wstring::npos) << pending;
   // The other file's deletion and its rename stay, in their order.
   const size_t deletion = pending.find(std::wstring(other) + L"||");
@@ -406,24 +397,14 @@ TEST(PendingDeletion, RemovalTakesBackAStagedReplacement) {
   wsprintfW(installed, L"%sqs-staged-%lu.dll", temp, GetCurrentProcessId());
   wsprintfW(staged, L"%sQSS%lx.tmp", temp, GetCurrentProcessId() & 0xFFFF);
   wsprintfW(other, L"%sqs-staged-other-%lu.dll", temp, GetCurrentProcessId());
-  for (const wchar_t* file : {installed, staged, other}) {
-    HANDLE made = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(made, INVALID_HANDLE_VALUE);
-    CloseHandle(made);
-  }
+  for (const wchar_t* file : {installed, staged, other}) ASSERT_TRUE(WriteTextFile(file, ""));
   ASSERT_TRUE(MoveFileExW(other, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
   ASSERT_TRUE(MoveFileExW(installed, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
   ASSERT_TRUE(MoveFileExW(staged, installed, MOVEFILE_DELAY_UNTIL_REBOOT));
 
   EXPECT_TRUE(CancelPendingReplacement(staged));
-  std::vector<wchar_t> list(32768);
-  DWORD bytes = static_cast<DWORD>(list.size() * sizeof(wchar_t));
-  ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
-                         L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, list.data(), &bytes),
-            ERROR_SUCCESS);
-  std::wstring pending(list.data(), bytes / sizeof(wchar_t));
-  for (wchar_t& c : pending)
-    if (c == L'\0') c = L'|';
+  const std::wstring pending = PendingRenames();
+  ASSERT_FALSE(pending.empty());
   EXPECT_EQ(pending.find(staged), std::wstring::npos) << pending;
   EXPECT_EQ(pending.find(installed), std::wstring::npos) << pending;
   EXPECT_NE(pending.find(std::wstring(other) + L"||"), std::wstring::npos) << pending;

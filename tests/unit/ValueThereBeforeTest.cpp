@@ -75,15 +75,7 @@ class ValueThereBeforeTest : public EngineTest {
     EngineTest::TearDown();
   }
   // Runs the uninstaller's undoing over the log as it stands, in its order.
-  int Undo() {
-    LogContents contents;
-    EXPECT_EQ(ReadLogContents(LogPath().c_str(), false, L"Quellsafe", &contents), LogReading::Read);
-    UndoContext context;
-    PrepareUndo(contents.records, context);
-    for (size_t index : UndoOrder(contents.records))
-      if (IsUndoRecord(contents.records[index])) UndoRecord(contents.records[index], context);
-    return context.failures;
-  }
+  int Undo() { return UndoAsTheUninstaller(LogPath()); }
   std::wstring productKey_;
   std::wstring runValue_;
 };

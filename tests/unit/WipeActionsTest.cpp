@@ -215,22 +215,6 @@ TEST_F(WipeRegistryTest, ASeparatelyInstalledWipeUtilityIsLeftAlone) {
   EXPECT_FALSE(FileExists(LogPath()));  // nothing recorded
 }
 
-}  // namespace
-
-namespace {
-
-// Runs the uninstaller's undoing over the log, in its order, the containers last; returns the failures.
-int UndoAsTheUninstaller(const std::wstring& logPath) {
-  LogContents contents;
-  if (ReadLogContents(logPath.c_str(), false, L"Quellsafe", &contents) != LogReading::Read) return -1;
-  UndoContext context;
-  PrepareUndo(contents.records, context);
-  for (size_t index : UndoOrder(contents.records))
-    if (IsUndoRecord(contents.records[index])) UndoRecord(contents.records[index], context);
-  RemoveEmptyContainers(context, [](const LogRecord&, bool) {});
-  return context.failures;
-}
-
 // The wipe utility's keys and the family's language key are shared with the maker's other products: the
 // installation and its removal leave what those keep there, and a machine that had none of it is as it was.
 TEST_F(WipeRegistryTest, FamilyKeysKeepWhatOtherProductsPutThere) {
@@ -267,7 +251,7 @@ TEST_F(WipeRegistryTest, FamilyKeysKeepWhatOtherProductsPutThere) {
     }
     if (c.othersAfter) putOthers();
 
-    EXPECT_EQ(UndoAsTheUninstaller(LogPath()), 0);
+    EXPECT_EQ(UndoAsTheUninstaller(LogPath(), true), 0);
 
     const bool othersThere = c.othersBefore || c.othersAfter;
     for (int r = 0; r < 2; ++r) {
@@ -304,7 +288,7 @@ TEST_F(WipeRegistryTest, TheFamilysLanguageKeyIsAContainerWhoeverMakesIt) {
       EXPECT_EQ(ReadRegistryText(root, key, L"TranslationFolder"), L"");
       if (othersAfter) ASSERT_EQ(RegSetKeyValueW(root, key.c_str(), L"OtherValue", REG_SZ, L"x", 4), ERROR_SUCCESS);
     }
-    EXPECT_EQ(UndoAsTheUninstaller(LogPath()), 0);
+    EXPECT_EQ(UndoAsTheUninstaller(LogPath(), true), 0);
     for (HKEY root : roots) {
       EXPECT_EQ(HasKey(root, key), othersAfter);
       EXPECT_EQ(ReadRegistryText(root, key, L"TranslationFolder"), L"<none>");
