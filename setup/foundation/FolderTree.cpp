@@ -1,8 +1,5 @@
 #include "FolderTree.h"
 
-#include "FormatW.h"
-#include "Handles.h"
-#include "TextLayer.h"
 #include "LongPath.h"
 #include "TreeRemoval.h"
 
